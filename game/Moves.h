@@ -1,0 +1,20 @@
+#pragma once
+
+// The offer of legal moves, move entry and what a move does on the map.
+
+#include "console/Console.h"
+#include "game/GameState.h"
+
+namespace kel {
+
+constexpr Single FounderShares = 5;
+
+// Draws this turn's offers and shows them. Returns false, drawing and showing nothing,
+// when no space qualifies at all: the game is then over.
+bool OfferLegalMoves(GameState& game, Console& console);
+void ListOffers(const GameState& game, Console& console);
+void ReadMove(GameState& game, Console& console);
+void ResolveMove(GameState& game, Console& console);
+void GrowLane(GameState& game, Console& console, Whole company);
+
+} // namespace kel

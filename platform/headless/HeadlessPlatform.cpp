@@ -1,0 +1,125 @@
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kel {
+
+bool HeadlessGraphics::SetGraphicsMode() {
+    ++modeSets;
+    if (failMode) {
+        active = false;
+        return false;
+    }
+    active = true;
+    return true;
+}
+
+void HeadlessGraphics::Clear(int colour) {
+    ++counters.clears;
+    std::fill(frame.begin(), frame.end(), static_cast<std::uint8_t>(colour));
+}
+
+void HeadlessGraphics::FillRect(int x0, int y0, int x1, int y1, int colour) {
+    ++counters.fillRects;
+    for (int y = std::max(0, y0); y <= std::min(Height - 1, y1); ++y) {
+        for (int x = std::max(0, x0); x <= std::min(Width - 1, x1); ++x) {
+            frame[static_cast<std::size_t>(y * Width + x)] = static_cast<std::uint8_t>(colour);
+        }
+    }
+}
+
+void HeadlessGraphics::SetPixel(int x, int y, int colour) {
+    ++counters.setPixels;
+    if (x >= 0 && x < Width && y >= 0 && y < Height) {
+        frame[static_cast<std::size_t>(y * Width + x)] = static_cast<std::uint8_t>(colour);
+    }
+}
+
+void HeadlessGraphics::Present() { ++counters.presents; }
+
+void HeadlessText::SetTextMode() {
+    ++modeSets;
+    active = true;
+}
+
+void HeadlessText::Clear() {
+    ++counters.textClears;
+    for (auto& row : cells) {
+        row.fill(Cell{' ', foreground, background});
+    }
+}
+
+void HeadlessText::SetColours(int newForeground, int newBackground) {
+    foreground = newForeground;
+    background = newBackground;
+}
+
+void HeadlessText::PutCharAt(int row, int column, char character) {
+    ++counters.textWrites;
+    if (row >= 0 && row < 25 && column >= 0 && column < 80) {
+        cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+            Cell{character, foreground, background};
+    }
+}
+
+void HeadlessText::PlaceCursor(int row, int column) {
+    cursorRow = row;
+    cursorColumn = column;
+}
+
+void HeadlessText::Present(int) { ++counters.textPresents; }
+
+std::vector<std::string> HeadlessText::Lines() const {
+    std::vector<std::string> lines;
+    for (const auto& row : cells) {
+        std::string line;
+        for (const auto& cell : row) {
+            line += cell.character;
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string HeadlessKeyboard::PollKey() {
+    ++polls;
+    if (keys.empty()) {
+        return {};
+    }
+    std::string key = keys.front();
+    keys.pop_front();
+    return key;
+}
+
+void HeadlessKeyboard::WaitForKey(double) {
+    if (keys.empty()) {
+        throw KeysExhausted{};
+    }
+}
+
+void HeadlessKeyboard::Type(const std::string& text) {
+    for (char c : text) {
+        keys.emplace_back(1, c);
+    }
+}
+
+void HeadlessKeyboard::Press(int code) { keys.emplace_back(1, static_cast<char>(code)); }
+
+void HeadlessKeyboard::PressExtended(int scanCode) {
+    keys.push_back(std::string{'\0', static_cast<char>(scanCode)});
+}
+
+std::int32_t HeadlessClock::WholeSecondsOfDay() {
+    return static_cast<std::int32_t>(std::floor(now)) % 86400;
+}
+
+void HeadlessClock::Sleep(double seconds) {
+    if (seconds > 0) {
+        now += seconds;
+        slept += seconds;
+    }
+}
+
+} // namespace kel
