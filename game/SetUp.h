@@ -9,4 +9,9 @@ namespace kel {
 // initial values, title, seed, galaxy, players, instructions, names, first player.
 void SetUpGame(GameState& game, Console& console);
 
+// Restarts the game's random sequence from an accepted seed number (1 to 999), with the
+// single-precision number nearest to -seed / 1000; the result of that draw becomes
+// `drawArgument`. The same seed number always gives the same game.
+void SeedRandomSource(GameState& game, Extended seedNumber);
+
 } // namespace kel
