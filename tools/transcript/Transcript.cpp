@@ -1,0 +1,181 @@
+// kelvaranthos-transcript KEYFILE
+//
+// Runs the whole program on the headless platform with the keys of KEYFILE and prints the
+// screen buffer each time the line editor is about to wait for the first key of a line,
+// and once more when the run ends ("end": the program ended by itself; "eof": the keys ran
+// out while it waited for one). The headless clock is virtual, so pauses take no time,
+// and it starts at a fixed time, so every run of a key file prints the same transcript.
+
+#include "app/Program.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "tests/support/Screen.h"
+#include "tools/transcript/KeyFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+namespace kel {
+
+namespace {
+
+constexpr double StartTime = 12 * 3600.0; // noon, on a whole second
+
+struct Snapshot {
+    std::vector<std::string> lines;
+    Whole cursorRow = 0;
+    Whole cursorColumn = 0;
+};
+
+Snapshot TakeSnapshot(const Console& console) {
+    return {test::ScreenLines(console), console.cursorRow, console.cursorColumn};
+}
+
+class Transcript {
+  public:
+    explicit Transcript(const HeadlessSpeaker& tones) : speaker(tones) {}
+
+    void Print(const std::string& kind, const Snapshot& snapshot) {
+        const std::size_t tones = speaker.tones.size();
+        std::cout << "=== screen " << ++screens << ": " << kind << " cursor " << snapshot.cursorRow
+                  << "," << snapshot.cursorColumn << " beeps " << tones - tonesSeen << "\n";
+        tonesSeen = tones;
+        for (const std::string& line : snapshot.lines) {
+            std::cout << line << "\n";
+        }
+    }
+
+  private:
+    const HeadlessSpeaker& speaker;
+    int screens = 0;
+    std::size_t tonesSeen = 0;
+};
+
+// The console is owned by the program and gone once it returns, so the state at the very
+// end is noted while the console still exists: when the keys run out (the keyboard is
+// asked to wait with none left) and when the program shuts down (the only time the text
+// display's own cursor is placed).
+class EndWatchingKeyboard final : public Keyboard {
+  public:
+    EndWatchingKeyboard(HeadlessKeyboard& script, const Console*& program)
+        : keys(script), console(program) {}
+    std::string PollKey() override { return keys.PollKey(); }
+    void WaitForKey(double maxSeconds) override {
+        if (keys.keys.empty() && console != nullptr) {
+            last = TakeSnapshot(*console);
+        }
+        keys.WaitForKey(maxSeconds);
+    }
+    std::optional<Snapshot> last;
+
+  private:
+    HeadlessKeyboard& keys;
+    const Console*& console;
+};
+
+class EndWatchingText final : public TextDisplay {
+  public:
+    EndWatchingText(HeadlessText& display, const Console*& program)
+        : text(display), console(program) {}
+    bool Exists() const override { return text.Exists(); }
+    void SetTextMode() override { text.SetTextMode(); }
+    void Clear() override { text.Clear(); }
+    void SetColours(int foreground, int background) override {
+        text.SetColours(foreground, background);
+    }
+    void PutCharAt(int row, int column, char character) override {
+        text.PutCharAt(row, column, character);
+    }
+    void PlaceCursor(int row, int column) override {
+        text.PlaceCursor(row, column);
+        if (console != nullptr) {
+            last = TakeSnapshot(*console);
+        }
+    }
+    void Present(int cursorRow) override { text.Present(cursorRow); }
+    std::optional<Snapshot> last;
+
+  private:
+    HeadlessText& text;
+    const Console*& console;
+};
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return content.str();
+}
+
+int RunTranscript(const std::vector<std::string>& keys) {
+    HeadlessPlatform hp;
+    hp.clock.now = StartTime;
+    for (const std::string& key : keys) {
+        hp.keyboard.keys.push_back(key);
+    }
+    const Console* console = nullptr;
+    EndWatchingKeyboard keyboard(hp.keyboard, console);
+    EndWatchingText text(hp.text, console);
+    Platform platform{hp.graphics, text, keyboard, hp.clock, hp.speaker};
+    Transcript transcript(hp.speaker);
+
+    const auto prepare = [&](Console& programConsole) {
+        console = &programConsole;
+        programConsole.onLineWait = [&](const Console& waiting) {
+            transcript.Print("wait", TakeSnapshot(waiting));
+        };
+    };
+    try {
+        RunProgram(platform, prepare);
+    } catch (const KeysExhausted&) {
+        if (!keyboard.last) {
+            std::cerr << "kelvaranthos-transcript: the keys ran out outside a wait for a key\n";
+            return 1;
+        }
+        transcript.Print("eof", *keyboard.last);
+        return 0;
+    }
+    if (!text.last) {
+        std::cerr << "kelvaranthos-transcript: the program ended without shutting down\n";
+        return 1;
+    }
+    transcript.Print("end", *text.last);
+    return 0;
+}
+
+} // namespace
+
+} // namespace kel
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: kelvaranthos-transcript KEYFILE\n";
+        return 2;
+    }
+    const std::string path = argv[1];
+    const std::optional<std::string> content = kel::ReadFile(path);
+    if (!content) {
+        std::cerr << "kelvaranthos-transcript: cannot read " << path << "\n";
+        return 2;
+    }
+    std::vector<std::string> keys;
+    try {
+        keys = kel::ParseKeyFile(*content);
+    } catch (const kel::KeyFileError& error) {
+        std::cerr << path << ":" << error.lineNumber << ": " << error.what() << "\n";
+        return 2;
+    }
+    return kel::RunTranscript(keys);
+}
