@@ -38,7 +38,7 @@ struct ProgramEnded {
 };
 
 struct Console {
-    explicit Console(Platform& platform) : platform(platform) {}
+    explicit Console(Platform& machine) : platform(machine) {}
 
     Platform& platform;
 

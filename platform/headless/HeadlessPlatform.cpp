@@ -111,6 +111,8 @@ void HeadlessKeyboard::PressExtended(int scanCode) {
     keys.push_back(std::string{'\0', static_cast<char>(scanCode)});
 }
 
+double HeadlessClock::SecondsOfDay() { return std::fmod(now, 86400.0); }
+
 std::int32_t HeadlessClock::WholeSecondsOfDay() {
     return static_cast<std::int32_t>(std::floor(now)) % 86400;
 }

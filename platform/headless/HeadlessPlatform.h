@@ -94,7 +94,7 @@ class HeadlessKeyboard final : public Keyboard {
 
 class HeadlessClock final : public Clock {
   public:
-    double SecondsOfDay() override { return now; }
+    double SecondsOfDay() override; // wraps at midnight, like the whole seconds
     std::int32_t WholeSecondsOfDay() override;
     void Sleep(double seconds) override;
 
