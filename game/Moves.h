@@ -17,4 +17,8 @@ void ReadMove(GameState& game, Console& console);
 void ResolveMove(GameState& game, Console& console);
 void GrowLane(GameState& game, Console& console, Whole company);
 
+// The cell of the accepted move, and the loading of its four neighbour codes from the map.
+CellCode& MoveCell(GameState& game);
+void LoadNeighbours(GameState& game);
+
 } // namespace kel
