@@ -131,6 +131,11 @@ void ClearScreen(Console& console) {
     console.cursorRow = 0;
     console.cursorColumn = 0;
     console.cursorShown = 0;
+    // The cleared display shows no cursor; a stale record of one would keep the next
+    // refresh from drawing the cursor where it stood before.
+    console.drawnCursorRow = 0;
+    console.drawnCursorColumn = 0;
+    console.drawnCursorShown = 0;
     for (auto& row : console.ScreenBuffer) {
         row.fill(ScreenCell{});
     }

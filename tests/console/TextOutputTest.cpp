@@ -134,7 +134,7 @@ TEST_F(TextOutput, ClearScreenBlanksBufferAndDisplayAndHomesTheCursor) {
     EXPECT_EQ(CellPicture(0, 0), CellPicture(24, 79)); // both plain black
     machine.graphics.counters = {};
     RefreshScreen(console);
-    EXPECT_EQ(machine.graphics.counters.fillRects, 2); // only the old and the new cursor cell
+    EXPECT_EQ(machine.graphics.counters.fillRects, 0);
 }
 
 TEST(NumberText, WritesTheStoredValue) {
