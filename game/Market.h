@@ -13,10 +13,22 @@ constexpr Single StarPremium = 500;
 constexpr Single SplitThreshold = 3000;
 constexpr Extended DividendRate = 0.05;
 
+// Every change of a company's size and price goes through these, so the rules stand in
+// one place. Each rise is computed at extended precision and stored in single precision.
+void AddLaneCell(GameState& game, Whole company);    // extension cell or absorbed outpost
+void AddStarPremium(GameState& game, Whole company); // a star touching the grown space
+void TakeOverCompany(GameState& game, Whole survivor, Whole defunct);
+void ResetCompany(GameState& game, Whole company);
+
 void CheckSplit(GameState& game, Console& console, Whole company);
 void SplitStock(GameState& game, Console& console, Whole company);
 void ResolveMergers(GameState& game, Console& console);
 void MergeCompany(GameState& game, Console& console, Whole survivor, Whole defunct);
+
+// The dividend on a holding at a price, in dollars, rounded down. Whole holdings at whole
+// prices use the exact whole-number form; others the extended-precision product.
+Extended Dividend(Single holding, Single price);
+Extended FloatingDividend(Single holding, Single price);
 void PayDividends(GameState& game);
 void BuyShares(GameState& game, Console& console);
 
