@@ -11,10 +11,10 @@
 namespace kel {
 namespace {
 
-// Plays whole turn cycles on an empty galaxy, where every move is a plain outpost and no
-// share is ever offered, so the only prompt of a turn is the move. At each move prompt the
-// fixture notes who moves, lets the test look at (or change) the state, and types the
-// first offered space.
+// Plays whole turn cycles on a galaxy without stars. At each move prompt the fixture notes
+// who moves, lets the test look at (or change) the state, and types the first offered
+// space; share questions (companies are founded next to outposts) are answered with no
+// trade, and every other prompt is noted and answered with Return.
 class TurnCycle : public ::testing::Test {
   protected:
     TurnCycle() {
@@ -55,6 +55,8 @@ class TurnCycle : public ::testing::Test {
             std::string first;
             offers >> first;
             hp.keyboard.Type(first + "\r");
+        } else if (prompt.find("You now own") != std::string::npos) {
+            hp.keyboard.Type("\r");
         } else {
             prompts.push_back(prompt);
             hp.keyboard.Type("\r");
