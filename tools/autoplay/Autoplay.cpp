@@ -62,12 +62,26 @@ int MoveScore(const Console& console, int r, int c) {
     return starOrOutpost ? 1 : 0;
 }
 
-std::string ChooseMove(Autoplay& autoplay, const Console& console) {
-    std::istringstream list(Row(console, console.cursorRow - 2));
-    std::vector<std::string> offers;
-    for (std::string offer; list >> offer;) {
-        offers.push_back(offer);
+// The offered spaces, from the nearest line above the prompt that lists nothing else.
+std::vector<std::string> OfferedSpaces(const Console& console) {
+    for (int row = console.cursorRow - 1; row >= 0; --row) {
+        std::istringstream list(Row(console, row));
+        std::vector<std::string> offers;
+        bool onlySpaces = true;
+        for (std::string word; list >> word;) {
+            onlySpaces = onlySpaces && word.size() == 2 && word[0] >= '1' && word[0] <= '9' &&
+                         word[1] >= 'A' && word[1] <= 'L';
+            offers.push_back(word);
+        }
+        if (onlySpaces && !offers.empty()) {
+            return offers;
+        }
     }
+    return {};
+}
+
+std::string ChooseMove(Autoplay& autoplay, const Console& console) {
+    const std::vector<std::string> offers = OfferedSpaces(console);
     if (offers.empty()) {
         return "S";
     }
