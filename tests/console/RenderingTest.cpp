@@ -5,6 +5,13 @@ namespace {
 
 using Rendering = ConsoleFixture;
 
+void ExpectNothingDrawn(const DrawCounters& counters) {
+    EXPECT_EQ(counters.clears, 0);
+    EXPECT_EQ(counters.fillRects, 0);
+    EXPECT_EQ(counters.setPixels, 0);
+    EXPECT_EQ(counters.presents, 0);
+}
+
 TEST_F(Rendering, GlyphsAreDrawnFromTheFontAtTheirCell) {
     PlaceCursor(7, 30);
     PrintText(console, "Ag");
@@ -101,9 +108,7 @@ TEST_F(Rendering, WritingTheCharacterAlreadyThereDrawsNothing) {
     PrintText(console, "same");
     PlaceCursor(10, 10);
     RefreshScreen(console);
-    EXPECT_EQ(machine.graphics.counters.fillRects, 0);
-    EXPECT_EQ(machine.graphics.counters.setPixels, 0);
-    EXPECT_EQ(machine.graphics.counters.presents, 0);
+    ExpectNothingDrawn(machine.graphics.counters);
 }
 
 TEST_F(Rendering, RefreshWithNothingChangedDrawsNothing) {
@@ -111,10 +116,7 @@ TEST_F(Rendering, RefreshWithNothingChangedDrawsNothing) {
     console.cursorShown = 1;
     Settle();
     RefreshScreen(console);
-    EXPECT_EQ(machine.graphics.counters.fillRects, 0);
-    EXPECT_EQ(machine.graphics.counters.setPixels, 0);
-    EXPECT_EQ(machine.graphics.counters.clears, 0);
-    EXPECT_EQ(machine.graphics.counters.presents, 0);
+    ExpectNothingDrawn(machine.graphics.counters);
 }
 
 TEST_F(Rendering, CursorMoveRedrawsExactlyTheOldAndTheNewCell) {
