@@ -168,7 +168,7 @@ std::string NextAnswer(Autoplay& autoplay, const Console& console) {
     } else if (StartsWith(prompt, "How many players")) {
         answer = std::to_string(autoplay.options.names.size());
     } else if (StartsWith(prompt, "Does any player need instructions")) {
-        answer = autoplay.options.instructions ? "y" : "n";
+        answer.assign(1, autoplay.options.instructions ? 'y' : 'n');
     } else if (StartsWith(prompt, "Player")) {
         const int player = std::atoi(prompt.c_str() + 15);
         answer = autoplay.options.names.at(static_cast<std::size_t>(std::max(1, player) - 1));
