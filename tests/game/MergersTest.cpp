@@ -133,6 +133,18 @@ TEST_F(Merger, BonusesFollowTheShareOfTheDefunctStock) {
     }
 }
 
+// 5/7 is rounded before it is multiplied, so the exact 5000 comes out a dollar short.
+TEST_F(Merger, BonusIsFlooredAfterTheProductInItsOwnOrder) {
+    SetCompanies(game, "A:2/700 B:1/700");
+    Holding(1, 'B') = 5;
+    Holding(2, 'B') = 2;
+    ResolveMove(game, console);
+    EXPECT_EQ(Row(11), "Ann       5           3           3                   $4999");
+    EXPECT_EQ(Row(13), "Bob       2           1           1                   $2000");
+    EXPECT_EQ(game.Cash[1], 10999);
+    EXPECT_EQ(game.Cash[2], 8000);
+}
+
 TEST_F(Merger, TableShowsANegativeBonusAndTheDollarSignOfANilOne) {
     SetCompanies(game, "A:2/700 B:1/500");
     Holding(1, 'B') = 3;
