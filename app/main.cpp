@@ -1,0 +1,7 @@
+#include "app/Program.h"
+#include "platform/real/RealMain.h"
+
+int main(int argc, char** argv) {
+    return kel::RunOnRealPlatform(
+        argc, argv, [](kel::Platform& platform) { return kel::RunProgram(platform); });
+}

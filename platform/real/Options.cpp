@@ -1,0 +1,117 @@
+#include "platform/real/Options.h"
+
+#include <charconv>
+
+#ifndef KEL_VERSION
+#define KEL_VERSION "unknown"
+#endif
+
+namespace kel {
+
+namespace {
+
+const OptionSpec* FindOption(std::string_view name) {
+    for (const OptionSpec& option : ProgramOptions) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool ReadScale(std::string_view text, int& scale) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 ||
+        value > LargestScale) {
+        return false;
+    }
+    scale = value;
+    return true;
+}
+
+CommandLine Refused(std::string message) {
+    CommandLine line;
+    line.action = CommandAction::Refuse;
+    line.error = std::move(message);
+    return line;
+}
+
+// Applies one option; returns the error, or the empty text.
+std::string ApplyOption(std::string_view name, std::string_view value, CommandLine& line) {
+    RealSettings& settings = line.settings;
+    if (name == "--text") {
+        settings.textFirst = true;
+    } else if (name == "--scale") {
+        if (!ReadScale(value, settings.scale)) {
+            return "--scale needs a whole number from 1 to " + std::to_string(LargestScale);
+        }
+    } else if (name == "--fullscreen") {
+        settings.fullscreen = true;
+    } else if (name == "--mute") {
+        settings.mute = true;
+    } else if (name == "--help") {
+        line.action = CommandAction::ShowHelp;
+    } else if (name == "--version") {
+        line.action = CommandAction::ShowVersion;
+    }
+    return {};
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const OptionSpec* option = FindOption(name);
+        if (option == nullptr) {
+            return Refused("unknown option " + std::string(argument));
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            if (option->argument.empty()) {
+                return Refused(std::string(name) + " takes no value");
+            }
+            value = argument.substr(equals + 1);
+        } else if (!option->argument.empty()) {
+            if (i + 1 == arguments.size()) {
+                return Refused(std::string(name) + " needs a value " +
+                               std::string(option->argument));
+            }
+            value = arguments[++i];
+        }
+        const std::string error = ApplyOption(name, value, line);
+        if (!error.empty()) {
+            return Refused(error);
+        }
+    }
+    return line;
+}
+
+std::string UsageText() {
+    std::string text = "Usage: kelvaranthos [OPTION]...\n"
+                       "A game of interstellar trading for 2 to 4 players at one keyboard.\n"
+                       "It plays in a window, or in the terminal where there is no display.\n"
+                       "\n";
+    for (const OptionSpec& option : ProgramOptions) {
+        std::string left = "  " + std::string(option.name);
+        if (!option.argument.empty()) {
+            left += " " + std::string(option.argument);
+        }
+        left.resize(18, ' ');
+        text += left + std::string(option.help) + "\n";
+    }
+    text += "\n"
+            "Keys: Tab twice switches between the window and the terminal, Esc or Ctrl-C\n"
+            "ends the game, Alt+Enter switches the window to full screen and back.\n";
+    return text;
+}
+
+std::string VersionText() {
+    return "kelvaranthos " KEL_VERSION "\n";
+}
+
+} // namespace kel

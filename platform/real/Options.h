@@ -1,0 +1,51 @@
+#pragma once
+
+// The program's options. They concern the platform only: the game itself takes none. One
+// table serves both the parsing and the help text, so the two cannot drift apart.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel {
+
+struct OptionSpec {
+    std::string_view name;     // "--scale"
+    std::string_view argument; // "N", or empty for a flag
+    std::string_view help;
+};
+
+inline constexpr std::array<OptionSpec, 6> ProgramOptions{{
+    {"--text", "", "start in the terminal; the window opens only when Tab asks for it"},
+    {"--scale", "N", "draw each pixel of the window as N x N pixels (1-8)"},
+    {"--fullscreen", "", "open the window full screen (Alt+Enter switches)"},
+    {"--mute", "", "no sound"},
+    {"--help", "", "show this help and exit"},
+    {"--version", "", "show the version and exit"},
+}};
+
+inline constexpr int LargestScale = 8;
+
+struct RealSettings {
+    bool textFirst = false;
+    int scale = 0; // 0: the largest that fits the desktop
+    bool fullscreen = false;
+    bool mute = false;
+};
+
+enum class CommandAction { Run, ShowHelp, ShowVersion, Refuse };
+
+struct CommandLine {
+    CommandAction action = CommandAction::Run;
+    RealSettings settings;
+    std::string error; // why the command line was refused
+};
+
+// `arguments` without the program name. Accepts "--scale N" and "--scale=N".
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string UsageText();
+std::string VersionText();
+
+} // namespace kel

@@ -1,0 +1,150 @@
+#include "platform/real/RealPlatform.h"
+
+#include "platform/sdl/Quietly.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+namespace kel {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::time_point After(double seconds) {
+    return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                    std::chrono::duration<double>(seconds));
+}
+
+double SecondsUntil(SteadyClock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - SteadyClock::now()).count();
+}
+
+// The terminal is taken over at its first real use, not when the console sets the text mode
+// for a moment at start-up before it asks for graphics.
+bool UseTerminal(RealDevices& devices) {
+    if (devices.shown != ShownOn::Terminal) {
+        return false;
+    }
+    if (!devices.terminal.Active()) {
+        devices.terminal.Activate();
+    }
+    return devices.terminal.Active();
+}
+
+} // namespace
+
+SdlLibrary::SdlLibrary() {
+    // SIGINT and SIGTERM must reach the terminal's handlers, which give the terminal back;
+    // SDL would turn them into a quit event that nothing reads while the terminal plays.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's own framebuffer (shared memory on X11): the game sends only the cells that
+    // changed, which costs far less than starting a GL renderer for the whole window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+SdlLibrary::~SdlLibrary() {
+    SDL_Quit();
+}
+
+bool RealGraphics::SetGraphicsMode() {
+    if (devices.refuseGraphics) {
+        devices.refuseGraphics = false;
+        return false;
+    }
+    if (!devices.window.Show(devices.settings.scale, devices.settings.fullscreen)) {
+        return false;
+    }
+    devices.terminal.Suspend(); // the terminal is left alone while the window shows the game
+    devices.shown = ShownOn::Window;
+    devices.windowWasShown = true;
+    return true;
+}
+
+void RealText::SetTextMode() {
+    devices.window.Hide();
+    devices.shown = devices.terminal.Exists() ? ShownOn::Terminal : ShownOn::Nothing;
+}
+
+std::string RealKeyboard::PollKey() {
+    if (devices.shown == ShownOn::Window) {
+        devices.window.HandleEvents(0, false);
+        return devices.window.TakeKey();
+    }
+    devices.window.HandleEvents(0, false); // a hidden window still has events to be taken
+    if (UseTerminal(devices)) {
+        devices.terminal.WaitForInput(0, true);
+        return devices.terminal.TakeKey();
+    }
+    // Nothing can show the game: without a terminal, the window could not be opened.
+    return devices.terminal.Exists() ? std::string{} : std::string{"\x1b"};
+}
+
+void RealKeyboard::WaitForKey(double maxSeconds) {
+    if (devices.shown == ShownOn::Window) {
+        devices.window.HandleEvents(maxSeconds, true);
+    } else if (UseTerminal(devices)) {
+        devices.terminal.WaitForInput(maxSeconds, true);
+    } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(maxSeconds));
+    }
+}
+
+double RealClock::SecondsOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+           static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::int32_t RealClock::WholeSecondsOfDay() {
+    return static_cast<std::int32_t>(std::floor(SecondsOfDay()));
+}
+
+void RealClock::Sleep(double seconds) {
+    if (devices.shown == ShownOn::Window) {
+        devices.window.HandleEvents(seconds, false);
+        return;
+    }
+    if (UseTerminal(devices)) {
+        const auto deadline = After(seconds);
+        for (double left = seconds; left > 0; left = SecondsUntil(deadline)) {
+            devices.terminal.WaitForInput(left, false);
+        }
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void RealSpeaker::Tone(int frequency, int ticks) {
+    if (devices.settings.mute) {
+        return;
+    }
+    if (devices.audio.IsOpen()) {
+        devices.audio.Tone(frequency, ticks);
+    } else {
+        devices.terminal.Bell();
+    }
+}
+
+RealPlatform::RealPlatform(const RealSettings& settings) : devices(settings) {
+    // Without a terminal there is nothing to start in but the window.
+    devices.refuseGraphics = settings.textFirst && devices.terminal.Exists();
+    if (!settings.mute) {
+        Quietly([this] { return devices.audio.Open(); });
+    }
+}
+
+bool RealPlatform::CanShowAnything() {
+    return devices.terminal.Exists() || devices.window.CanOpen();
+}
+
+bool RealPlatform::FoundNoDisplay() const {
+    return !devices.terminal.Exists() && !devices.windowWasShown;
+}
+
+} // namespace kel

@@ -1,0 +1,100 @@
+#pragma once
+
+// The terminal the program was started from, as the 80 x 25 text display, through curses.
+// Curses is started only when the terminal is first really used and is left whenever the
+// window takes over, so that the terminal is left alone while the game plays in its window.
+// When the program ends the final screen is printed on the terminal's normal screen, where
+// it stays readable above the shell's prompt.
+
+#include <array>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct screen; // curses' SCREEN
+
+namespace kel {
+
+inline constexpr int TerminalRows = 25;
+inline constexpr int TerminalColumns = 80;
+// A terminal of one row fewer still plays: it shows the 24 rows around the cursor.
+inline constexpr int FewestTerminalRows = 24;
+
+// The terminal colour closest to a PC colour (0-15), for a terminal of `colourCount`
+// colours (8, 16, 256 or more). Prefers the exact entries of the 256-colour cube.
+int TerminalColour(int pcColour, int colourCount);
+
+bool TerminalFits(int rows, int columns);
+
+// The row of the buffer shown on the terminal's first row: 0, or 1 on a 24-row terminal
+// while the console cursor is on the last row.
+int FirstVisibleRow(int terminalRows, int cursorRow);
+
+// What a too small terminal shows, cut to its width.
+std::string TooSmallNotice(int rows, int columns);
+
+class Terminal {
+  public:
+    Terminal();
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Standard input and output are a terminal that curses knows.
+    bool Exists() const { return exists; }
+
+    void Clear();
+    void SetColours(int foreground, int background);
+    void PutCharAt(int row, int column, char character);
+    void PlaceCursor(int row, int column);
+    // Shows the cells on the terminal, if the terminal is in use.
+    void Present(int cursorRow);
+
+    // Takes the terminal over (starting curses the first time) and shows the cells.
+    void Activate();
+    // Gives the terminal back to the shell's normal state, for the window to take over.
+    void Suspend();
+    bool Active() const { return active; }
+
+    // Waits up to `seconds` for input and reads it; with `untilKey`, returns as soon as a
+    // key is waiting (at once when one already is).
+    void WaitForInput(double seconds, bool untilKey);
+    bool HasKey() const { return !keys.empty(); }
+    std::string TakeKey();
+
+    // The terminal bell, where there is a terminal.
+    void Bell();
+
+    // Gives the terminal back and prints the final screen on it.
+    void Finish();
+
+  private:
+    struct Cell {
+        char character = ' ';
+        int foreground = 7;
+        int background = 0;
+    };
+
+    bool Start();
+    void Draw();
+    void ReadInput();
+    int Attributes(int foreground, int background);
+
+    bool exists = false;
+    bool active = false;
+    bool finished = false;
+    bool drewSomething = false; // a character was written: there is a final screen to print
+    bool tooSmall = false;
+    screen* session = nullptr;
+    int colourCount = 0;
+    int foreground = 7;
+    int background = 0;
+    int cursorRow = 0;
+    std::array<std::array<Cell, TerminalColumns>, TerminalRows> cells{};
+    std::vector<std::pair<int, int>> colourPairs; // pair n + 1 is entry n
+    std::deque<int> codes;                        // read from curses, not yet made keys
+    std::deque<std::string> keys;
+};
+
+} // namespace kel
