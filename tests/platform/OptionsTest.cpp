@@ -1,0 +1,101 @@
+#include "platform/real/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kel {
+namespace {
+
+TEST(Options, EachOptionSetsItsSetting) {
+    const CommandLine line = ParseCommandLine({"--text", "--scale", "2", "--fullscreen", "--mute"});
+    EXPECT_EQ(line.action, CommandAction::Run);
+    EXPECT_TRUE(line.settings.textFirst);
+    EXPECT_EQ(line.settings.scale, 2);
+    EXPECT_TRUE(line.settings.fullscreen);
+    EXPECT_TRUE(line.settings.mute);
+
+    const CommandLine none = ParseCommandLine({});
+    EXPECT_EQ(none.action, CommandAction::Run);
+    EXPECT_FALSE(none.settings.textFirst);
+    EXPECT_EQ(none.settings.scale, 0);
+    EXPECT_FALSE(none.settings.fullscreen);
+    EXPECT_FALSE(none.settings.mute);
+
+    EXPECT_EQ(ParseCommandLine({"--scale=3"}).settings.scale, 3);
+    EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandAction::ShowHelp);
+    EXPECT_EQ(ParseCommandLine({"--mute", "--version"}).action, CommandAction::ShowVersion);
+}
+
+TEST(Options, WhatIsNotUnderstoodIsRefused) {
+    const std::vector<std::vector<std::string>> refused{
+        {"--bogus"},         {"-t"},           {"text"},
+        {"--scale"},         {"--scale", "0"}, {"--scale", "9"},
+        {"--scale", "2x"},   {"--scale="},     {"--mute=yes"},
+        {"--text", "extra"},
+    };
+    for (const auto& arguments : refused) {
+        const CommandLine line = ParseCommandLine(arguments);
+        EXPECT_EQ(line.action, CommandAction::Refuse) << arguments[0];
+        EXPECT_FALSE(line.error.empty());
+    }
+}
+
+// The help is made from the option table; check it against the parser, so that an option
+// the parser takes cannot be missing from the help, or the reverse.
+TEST(Options, TheHelpListsEveryOptionTheProgramAccepts) {
+    const std::string help = UsageText();
+    std::vector<std::string> listed;
+    const std::regex optionLine(R"(^  (--[a-z]+)( [A-Z]+)?  +\S)");
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, optionLine)) {
+            listed.push_back(match[1]);
+            std::vector<std::string> arguments{match[1]};
+            if (match[2].matched) {
+                arguments.push_back("1");
+            }
+            EXPECT_NE(ParseCommandLine(arguments).action, CommandAction::Refuse) << line;
+        }
+    }
+    ASSERT_EQ(listed.size(), ProgramOptions.size());
+    for (std::size_t i = 0; i < ProgramOptions.size(); ++i) {
+        EXPECT_EQ(listed[i], ProgramOptions[i].name);
+    }
+}
+
+// Roff escapes the minus signs and breaks the lines anew; compare the plain words.
+std::string PlainManualPage() {
+    std::ifstream file("docs/kelvaranthos.6");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string plain;
+    for (const char character : text.str()) {
+        if (character == '\\') {
+            continue;
+        }
+        const bool space = character == '\n' || character == ' ';
+        if (space && (plain.empty() || plain.back() == ' ')) {
+            continue;
+        }
+        plain += space ? ' ' : character;
+    }
+    return plain;
+}
+
+TEST(Options, TheManualPageSaysWhatTheHelpSays) {
+    const std::string page = PlainManualPage();
+    ASSERT_FALSE(page.empty()) << "docs/kelvaranthos.6 not found";
+    for (const OptionSpec& option : ProgramOptions) {
+        EXPECT_NE(page.find(std::string(option.name)), std::string::npos) << option.name;
+        EXPECT_NE(page.find(std::string(option.help)), std::string::npos) << option.help;
+    }
+}
+
+} // namespace
+} // namespace kel

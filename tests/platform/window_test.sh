@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The game in a real window (Xvfb), started with no terminal: screenshots taken from outside
+# show the title in the game's font, green #00AA00 on black, scaled by whole pixels, with
+# the black bands above and below the text area and the blinking cursor block; keys typed
+# into the window are echoed, and Esc ends the game and closes the window.
+. "$(dirname "$0")/lib.sh"
+program=$1
+glyphs=$2
+scale=2
+
+kel_xvfb 1600x1200x24
+"$program" --scale "$scale" --mute </dev/null >"$KEL_WORK/out" 2>"$KEL_WORK/err" &
+game=$!
+window=$(kel_wait_window)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = $((640 * scale)) ] && [ "$HEIGHT" = $((480 * scale)) ] ||
+    kel_fail "the window is $WIDTH x $HEIGHT"
+
+# The prompt is on row 4; the cursor after it blinks, so take pictures until it shows.
+shot_until() { # shot_until ROW COLUMN TEXT: a frame in which the text is drawn there
+    local deadline=$((SECONDS + 15))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        kel_shot "$KEL_WORK/shot.png"
+        kel_frame "$KEL_WORK/shot.png" "$X" "$Y" "$scale" "$KEL_WORK/frame.png"
+        (kel_expect_text "$KEL_WORK/frame.png" "$1" "$2" "$3" "$glyphs") >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    kel_expect_text "$KEL_WORK/frame.png" "$1" "$2" "$3" "$glyphs"
+}
+cursor_block() { # cursor_block ROW COLUMN: waits for the visible phase of the cursor there
+    local deadline=$((SECONDS + 5))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        kel_shot "$KEL_WORK/shot.png"
+        kel_frame "$KEL_WORK/shot.png" "$X" "$Y" "$scale" "$KEL_WORK/frame.png"
+        [ "$(kel_cell "$KEL_WORK/frame.png" "$1" "$2" | tr -d '\n')" = "$(printf '#%.0s' {1..128})" ] && return 0
+        sleep 0.05
+    done
+    kel_fail "no cursor block at ($1, $2)"
+}
+
+shot_until 0 14 "**********   Kelvaranthos   **********"
+kel_expect_text "$KEL_WORK/frame.png" 4 0 "Type a 3 digit number  ?" "$glyphs"
+kel_uniform "$KEL_WORK/frame.png" 640x40+0+0 "#000000"
+kel_uniform "$KEL_WORK/frame.png" 640x40+0+440 "#000000"
+kel_uniform "$KEL_WORK/frame.png" 640x16+0+56 "#000000" # row 1 is empty
+cursor_block 4 25
+
+xdotool windowfocus --sync "$window"
+xdotool type --delay 30 "12x"
+xdotool key BackSpace Left F3
+xdotool type --delay 30 "3"
+shot_until 4 25 "123"
+xdotool key Return
+shot_until 0 0 "How many players  (2-4)  ?"
+cursor_block 0 27
+
+xdotool key Escape
+kel_window_gone
+wait "$game" || kel_fail "the game ended with status $?"
+[ ! -s "$KEL_WORK/err" ] || kel_fail "the game wrote on standard error: $(cat "$KEL_WORK/err")"
+echo "window test passed"
