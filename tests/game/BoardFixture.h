@@ -58,8 +58,8 @@ inline std::vector<std::string> FullBoard(const std::vector<std::string>& rows) 
 }
 
 // Companies as "A:2/600 C:1/300": letter, size and price; the others stay off the board.
-inline void SetCompanies(GameState& game, const std::string& spec) {
-    std::istringstream in(spec);
+inline void SetCompanies(GameState& game, const std::string& companies) {
+    std::istringstream in(companies);
     std::string item;
     while (in >> item) {
         const auto k = static_cast<std::size_t>(item[0] - 'A' + 1);
@@ -71,7 +71,7 @@ inline void SetCompanies(GameState& game, const std::string& spec) {
 
 // The companies in the same form, off-board ones left out.
 inline std::string CompaniesOf(const GameState& game) {
-    std::string spec;
+    std::string companies;
     for (std::size_t k = 1; k <= CompanyCount; ++k) {
         if (game.CompanySize[k] == 0 && game.SharePrice[k] == InitialSharePrice) {
             continue;
@@ -79,9 +79,9 @@ inline std::string CompaniesOf(const GameState& game) {
         std::ostringstream item;
         item << static_cast<char>('A' + k - 1) << ':' << game.CompanySize[k] << '/'
              << game.SharePrice[k];
-        spec += (spec.empty() ? "" : " ") + item.str();
+        companies += (companies.empty() ? "" : " ") + item.str();
     }
-    return spec;
+    return companies;
 }
 
 // "7E" into `moveRow` and `moveColumn`.
