@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Tab twice switches from the window to the terminal and back: the game starts in its
+# window and leaves the terminal alone; after Tab twice the window is hidden and the
+# terminal shows the whole screen and takes the keys; Tab twice there brings the window
+# back with everything typed meanwhile, and gives the terminal back to the shell.
+. "$(dirname "$0")/lib.sh"
+program=$1
+glyphs=$2
+
+kel_xvfb 1024x768x24
+cat >"$KEL_WORK/run" <<SCRIPT
+export DISPLAY='$DISPLAY'
+echo "shell before the game"
+'$program' --scale 1 --mute; echo "status \$?"
+PS1='$ ' exec sh
+SCRIPT
+kel_tmux 80 25 "sh $KEL_WORK/run"
+
+window=$(kel_wait_window)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool windowfocus --sync "$window"
+xdotool type --delay 30 "4"
+kel_wait_row 0 "shell before the game"
+! kel_screen | grep -q Kelvaranthos || kel_fail "the game drew on the terminal while in its window"
+
+xdotool key Tab Tab
+kel_window_gone
+kel_wait_row 0 "$KEL_TITLE"
+kel_wait_row 4 "${KEL_SEED_PROMPT}4"
+kel_keys 2
+kel_wait_row 4 "${KEL_SEED_PROMPT}42"
+
+kel_keys Tab Tab
+window=$(kel_wait_window)
+kel_wait_row 0 "shell before the game" # the terminal is the shell's again
+deadline=$((SECONDS + 15))
+until kel_shot "$KEL_WORK/shot.png" &&
+    kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png" &&
+    (kel_expect_text "$KEL_WORK/frame.png" 4 25 "42" "$glyphs") >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || kel_expect_text "$KEL_WORK/frame.png" 4 25 "42" "$glyphs"
+    sleep 0.05
+done
+kel_expect_text "$KEL_WORK/frame.png" 0 14 "**********   Kelvaranthos" "$glyphs"
+
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+kel_window_gone
+kel_wait_screen '^status 0$'
+kel_screen | grep -qx "${KEL_SEED_PROMPT}42" || kel_fail "the final screen is not on the terminal"
+echo "tab switch test passed"
