@@ -11,7 +11,8 @@ kel_xvfb 1024x768x24
 cat >"$KEL_WORK/run" <<SCRIPT
 export DISPLAY='$DISPLAY'
 echo "shell before the game"
-'$program' --scale 1 --mute; echo "status \$?"
+'$program' --scale 1 --mute; echo "status \$?"; read next; clear
+'$program' --text --mute; echo "status \$?"
 PS1='$ ' exec sh
 SCRIPT
 kel_tmux 80 25 "sh $KEL_WORK/run"
@@ -47,4 +48,17 @@ xdotool key Escape
 kel_window_gone
 kel_wait_screen '^status 0$'
 kel_screen | grep -qx "${KEL_SEED_PROMPT}42" || kel_fail "the final screen is not on the terminal"
+
+# With --text the game starts in the terminal, and the window opens when Tab asks for it.
+kel_keys Enter
+kel_wait_row 0 "$KEL_TITLE"
+kel_wait_row 4 "$KEL_SEED_PROMPT"
+! xdotool search --onlyvisible --name '^Kelvaranthos$' >/dev/null 2>&1 || kel_fail "--text opened the window"
+kel_keys 7 Tab Tab
+window=$(kel_wait_window)
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+kel_window_gone
+kel_wait_count '^status 0$' 1
+kel_screen | grep -qx "${KEL_SEED_PROMPT}7" || kel_fail "the final screen of the --text game is not on the terminal"
 echo "tab switch test passed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game in a real window (Xvfb), started with no terminal: screenshots taken from outside
 # show the title in the game's font, green #00AA00 on black, scaled by whole pixels, with
-# the black bands above and below the text area and the blinking cursor block; keys typed
+# the black bands above and below the text area and the blinking cursor block; a larger
+# window centres the frame at the same scale; keys typed
 # into the window are echoed, and Esc ends the game and closes the window.
 . "$(dirname "$0")/lib.sh"
 program=$1
@@ -44,6 +45,15 @@ kel_uniform "$KEL_WORK/frame.png" 640x40+0+0 "#000000"
 kel_uniform "$KEL_WORK/frame.png" 640x40+0+440 "#000000"
 kel_uniform "$KEL_WORK/frame.png" 640x16+0+56 "#000000" # row 1 is empty
 cursor_block 4 25
+
+# A larger window keeps the whole scale and centres the frame on black.
+xdotool windowsize --sync "$window" 1400 1100
+X=$((X + 60)) Y=$((Y + 70))
+shot_until 0 14 "**********   Kelvaranthos   **********"
+convert "$KEL_WORK/shot.png" -crop 1400x1100+$((X - 60))+$((Y - 70)) +repage "$KEL_WORK/resized.png"
+kel_uniform "$KEL_WORK/resized.png" 1400x70+0+0 "#000000"
+kel_uniform "$KEL_WORK/resized.png" 60x1100+0+0 "#000000"
+kel_uniform "$KEL_WORK/resized.png" 60x1100+1340+0 "#000000"
 
 xdotool windowfocus --sync "$window"
 xdotool type --delay 30 "12x"
