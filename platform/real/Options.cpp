@@ -97,12 +97,16 @@ std::string UsageText() {
                        "It plays in a window, or in the terminal where there is no display.\n"
                        "\n";
     for (const OptionSpec& option : ProgramOptions) {
-        std::string left = "  " + std::string(option.name);
+        std::string left(2, ' ');
+        left += option.name;
         if (!option.argument.empty()) {
-            left += " " + std::string(option.argument);
+            left += ' ';
+            left += option.argument;
         }
         left.resize(18, ' ');
-        text += left + std::string(option.help) + "\n";
+        text += left;
+        text += option.help;
+        text += '\n';
     }
     text += "\n"
             "Keys: Tab twice switches between the window and the terminal, Esc or Ctrl-C\n"

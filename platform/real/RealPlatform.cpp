@@ -23,13 +23,14 @@ double SecondsUntil(SteadyClock::time_point deadline) {
 }
 
 // The terminal is taken over at its first real use, not when the console sets the text mode
-// for a moment at start-up before it asks for graphics.
+// for a moment at start-up before it asks for graphics. Keys typed ahead at the start belong
+// to the game; what was typed at the shell while the window showed the game does not.
 bool UseTerminal(RealDevices& devices) {
     if (devices.shown != ShownOn::Terminal) {
         return false;
     }
     if (!devices.terminal.Active()) {
-        devices.terminal.Activate();
+        devices.terminal.Activate(devices.windowWasShown);
     }
     return devices.terminal.Active();
 }

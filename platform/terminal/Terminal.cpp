@@ -247,7 +247,7 @@ bool Terminal::Start() {
     return true;
 }
 
-void Terminal::Activate() {
+void Terminal::Activate(bool discardTypedAhead) {
     if (!exists || finished) {
         return;
     }
@@ -259,6 +259,9 @@ void Terminal::Activate() {
         rescue.armed = 1;
         curs_set(0); // the console's inverted cell is the cursor
         clearok(curscr, TRUE);
+        if (discardTypedAhead) {
+            flushinp();
+        }
     }
     Draw();
 }

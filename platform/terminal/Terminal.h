@@ -51,8 +51,9 @@ class Terminal {
     // Shows the cells on the terminal, if the terminal is in use.
     void Present(int cursorRow);
 
-    // Takes the terminal over (starting curses the first time) and shows the cells.
-    void Activate();
+    // Takes the terminal over (starting curses the first time) and shows the cells. With
+    // `discardTypedAhead`, what was typed at the terminal while it was left alone is dropped.
+    void Activate(bool discardTypedAhead);
     // Gives the terminal back to the shell's normal state, for the window to take over.
     void Suspend();
     bool Active() const { return active; }

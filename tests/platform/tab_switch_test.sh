@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tab twice switches from the window to the terminal and back: the game starts in its
 # window and leaves the terminal alone; after Tab twice the window is hidden and the
-# terminal shows the whole screen and takes the keys; Tab twice there brings the window
+# terminal shows the whole screen and takes the keys (not those typed at it before); Tab twice there brings the window
 # back with everything typed meanwhile, and gives the terminal back to the shell.
 . "$(dirname "$0")/lib.sh"
 program=$1
@@ -23,6 +23,8 @@ xdotool windowfocus --sync "$window"
 xdotool type --delay 30 "4"
 kel_wait_row 0 "shell before the game"
 ! kel_screen | grep -q Kelvaranthos || kel_fail "the game drew on the terminal while in its window"
+kel_keys z z # typed at the shell meanwhile: not the game's
+kel_wait_row 1 "zz"
 
 xdotool key Tab Tab
 kel_window_gone
