@@ -6,12 +6,10 @@ namespace kel {
 
 namespace {
 
-// Bit 7 is the leftmost pixel; a zero byte is a pixel row of paper only and costs nothing.
+// A zero byte is a pixel row of paper only and costs nothing.
 void DrawGlyphRow(GraphicsDisplay& graphics, int x, int y, unsigned bits, int ink) {
-    for (int pixel = 0; bits != 0; ++pixel, bits = (bits << 1) & 0xFFu) {
-        if ((bits & 0x80u) != 0) {
-            graphics.SetPixel(x + pixel, y, ink);
-        }
+    if (bits != 0) {
+        graphics.SetPixelRow(x, y, bits, ink);
     }
 }
 

@@ -19,6 +19,15 @@ class GraphicsDisplay {
     // Both corners included.
     virtual void FillRect(int x0, int y0, int x1, int y1, int colour) = 0;
     virtual void SetPixel(int x, int y, int colour) = 0;
+    // Sets, in the row of 8 pixels from (x, y), those whose bit is 1; bit 7 is pixel x.
+    // One call per glyph row instead of one per pixel; a display may draw it faster.
+    virtual void SetPixelRow(int x, int y, unsigned bits, int colour) {
+        for (int pixel = 0; pixel < 8; ++pixel) {
+            if ((bits & (0x80u >> pixel)) != 0) {
+                SetPixel(x + pixel, y, colour);
+            }
+        }
+    }
     // End of a refresh that drew something: make the frame visible.
     virtual void Present() = 0;
 };

@@ -1,6 +1,8 @@
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 
 namespace kel {
@@ -22,9 +24,19 @@ void HeadlessGraphics::Clear(int colour) {
 
 void HeadlessGraphics::FillRect(int x0, int y0, int x1, int y1, int colour) {
     ++counters.fillRects;
+    const int left = std::max(0, x0);
+    const int right = std::min(Width - 1, x1);
+    if (left > right) {
+        return;
+    }
+    const auto paper = static_cast<std::uint8_t>(colour);
+    const std::uint64_t eight = std::uint64_t{0x0101010101010101} * paper;
     for (int y = std::max(0, y0); y <= std::min(Height - 1, y1); ++y) {
-        for (int x = std::max(0, x0); x <= std::min(Width - 1, x1); ++x) {
-            frame[static_cast<std::size_t>(y * Width + x)] = static_cast<std::uint8_t>(colour);
+        std::uint8_t* row = frame.data() + y * Width + left;
+        if (right - left + 1 == 8) { // a cell: one store a row
+            std::memcpy(row, &eight, sizeof eight);
+        } else {
+            std::fill_n(row, right - left + 1, paper);
         }
     }
 }
@@ -34,6 +46,41 @@ void HeadlessGraphics::SetPixel(int x, int y, int colour) {
     if (x >= 0 && x < Width && y >= 0 && y < Height) {
         frame[static_cast<std::size_t>(y * Width + x)] = static_cast<std::uint8_t>(colour);
     }
+}
+
+namespace {
+
+// For each value of a row's bits, the 8 pixel bytes it covers (bit 7 is the first pixel).
+constexpr std::array<std::uint64_t, 256> RowMasks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned pixel = 0; pixel < 8; ++pixel) {
+            if ((bits & (0x80u >> pixel)) != 0) {
+                const unsigned byte = std::endian::native == std::endian::little ? pixel : 7 - pixel;
+                masks[bits] |= std::uint64_t{0xFF} << (8 * byte);
+            }
+        }
+    }
+    return masks;
+}();
+
+} // namespace
+
+// A glyph row is 8 neighbouring bytes of the frame, so it is written in one go.
+void HeadlessGraphics::SetPixelRow(int x, int y, unsigned bits, int colour) {
+    bits &= 0xFFu;
+    if (y < 0 || y >= Height || x < 0 || x + 8 > Width) {
+        GraphicsDisplay::SetPixelRow(x, y, bits, colour);
+        return;
+    }
+    ++counters.setPixels;
+    const std::uint64_t mask = RowMasks[bits];
+    const std::uint64_t ink = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(colour);
+    std::uint8_t* row = frame.data() + y * Width + x;
+    std::uint64_t pixels;
+    std::memcpy(&pixels, row, sizeof pixels);
+    pixels = (pixels & ~mask) | (ink & mask);
+    std::memcpy(row, &pixels, sizeof pixels);
 }
 
 void HeadlessGraphics::Present() { ++counters.presents; }

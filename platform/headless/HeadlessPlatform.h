@@ -21,7 +21,7 @@ struct KeysExhausted {};
 struct DrawCounters {
     int clears = 0;
     int fillRects = 0;
-    int setPixels = 0;
+    int setPixels = 0; // calls that set pixels, one or a row at a time
     int presents = 0;
     int textWrites = 0;
     int textClears = 0;
@@ -37,6 +37,7 @@ class HeadlessGraphics final : public GraphicsDisplay {
     void Clear(int colour) override;
     void FillRect(int x0, int y0, int x1, int y1, int colour) override;
     void SetPixel(int x, int y, int colour) override;
+    void SetPixelRow(int x, int y, unsigned bits, int colour) override;
     void Present() override;
 
     int PixelAt(int x, int y) const { return frame[static_cast<std::size_t>(y * Width + x)]; }
