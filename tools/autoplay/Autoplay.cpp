@@ -112,6 +112,10 @@ std::string AnswerMove(Autoplay& autoplay, const Console& console) {
         case 4: return "0A";
         default: break;
         }
+        if (autoplay.movesMade == 12 && !autoplay.lateStockShown) {
+            autoplay.lateStockShown = true;
+            return "s";
+        }
     }
     ++autoplay.movesMade;
     return ChooseMove(autoplay, console);
@@ -133,6 +137,10 @@ std::string AnswerShares(Autoplay& autoplay, const Console& console) {
         autoplay.movesMade >= autoplay.options.oversellAtMove) {
         autoplay.oversold = true;
         return std::to_string(-(owned + 1));
+    }
+    if (autoplay.options.commands && autoplay.movesMade >= 10 && autoplay.shareCommandsGiven < 4) {
+        static const char* const commands[] = {"Stock", "map", "1.5", "2e-1"};
+        return commands[autoplay.shareCommandsGiven++];
     }
     if (autoplay.options.commands && !autoplay.overBought) {
         autoplay.overBought = true;

@@ -17,8 +17,9 @@ struct AutoplayOptions {
     std::vector<std::string> names = {"Ann", "Bob"};
     std::uint32_t choices = 1; // varies the choices among equally good moves and orders
     bool instructions = false;
-    // Asks for the map, the stock and a space not offered at the first move prompts, and
-    // tries an order beyond the cash once.
+    // Asks for the map, the stock and a space not offered at the first move prompts, for
+    // the stock again once companies exist, tries an order beyond the cash once, and
+    // answers one share question with the commands and refused fractions.
     bool commands = false;
     // The first player sells a share more than he holds at this move (0: never).
     int oversellAtMove = 0;
@@ -31,6 +32,8 @@ struct Autoplay {
     int movesMade = 0;
     int sharePrompts = 0;
     bool overBought = false;
+    bool lateStockShown = false;
+    int shareCommandsGiven = 0;
     bool oversold = false;
     std::vector<std::string> answers; // every line typed, in order
 };
