@@ -9,7 +9,7 @@ cat >"$KEL_WORK/run" <<SCRIPT
 unset DISPLAY WAYLAND_DISPLAY
 for signal in TERM HUP SEGV; do
     sh -c 'echo \$\$ >"$KEL_WORK/pid"; exec "\$0" --mute' '$program'
-    echo "ended by \$signal"
+    echo "ended by \$signal"; read next
 done
 PS1='$ ' exec sh
 SCRIPT
@@ -21,6 +21,7 @@ for signal in TERM HUP SEGV; do
     kel_wait_screen "^ended by $signal\$"
     [ "$(tmux -L "$KEL_TMUX" display-message -p '#{alternate_on} #{cursor_flag}')" = "0 1" ] ||
         kel_fail "after SIG$signal: alternate screen and cursor flag are $(tmux -L "$KEL_TMUX" display-message -p '#{alternate_on} #{cursor_flag}')"
+    kel_keys Enter # the next game
 done
 kel_keys "echo usable-\$((6 * 7))" Enter
 kel_wait_screen '^usable-42$'
