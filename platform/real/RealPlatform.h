@@ -49,6 +49,9 @@ class RealGraphics final : public GraphicsDisplay {
         devices.window.FillRect(x0, y0, x1, y1, colour);
     }
     void SetPixel(int x, int y, int colour) override { devices.window.SetPixel(x, y, colour); }
+    void SetPixelRow(int x, int y, unsigned bits, int colour) override {
+        devices.window.SetPixelRow(x, y, bits, colour);
+    }
     void Present() override { devices.window.Present(); }
 
   private:

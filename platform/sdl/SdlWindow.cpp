@@ -165,6 +165,19 @@ void SdlWindow::SetPixel(int x, int y, int colour) {
     }
 }
 
+void SdlWindow::SetPixelRow(int x, int y, unsigned bits, int colour) {
+    if (y < 0 || y >= FrameHeight || x + 7 < 0 || x >= FrameWidth) {
+        return;
+    }
+    const std::uint32_t pixel = PaletteColour(colour);
+    for (int i = 0; i < 8; ++i) {
+        if ((bits & (0x80u >> i)) != 0 && x + i >= 0 && x + i < FrameWidth) {
+            frame[static_cast<std::size_t>(y * FrameWidth + x + i)] = pixel;
+        }
+    }
+    Changed(std::max(x, 0), y, std::min(x + 7, FrameWidth - 1), y);
+}
+
 void SdlWindow::Present() {
     ShowFrame(false);
 }

@@ -50,6 +50,8 @@ class SdlWindow {
     void Clear(int colour);
     void FillRect(int x0, int y0, int x1, int y1, int colour);
     void SetPixel(int x, int y, int colour);
+    // The pixels of the 8 from (x, y) whose bit is 1, bit 7 leftmost.
+    void SetPixelRow(int x, int y, unsigned bits, int colour);
     void Present();
 
     // Handles the window's events for up to `seconds`; returns early when `untilKey` and a
