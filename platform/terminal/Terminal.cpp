@@ -211,9 +211,12 @@ void Terminal::PutCharAt(int row, int column, char character) {
     drewSomething = true;
 }
 
-// The final screen is printed after curses has given the terminal back, so the shell's
-// prompt follows it where the program left off.
-void Terminal::PlaceCursor(int, int) {}
+// The final screen is printed after curses has given the terminal back; printing it down
+// to the cursor's row puts the shell's prompt where the program left its cursor, on a line
+// of its own.
+void Terminal::PlaceCursor(int row, int column) {
+    finalCursorRow = column > 0 ? row : row - 1;
+}
 
 void Terminal::Present(int row) {
     cursorRow = row;
@@ -387,7 +390,7 @@ void Terminal::Finish() {
     if (!exists || !drewSomething) {
         return;
     }
-    int lastRow = -1;
+    int lastRow = std::min(finalCursorRow, TerminalRows - 1);
     std::array<std::string, TerminalRows> rowTexts;
     for (int row = 0; row < TerminalRows; ++row) {
         std::string& line = rowTexts[static_cast<std::size_t>(row)];
@@ -396,7 +399,7 @@ void Terminal::Finish() {
         }
         line.erase(line.find_last_not_of(' ') + 1);
         if (!line.empty()) {
-            lastRow = row;
+            lastRow = std::max(lastRow, row);
         }
     }
     for (int row = 0; row <= lastRow; ++row) {

@@ -92,6 +92,7 @@ class Terminal {
     int foreground = 7;
     int background = 0;
     int cursorRow = 0;
+    int finalCursorRow = -1; // the last row the final screen prints, at least
     std::array<std::array<Cell, TerminalColumns>, TerminalRows> cells{};
     std::vector<std::pair<int, int>> colourPairs; // pair n + 1 is entry n
     std::deque<int> codes;                        // read from curses, not yet made keys
