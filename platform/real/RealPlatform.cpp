@@ -69,12 +69,19 @@ void RealText::SetTextMode() {
     devices.shown = devices.terminal.Exists() ? ShownOn::Terminal : ShownOn::Nothing;
 }
 
+// Keys typed just before a switch of display (after the Tabs, say) are still waiting in the
+// display that took them; they come first, so that no key is lost in the switch.
 std::string RealKeyboard::PollKey() {
-    if (devices.shown == ShownOn::Window) {
-        devices.window.HandleEvents(0, false);
+    if (devices.window.HasKey()) {
         return devices.window.TakeKey();
     }
-    devices.window.HandleEvents(0, false); // a hidden window still has events to be taken
+    if (devices.terminal.HasKey()) {
+        return devices.terminal.TakeKey();
+    }
+    devices.window.HandleEvents(0, false); // a hidden window has events to be taken too
+    if (devices.shown == ShownOn::Window) {
+        return devices.window.TakeKey();
+    }
     if (UseTerminal(devices)) {
         devices.terminal.WaitForInput(0, true);
         return devices.terminal.TakeKey();
@@ -84,6 +91,9 @@ std::string RealKeyboard::PollKey() {
 }
 
 void RealKeyboard::WaitForKey(double maxSeconds) {
+    if (devices.window.HasKey() || devices.terminal.HasKey()) {
+        return;
+    }
     if (devices.shown == ShownOn::Window) {
         devices.window.HandleEvents(maxSeconds, true);
     } else if (UseTerminal(devices)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tab twice switches from the window to the terminal and back: the game starts in its
 # window and leaves the terminal alone; after Tab twice the window is hidden and the
-# terminal shows the whole screen and takes the keys (not those typed at it before); Tab twice there brings the window
+# terminal shows the whole screen and takes the keys (those typed in the window just
+# before the switch too, not those typed at the shell meanwhile); Tab twice there brings the window
 # back with everything typed meanwhile, and gives the terminal back to the shell.
 . "$(dirname "$0")/lib.sh"
 program=$1
@@ -26,12 +27,12 @@ kel_wait_row 0 "shell before the game"
 kel_keys z z # typed at the shell meanwhile: not the game's
 kel_wait_row 1 "zz"
 
-xdotool key Tab Tab
+xdotool key --delay 0 Tab Tab 5 # the 5 still waits in the window's events at the switch
 kel_window_gone
 kel_wait_row 0 "$KEL_TITLE"
-kel_wait_row 4 "${KEL_SEED_PROMPT}4"
+kel_wait_row 4 "${KEL_SEED_PROMPT}45"
 kel_keys 2
-kel_wait_row 4 "${KEL_SEED_PROMPT}42"
+kel_wait_row 4 "${KEL_SEED_PROMPT}452"
 
 kel_keys Tab Tab
 window=$(kel_wait_window)
@@ -39,8 +40,8 @@ kel_wait_row 0 "shell before the game" # the terminal is the shell's again
 deadline=$((SECONDS + 15))
 until kel_shot "$KEL_WORK/shot.png" &&
     kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png" &&
-    (kel_expect_text "$KEL_WORK/frame.png" 4 25 "42" "$glyphs") >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || kel_expect_text "$KEL_WORK/frame.png" 4 25 "42" "$glyphs"
+    (kel_expect_text "$KEL_WORK/frame.png" 4 25 "452" "$glyphs") >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || kel_expect_text "$KEL_WORK/frame.png" 4 25 "452" "$glyphs"
     sleep 0.05
 done
 kel_expect_text "$KEL_WORK/frame.png" 0 14 "**********   Kelvaranthos" "$glyphs"
@@ -49,7 +50,7 @@ xdotool windowfocus --sync "$window"
 xdotool key Escape
 kel_window_gone
 kel_wait_screen '^status 0$'
-kel_screen | grep -qx "${KEL_SEED_PROMPT}42" || kel_fail "the final screen is not on the terminal"
+kel_screen | grep -qx "${KEL_SEED_PROMPT}452" || kel_fail "the final screen is not on the terminal"
 
 # With --text the game starts in the terminal, and the window opens when Tab asks for it.
 kel_keys Enter
