@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tab twice switches from the window to the terminal and back: the game starts in its
 # window and leaves the terminal alone; after Tab twice the window is hidden and the
-# terminal shows the whole screen and takes the keys (those typed in the window just
-# before the switch too, not those typed at the shell meanwhile); Tab twice there brings the window
-# back with everything typed meanwhile, and gives the terminal back to the shell.
+# terminal shows the whole screen and takes the keys (those typed in the window just before
+# the switch too, not those typed at the shell meanwhile); Tab twice there brings the
+# window back with everything typed meanwhile, and gives the terminal back to the shell.
+# With --text the game starts in the terminal and opens the window on Tab twice.
 . "$(dirname "$0")/lib.sh"
 program=$1
 glyphs=$2
