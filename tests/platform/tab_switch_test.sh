@@ -4,7 +4,8 @@
 # terminal shows the whole screen and takes the keys (those typed in the window just before
 # the switch too, not those typed at the shell meanwhile); Tab twice there brings the
 # window back with everything typed meanwhile, and gives the terminal back to the shell.
-# With --text the game starts in the terminal and opens the window on Tab twice.
+# With --text the game starts in the terminal and opens the window on Tab twice; closing
+# the window ends the game as Esc does.
 . "$(dirname "$0")/lib.sh"
 program=$1
 glyphs=$2
@@ -60,9 +61,10 @@ kel_wait_row 4 "$KEL_SEED_PROMPT"
 ! xdotool search --onlyvisible --name '^Kelvaranthos$' >/dev/null 2>&1 || kel_fail "--text opened the window"
 kel_keys 7 Tab Tab
 window=$(kel_wait_window)
-xdotool windowfocus --sync "$window"
-xdotool key Escape
+# Closing the window ends the game as Esc does.
+"$3" "$window"
 kel_window_gone
 kel_wait_count '^status 0$' 1
+kel_screen | grep -qx 'Break' || kel_fail "closing the window did not break the game"
 kel_screen | grep -qx "${KEL_SEED_PROMPT}7" || kel_fail "the final screen of the --text game is not on the terminal"
 echo "tab switch test passed"
