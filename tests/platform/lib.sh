@@ -24,20 +24,21 @@ kel_fail() {
     echo "FAIL: $*" >&2
     if tmux -L "$KEL_TMUX" has-session 2>/dev/null; then
         echo "--- the terminal:" >&2
-        tmux -L "$KEL_TMUX" capture-pane -p >&2 || true
+        kel_screen >&2 || true
     fi
     exit 1
 }
 
 # kel_tmux COLUMNS ROWS COMMAND: a detached session of that size running COMMAND in sh.
 kel_tmux() {
-    tmux -L "$KEL_TMUX" -f /dev/null new-session -d -x "$1" -y "$2" "$3"
+    tmux -L "$KEL_TMUX" -f /dev/null new-session -d -s kel -x "$1" -y "$2" "$3"
     tmux -L "$KEL_TMUX" set-option -g remain-on-exit on >/dev/null
 }
 
-kel_keys() { tmux -L "$KEL_TMUX" send-keys "$@"; }
+# The game's pane is the first of the session, even when another window is the current one.
+kel_keys() { tmux -L "$KEL_TMUX" send-keys -t kel:0.0 "$@"; }
 
-kel_screen() { tmux -L "$KEL_TMUX" capture-pane -p; }
+kel_screen() { tmux -L "$KEL_TMUX" capture-pane -t kel:0.0 -p; }
 
 # kel_row N: row N of the pane (0 at the top), trailing blanks removed.
 kel_row() { kel_screen | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }

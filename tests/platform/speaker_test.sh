@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bell through SDL audio, recorded by SDL's file-writing audio driver: three backspaces
 # on an empty line give three beeps of 2 ticks of a 640 Hz square wave, one right after the
-# other, while the game goes on echoing keys; --mute gives none.
+# other, while the game goes on echoing keys; --mute gives none. Where no audio device
+# opens, the bell rings the terminal's bell instead, unless --mute.
 . "$(dirname "$0")/lib.sh"
 program=$1
 beep=2423 # samples of 2 / 18.2 s at 22050 Hz
@@ -9,8 +10,11 @@ beep=2423 # samples of 2 / 18.2 s at 22050 Hz
 cat >"$KEL_WORK/run" <<SCRIPT
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_AUDIODRIVER=disk
-SDL_DISKAUDIOFILE='$KEL_WORK/sound.raw' '$program'; echo "status \$?"; read next
-SDL_DISKAUDIOFILE='$KEL_WORK/muted.raw' '$program' --mute; echo "status \$?"
+SDL_DISKAUDIOFILE='$KEL_WORK/sound.raw' '$program'; echo "status \$?"; read next; clear
+SDL_DISKAUDIOFILE='$KEL_WORK/muted.raw' '$program' --mute; echo "status \$?"; read next; clear
+export SDL_AUDIODRIVER=none # no such driver: no audio device opens
+'$program' --mute; echo "status \$?"; read next; clear
+'$program'; echo "status \$?"
 PS1='$ ' exec sh
 SCRIPT
 kel_tmux 80 25 "sh $KEL_WORK/run"
@@ -41,8 +45,30 @@ kel_wait_row 4 "$KEL_SEED_PROMPT"
 kel_keys BSpace
 sleep 0.3
 kel_keys Escape
-kel_wait_count '^status 0$' 2
+kel_wait_count '^status 0$' 1
 if [ -f "$KEL_WORK/muted.raw" ]; then
     od -An -v -td2 -w2 "$KEL_WORK/muted.raw" | awk '$1 != 0 { exit 1 }' || kel_fail "--mute still beeps"
 fi
+
+# The terminal's bell is seen by tmux in a window that is not the current one.
+tmux -L "$KEL_TMUX" set-option -g monitor-bell on >/dev/null
+tmux -L "$KEL_TMUX" set-option -g bell-action any >/dev/null
+tmux -L "$KEL_TMUX" new-window -d -t kel:1 "sleep 600"
+tmux -L "$KEL_TMUX" select-window -t kel:1
+bell() { tmux -L "$KEL_TMUX" display-message -p -t kel:0 '#{window_bell_flag}'; }
+for muted in yes no; do
+    kel_keys Enter
+    kel_wait_row 4 "$KEL_SEED_PROMPT"
+    [ "$(bell)" = 0 ] || kel_fail "a bell before any backspace"
+    kel_keys BSpace 1
+    kel_wait_row 4 "${KEL_SEED_PROMPT}1"
+    sleep 0.2
+    if [ "$muted" = yes ]; then
+        [ "$(bell)" = 0 ] || kel_fail "--mute rings the terminal's bell"
+    else
+        [ "$(bell)" = 1 ] || kel_fail "without an audio device the terminal's bell does not ring"
+    fi
+    kel_keys Escape
+    kel_wait_count '^status 0$' 1
+done
 echo "speaker test passed"
