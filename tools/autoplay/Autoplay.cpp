@@ -1,5 +1,7 @@
 #include "tools/autoplay/Autoplay.h"
 
+#include "tests/support/Screen.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,15 +12,7 @@ namespace kel {
 namespace {
 
 std::string Row(const Console& console, int row) {
-    if (row < 0 || row >= ScreenRows) {
-        return {};
-    }
-    std::string line;
-    for (const ScreenCell& cell : console.ScreenBuffer[static_cast<std::size_t>(row)]) {
-        line += static_cast<char>(cell.code + 32);
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line;
+    return row < 0 || row >= ScreenRows ? std::string() : test::BufferRow(console, row);
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
