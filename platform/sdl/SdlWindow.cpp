@@ -1,7 +1,10 @@
 #include "platform/sdl/SdlWindow.h"
 
+#include "platform/sdl/DisplayConnection.h"
 #include "platform/sdl/Quietly.h"
 #include "platform/sdl/SdlKeys.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -102,6 +105,7 @@ bool SdlWindow::Open(int scale, bool fullscreen) {
         window = nullptr;
         return false;
     }
+    connection = DisplayConnection(window);
     SDL_StartTextInput();
     return true;
 }
@@ -269,7 +273,14 @@ void SdlWindow::HandleEvents(double seconds, bool untilKey) {
         if (left <= 0) {
             return;
         }
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(left))) != 0) {
+        const int milliseconds = static_cast<int>(std::ceil(left));
+        // On X11 the wait is a poll() on the connection, which SDL's own wait also does in
+        // the end; SDL's wait can leave a wake-up aimed at the window behind, which fails
+        // with an X error (ending the program) once the window is destroyed.
+        if (connection >= 0) {
+            pollfd display{connection, POLLIN, 0};
+            poll(&display, 1, milliseconds);
+        } else if (SDL_WaitEventTimeout(&event, milliseconds) != 0) {
             HandleEvent(event);
         }
     }

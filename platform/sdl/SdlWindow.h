@@ -70,6 +70,7 @@ class SdlWindow {
     void ToggleFullscreen();
 
     SDL_Window* window = nullptr;
+    int connection = -1;                 // of the X server, when the window is on one
     SDL_Surface* frameSurface = nullptr; // wraps `frame`
     bool videoStarted = false;
     bool visible = false;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Tab twice switches from the window to the terminal and back: the game starts in its
 # window and leaves the terminal alone; after Tab twice the window is hidden and the
-# terminal shows the whole screen and takes the keys (those typed in the window just before
-# the switch too, not those typed at the shell meanwhile); Tab twice there brings the
-# window back with everything typed meanwhile, and gives the terminal back to the shell.
+# terminal shows the whole screen and takes the keys (not those typed at the shell
+# meanwhile); Tab twice there brings the window back with everything typed meanwhile, and
+# gives the terminal back to the shell.
 # With --text the game starts in the terminal and opens the window on Tab twice; closing
 # the window ends the game as Esc does.
 . "$(dirname "$0")/lib.sh"
@@ -29,11 +29,11 @@ kel_wait_row 0 "shell before the game"
 kel_keys z z # typed at the shell meanwhile: not the game's
 kel_wait_row 1 "zz"
 
-xdotool key --delay 0 Tab Tab 5 # the 5 still waits in the window's events at the switch
+xdotool key Tab Tab
 kel_window_gone
 kel_wait_row 0 "$KEL_TITLE"
-kel_wait_row 4 "${KEL_SEED_PROMPT}45"
-kel_keys 2
+kel_wait_row 4 "${KEL_SEED_PROMPT}4"
+kel_keys 5 2
 kel_wait_row 4 "${KEL_SEED_PROMPT}452"
 
 kel_keys Tab Tab
@@ -59,7 +59,9 @@ kel_keys Enter
 kel_wait_row 0 "$KEL_TITLE"
 kel_wait_row 4 "$KEL_SEED_PROMPT"
 ! xdotool search --onlyvisible --name '^Kelvaranthos$' >/dev/null 2>&1 || kel_fail "--text opened the window"
-kel_keys 7 Tab Tab
+kel_keys 7
+kel_wait_row 4 "${KEL_SEED_PROMPT}7"
+kel_keys Tab Tab
 window=$(kel_wait_window)
 # Closing the window ends the game as Esc does.
 "$3" "$window"

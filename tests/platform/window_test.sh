@@ -29,12 +29,14 @@ shot_until() { # shot_until ROW COLUMN TEXT: a frame in which the text is drawn 
     kel_expect_text "$KEL_WORK/frame.png" "$1" "$2" "$3" "$glyphs"
 }
 cursor_block() { # cursor_block ROW COLUMN: waits for the visible phase of the cursor there
-    local deadline=$((SECONDS + 5))
+    # Only the cell, straight from the screen, and at uneven intervals: a fixed period of
+    # looking could keep missing the quarter seconds in which the cursor shows.
+    local x=$((X + 8 * $2 * scale)) y=$((Y + (16 * $1 + 40) * scale))
+    local deadline=$((SECONDS + 10))
     while [ "$SECONDS" -lt "$deadline" ]; do
-        kel_shot "$KEL_WORK/shot.png"
-        kel_frame "$KEL_WORK/shot.png" "$X" "$Y" "$scale" "$KEL_WORK/frame.png"
-        [ "$(kel_cell "$KEL_WORK/frame.png" "$1" "$2" | tr -d '\n')" = "$(printf '#%.0s' {1..128})" ] && return 0
-        sleep 0.05
+        [ "$(xwd -root -silent | convert xwd:- -crop "$((8 * scale))x$((16 * scale))+$x+$y" +repage \
+            -unique-colors txt:- | tail -n +2 | sed 's/.*#/#/' | cut -c1-7)" = "#00AA00" ] && return 0
+        sleep "0.0$((RANDOM % 10))"
     done
     kel_fail "no cursor block at ($1, $2)"
 }
