@@ -23,6 +23,7 @@ for signal in TERM HUP SEGV; do
         kel_fail "after SIG$signal: alternate screen and cursor flag are $(tmux -L "$KEL_TMUX" display-message -p '#{alternate_on} #{cursor_flag}')"
     kel_keys Enter # the next game
 done
+kel_wait_screen '^[$]$' # the shell's prompt
 kel_keys "echo usable-\$((6 * 7))" Enter
 kel_wait_screen '^usable-42$'
 echo "signals test passed"

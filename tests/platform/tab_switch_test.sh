@@ -39,11 +39,14 @@ kel_wait_row 4 "${KEL_SEED_PROMPT}452"
 kel_keys Tab Tab
 window=$(kel_wait_window)
 kel_wait_row 0 "shell before the game" # the terminal is the shell's again
+look() {
+    kel_shot "$KEL_WORK/shot.png"
+    kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
+    kel_expect_text "$KEL_WORK/frame.png" 4 25 "452" "$glyphs"
+}
 deadline=$((SECONDS + 15))
-until kel_shot "$KEL_WORK/shot.png" &&
-    kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png" &&
-    (kel_expect_text "$KEL_WORK/frame.png" 4 25 "452" "$glyphs") >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || kel_expect_text "$KEL_WORK/frame.png" 4 25 "452" "$glyphs"
+until (look) >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || look
     sleep 0.05
 done
 kel_expect_text "$KEL_WORK/frame.png" 0 14 "**********   Kelvaranthos" "$glyphs"

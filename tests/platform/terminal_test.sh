@@ -43,6 +43,7 @@ kel_wait_count '^status 0$' 2
 kel_wait_count '^Break$' 2
 
 # The shell reads lines again: echo and line editing are back.
+kel_wait_screen '^[$]$' # the shell's prompt
 kel_keys "echo usable-\$((6 * 7))" Enter
 kel_wait_screen '^usable-42$'
 echo "terminal test passed"

@@ -19,14 +19,16 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 
 # The prompt is on row 4; the cursor after it blinks, so take pictures until it shows.
 shot_until() { # shot_until ROW COLUMN TEXT: a frame in which the text is drawn there
-    local deadline=$((SECONDS + 15))
-    while [ "$SECONDS" -lt "$deadline" ]; do
+    look() {
         kel_shot "$KEL_WORK/shot.png"
         kel_frame "$KEL_WORK/shot.png" "$X" "$Y" "$scale" "$KEL_WORK/frame.png"
-        (kel_expect_text "$KEL_WORK/frame.png" "$1" "$2" "$3" "$glyphs") >/dev/null 2>&1 && return 0
+        kel_expect_text "$KEL_WORK/frame.png" "$1" "$2" "$3" "$glyphs"
+    }
+    local deadline=$((SECONDS + 15))
+    until (look "$@") >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || look "$@"
         sleep 0.05
     done
-    kel_expect_text "$KEL_WORK/frame.png" "$1" "$2" "$3" "$glyphs"
 }
 cursor_block() { # cursor_block ROW COLUMN: waits for the visible phase of the cursor there
     # Only the cell, straight from the screen, and at uneven intervals: a fixed period of
