@@ -1,34 +1,23 @@
 #include "console/Renderers.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace kel {
 
-namespace {
-
-// A zero byte is a pixel row of paper only and costs nothing.
-void DrawGlyphRow(GraphicsDisplay& graphics, int x, int y, unsigned bits, int ink) {
-    if (bits != 0) {
-        graphics.SetPixelRow(x, y, bits, ink);
-    }
-}
-
-} // namespace
-
 void DrawCellInGraphics(Console& console, Whole row, Whole column, Whole code, int ink, int paper) {
-    GraphicsDisplay& graphics = console.platform.graphics;
-    const int x = CellWidth * column;
-    const int y = CellHeight * row + TextAreaTop;
-    graphics.FillRect(x, y, x + CellWidth - 1, y + CellHeight - 1, paper);
-    if (code < 0 || code >= GlyphCount) {
-        return;
+    std::array<std::uint8_t, CellHeight> pixelRows{};
+    if (code >= 0 && code < GlyphCount) {
+        // Word k holds two pixel rows: its high byte is row 2k, its low byte row 2k + 1.
+        const Glyph& glyph = console.GlyphFont[static_cast<std::size_t>(code)];
+        for (std::size_t k = 0; k < GlyphWords; ++k) {
+            pixelRows[2 * k] = static_cast<std::uint8_t>(glyph[k] >> 8);
+            pixelRows[2 * k + 1] = static_cast<std::uint8_t>(glyph[k] & 0xFFu);
+        }
     }
-    const Glyph& glyph = console.GlyphFont[static_cast<std::size_t>(code)];
-    for (int k = 0; k < GlyphWords; ++k) {
-        const unsigned word = glyph[static_cast<std::size_t>(k)];
-        DrawGlyphRow(graphics, x, y + 2 * k, word >> 8, ink);
-        DrawGlyphRow(graphics, x, y + 2 * k + 1, word & 0xFFu, ink);
-    }
+    console.platform.graphics.DrawCell(CellWidth * column, CellHeight * row + TextAreaTop,
+                                       pixelRows, ink, paper);
 }
 
 } // namespace kel

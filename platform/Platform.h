@@ -4,6 +4,7 @@
 // the game never sees them. Each adapter (SDL window, terminal, headless) implements
 // the interfaces it provides, and a `Platform` bundles one of each for the console.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,18 @@ class GraphicsDisplay {
         for (int pixel = 0; pixel < 8; ++pixel) {
             if ((bits & (0x80u >> pixel)) != 0) {
                 SetPixel(x + pixel, y, colour);
+            }
+        }
+    }
+    // One 8 x 16 character cell from (x, y): paper everywhere, then ink in each pixel row
+    // where its bits are 1. The same as a FillRect and a SetPixelRow for each row that has
+    // bits, which is what it does unless a display can draw a whole cell faster.
+    virtual void DrawCell(int x, int y, const std::array<std::uint8_t, 16>& rows, int ink,
+                          int paper) {
+        FillRect(x, y, x + 7, y + 15, paper);
+        for (int row = 0; row < 16; ++row) {
+            if (rows[static_cast<std::size_t>(row)] != 0) {
+                SetPixelRow(x, y + row, rows[static_cast<std::size_t>(row)], ink);
             }
         }
     }

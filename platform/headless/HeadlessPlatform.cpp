@@ -83,6 +83,29 @@ void HeadlessGraphics::SetPixelRow(int x, int y, unsigned bits, int colour) {
     std::memcpy(row, &pixels, sizeof pixels);
 }
 
+// Counted as the FillRect and the SetPixelRow calls it stands for.
+void HeadlessGraphics::DrawCell(int x, int y, const std::array<std::uint8_t, 16>& rows, int ink,
+                                int paper) {
+    if (x < 0 || x + 8 > Width || y < 0 || y + 16 > Height) {
+        GraphicsDisplay::DrawCell(x, y, rows, ink, paper);
+        return;
+    }
+    ++counters.fillRects;
+    const std::uint64_t paperBytes = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(paper);
+    const std::uint64_t inkBytes = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(ink);
+    // Byte stores may alias anything, so the rows are counted in a local, not in `counters`.
+    int rowsWithInk = 0;
+    std::uint8_t* pixels = frame.data() + y * Width + x;
+    for (const std::uint8_t bits : rows) {
+        const std::uint64_t mask = RowMasks[bits];
+        const std::uint64_t row = (paperBytes & ~mask) | (inkBytes & mask);
+        std::memcpy(pixels, &row, sizeof row);
+        pixels += Width;
+        rowsWithInk += bits != 0 ? 1 : 0;
+    }
+    counters.setPixels += rowsWithInk;
+}
+
 void HeadlessGraphics::Present() { ++counters.presents; }
 
 void HeadlessText::SetTextMode() {

@@ -38,6 +38,8 @@ class HeadlessGraphics final : public GraphicsDisplay {
     void FillRect(int x0, int y0, int x1, int y1, int colour) override;
     void SetPixel(int x, int y, int colour) override;
     void SetPixelRow(int x, int y, unsigned bits, int colour) override;
+    void DrawCell(int x, int y, const std::array<std::uint8_t, 16>& rows, int ink,
+                  int paper) override;
     void Present() override;
 
     int PixelAt(int x, int y) const { return frame[static_cast<std::size_t>(y * Width + x)]; }
