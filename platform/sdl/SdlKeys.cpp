@@ -72,7 +72,10 @@ std::string KeyFromSdlKey(SDL_Keycode key, Uint16 modifiers) {
     return {};
 }
 
-std::string KeyFromSdlText(const char* utf8) {
+std::string KeyFromSdlText(const char* utf8, Uint16 modifiers) {
+    if ((modifiers & KMOD_LALT) != 0) {
+        return {};
+    }
     const auto first = static_cast<unsigned char>(utf8[0]);
     if (first >= 32 && first < 127) {
         return std::string{static_cast<char>(first)};

@@ -15,7 +15,9 @@ namespace kel {
 std::string KeyFromSdlKey(SDL_Keycode key, Uint16 modifiers);
 
 // The key text for a text input event: one byte for a character of 32-126 (or of 160-255 in
-// Latin-1), the empty text for anything the game could not show.
-std::string KeyFromSdlText(const char* utf8);
+// Latin-1), the empty text for anything the game could not show. Text typed with the left
+// Alt key held is dropped: Alt and a key is an extended key, which the line ignores, as it
+// does in the terminal (AltGr, which types real characters on many layouts, still counts).
+std::string KeyFromSdlText(const char* utf8, Uint16 modifiers);
 
 } // namespace kel

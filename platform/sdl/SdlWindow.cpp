@@ -242,7 +242,7 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
         break;
     }
     case SDL_TEXTINPUT: {
-        std::string text = KeyFromSdlText(event.text.text);
+        std::string text = KeyFromSdlText(event.text.text, static_cast<Uint16>(SDL_GetModState()));
         if (!text.empty()) {
             keys.push_back(std::move(text));
         }

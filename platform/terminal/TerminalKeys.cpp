@@ -70,9 +70,10 @@ std::string KeyFromCode(int code) {
 std::string TakeTerminalKey(std::deque<int>& pending) {
     const int code = pending.front();
     pending.pop_front();
-    if (code == Escape && !pending.empty()) {
+    if (code == Escape && !pending.empty() && pending.front() != Escape) {
         // Curses waited for the rest of a sequence before it gave the Esc alone; whatever
-        // came with it belongs to a sequence, not to the player's line.
+        // came with it belongs to a sequence, not to the player's line. A second Esc starts
+        // no sequence: Esc pressed twice is the break key.
         SkipSequence(pending);
         return {};
     }

@@ -71,6 +71,8 @@ TEST(TerminalKeys, UnknownEscapeSequencesNeverReachTheLine) {
 
 TEST(TerminalKeys, EscAloneIsTheBreakKeyEvenAfterOtherKeys) {
     EXPECT_EQ(TerminalKeys({'a', 'b', 27}), (std::vector<std::string>{"a", "b", "\x1b"}));
+    // Esc pressed twice in quick succession: the first one breaks, it is no sequence.
+    EXPECT_EQ(TerminalKeys({27, 27}), (std::vector<std::string>{"\x1b", "\x1b"}));
 }
 
 TEST(WindowKeys, KeyEventsGiveTheConsoleKeys) {
@@ -102,11 +104,13 @@ TEST(WindowKeys, KeyEventsGiveTheConsoleKeys) {
 }
 
 TEST(WindowKeys, TextInputGivesOneByteOrNothing) {
-    EXPECT_EQ(KeyFromSdlText("a"), "a");
-    EXPECT_EQ(KeyFromSdlText("~"), "~");
-    EXPECT_EQ(KeyFromSdlText("\xC3\xA9"), "\xE9"); // e acute, kept in the line but not shown
-    EXPECT_EQ(KeyFromSdlText("\xE2\x82\xAC"), ""); // the euro sign has no 8-bit code
-    EXPECT_EQ(KeyFromSdlText(""), "");
+    EXPECT_EQ(KeyFromSdlText("a", KMOD_NONE), "a");
+    EXPECT_EQ(KeyFromSdlText("~", KMOD_SHIFT), "~");
+    EXPECT_EQ(KeyFromSdlText("\xC3\xA9", KMOD_NONE), "\xE9"); // e acute, kept but not shown
+    EXPECT_EQ(KeyFromSdlText("\xE2\x82\xAC", KMOD_NONE), ""); // the euro sign has no 8-bit code
+    EXPECT_EQ(KeyFromSdlText("", KMOD_NONE), "");
+    EXPECT_EQ(KeyFromSdlText("x", KMOD_LALT), "");  // Alt+x, as the terminal drops it
+    EXPECT_EQ(KeyFromSdlText("@", KMOD_RALT), "@"); // AltGr types real characters
 }
 
 } // namespace
