@@ -104,11 +104,17 @@ TEST_F(FinalStandings, ALongNamePushesItsAmountsToTheNextRow) {
     EXPECT_EQ(test::BufferRow(console, 18), "Bo        $0                     $6000            $6000");
 }
 
-TEST_F(FinalStandings, FourPlayersScrollThePromptOntoTheLastRow) {
+TEST_F(FinalStandings, FourPlayersScrollTheTableSoTheLastRowsStayOnScreen) {
     game.SharePrice = {0, 100, 100, 100, 100, 100};
     Seat({{"A", 6000, {}}, {"B", 6000, {}}, {"C", 6000, {}}, {"D", 6000, {}}});
+    std::string bottomRowAtThePrompt;
+    console.onLineWait = [&](const Console& waiting) {
+        bottomRowAtThePrompt = test::BufferRow(waiting, 24);
+    };
 
     Run();
+    EXPECT_EQ(bottomRowAtThePrompt, "Press return to exit?");
+    // Return then moves everything up once more.
     EXPECT_EQ(test::BufferRow(console, 24), "");
     EXPECT_EQ(test::BufferRow(console, 23), "Press return to exit?");
     EXPECT_EQ(test::BufferRow(console, 18), "D         $0                     $6000            $6000");
