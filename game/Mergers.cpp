@@ -8,13 +8,6 @@ namespace kel {
 
 namespace {
 
-constexpr Extended AmountLimit = 1e15L;
-
-// Neighbours in the order every rule that ranks them uses: above, below, right, left.
-std::array<CellCode, 4> NeighbourCodes(const GameState& game) {
-    return {game.neighbourAbove, game.neighbourBelow, game.neighbourRight, game.neighbourLeft};
-}
-
 // The largest company next to the space; on equal sizes the one met first in neighbour
 // order survives, whatever its letter.
 Whole ChooseSurvivor(const GameState& game) {

@@ -19,10 +19,6 @@ std::array<Position, 4> NeighbourPositions(const GameState& game) {
     return {Position{r - 1, c}, Position{r + 1, c}, Position{r, c + 1}, Position{r, c - 1}};
 }
 
-std::array<CellCode, 4> NeighbourCodes(const GameState& game) {
-    return {game.neighbourAbove, game.neighbourBelow, game.neighbourRight, game.neighbourLeft};
-}
-
 bool TouchesOnlyEmptySpace(const GameState& game) {
     for (const CellCode code : NeighbourCodes(game)) {
         if (code > Empty) {
@@ -103,6 +99,10 @@ Whole ExtendedCompany(const GameState& game) {
 CellCode& MoveCell(GameState& game) {
     return game
         .Galaxy[static_cast<std::size_t>(game.moveRow)][static_cast<std::size_t>(game.moveColumn)];
+}
+
+std::array<CellCode, 4> NeighbourCodes(const GameState& game) {
+    return {game.neighbourAbove, game.neighbourBelow, game.neighbourRight, game.neighbourLeft};
 }
 
 void LoadNeighbours(GameState& game) {

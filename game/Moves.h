@@ -5,6 +5,8 @@
 #include "console/Console.h"
 #include "game/GameState.h"
 
+#include <array>
+
 namespace kel {
 
 constexpr Single FounderShares = 5;
@@ -20,5 +22,8 @@ void GrowLane(GameState& game, Console& console, Whole company);
 // The cell of the accepted move, and the loading of its four neighbour codes from the map.
 CellCode& MoveCell(GameState& game);
 void LoadNeighbours(GameState& game);
+// The loaded neighbour codes in the order every rule that ranks them uses: above, below,
+// right, left.
+std::array<CellCode, 4> NeighbourCodes(const GameState& game);
 
 } // namespace kel

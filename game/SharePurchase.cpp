@@ -8,10 +8,6 @@ namespace kel {
 
 namespace {
 
-// Beyond this, an order or its cost is refused: no amount of the game may leave the range
-// in which single precision still holds it, let alone become infinite.
-constexpr Extended AmountLimit = 1e15L;
-
 // Products of whole numbers up to this size are exact in a 64-bit integer.
 constexpr Extended WholeProductLimit = 4.0e18L;
 
