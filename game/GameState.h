@@ -89,6 +89,16 @@ struct GameState {
     Extended drawArgument = 0;
 };
 
+// Answers are compared in capitals: the letters a to z become A to Z, nothing else changes.
+inline std::string UpperCase(std::string text) {
+    for (char& ch : text) {
+        if (ch >= 'a' && ch <= 'z') {
+            ch = static_cast<char>(ch - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
 // Ends the current line, then prints the player's name with no line end after it.
 void PrintNameOnNewLine(const GameState& game, Console& console, Whole player);
 

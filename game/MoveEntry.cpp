@@ -9,16 +9,6 @@ const std::string MovePrompt = "What is your move ";
 const std::string NotUnderstood = "I didn't understand that - try again ";
 const std::string NotOffered = "That space was not included in the list...";
 
-// Only the letters change; blanks stay and count as characters.
-std::string UpperCase(std::string text) {
-    for (char& ch : text) {
-        if (ch >= 'a' && ch <= 'z') {
-            ch = static_cast<char>(ch - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 bool LooksLikeMove(const std::string& text) {
     return text.size() == 2 && text[1] >= 'A' && text[1] <= 'L';
 }

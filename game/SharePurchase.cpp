@@ -26,19 +26,11 @@ Extended WholeNumberDividend(std::int64_t holding, std::int64_t price) {
 }
 
 bool ContainsFractionMark(const std::string& answer) {
-    std::string upper = answer;
-    for (char& ch : upper) {
-        if (ch >= 'a' && ch <= 'z') {
-            ch = static_cast<char>(ch - 'a' + 'A');
-        }
-    }
-    return answer.find('.') != std::string::npos || upper.find("E-") != std::string::npos;
+    return answer.find('.') != std::string::npos ||
+           UpperCase(answer).find("E-") != std::string::npos;
 }
 
-char FirstLetter(const std::string& answer) {
-    const char first = answer[0];
-    return first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-}
+char FirstLetter(const std::string& answer) { return UpperCase(answer.substr(0, 1))[0]; }
 
 bool IsWithinRange(Extended amount) {
     return std::isfinite(amount) && std::fabs(amount) < AmountLimit;
