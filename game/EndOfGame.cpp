@@ -33,9 +33,7 @@ void ShowFinalStandings(GameState& game, Console& console) {
     TabTo(console, 10);
     NextZone(console);
     PrintLine(console, " The game is over - here are the final standings");
-    for (int i = 0; i < 4; ++i) {
-        PrintLine(console, "");
-    }
+    PrintEmptyLines(console, 4);
     PrintBell(console);
 
     PrintText(console, "Player");
@@ -62,9 +60,7 @@ void ShowFinalStandings(GameState& game, Console& console) {
         TabTo(console, 50);
         PrintLine(console, Dollars(netWorth));
     }
-    for (int i = 0; i < 4; ++i) {
-        PrintLine(console, "");
-    }
+    PrintEmptyLines(console, 4);
     ReadLine(console, "Press return to exit");
     ShutDown(console);
 }

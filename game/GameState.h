@@ -102,4 +102,7 @@ inline std::string UpperCase(std::string text) {
 // Ends the current line, then prints the player's name with no line end after it.
 void PrintNameOnNewLine(const GameState& game, Console& console, Whole player);
 
+// `PrintLine` of the empty text, `count` times.
+void PrintEmptyLines(Console& console, int count);
+
 } // namespace kel

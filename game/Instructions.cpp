@@ -1,5 +1,7 @@
 #include "game/Instructions.h"
 
+#include "game/GameState.h"
+
 namespace kel {
 
 // Every line stands on its own screen row and none is longer than 63 characters, so no
@@ -118,12 +120,6 @@ void ShowRulesPage(Console& console, const std::vector<std::string>& page) {
         PrintLine(console, line);
     }
     WaitForReturn(console);
-}
-
-void PrintEmptyLines(Console& console, int count) {
-    for (int i = 0; i < count; ++i) {
-        PrintLine(console, "");
-    }
 }
 
 // The last page holds itself on the screen for a few seconds instead of asking for

@@ -77,9 +77,7 @@ void FoundCompany(GameState& game, Console& console, Whole company) {
     game.Holdings[p][k] = StoreSingle(static_cast<Extended>(game.Holdings[p][k]) + FounderShares);
     // The founding cell is counted but adds no price: the company starts from 100.
     game.CompanySize[k] = 1;
-    for (int i = 0; i < 4; ++i) {
-        PrintLine(console, "");
-    }
+    PrintEmptyLines(console, 4);
     GrowLane(game, console, company);
 }
 

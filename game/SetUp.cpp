@@ -13,12 +13,6 @@ const std::string PlayersPrompt = "How many players  (2-4)  ";
 const std::string InstructionsPrompt = "Does any player need instructions  ";
 const std::string NamePrompt = " what is your name  ";
 
-void PrintEmptyLines(Console& console, int count) {
-    for (int i = 0; i < count; ++i) {
-        PrintLine(console, "");
-    }
-}
-
 void LoadConstantData(GameState& game, Console& console) {
     for (std::size_t k = 1; k <= CompanyCount; ++k) {
         game.CompanyName[k] = CompanyNames[k];
