@@ -10,7 +10,7 @@ kel_xvfb 1600x1200x24
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null || true; kel_cleanup' EXIT
-deadline=$((SECONDS + 15))
+deadline=$((SECONDS + KEL_WAIT))
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
     [ "$SECONDS" -lt "$deadline" ] || kel_fail "the window manager did not start"
     sleep 0.1
@@ -18,14 +18,14 @@ done
 
 geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 wait_geometry() { # wait_geometry WINDOW WIDTHxHEIGHT
-    local deadline=$((SECONDS + 15))
+    local deadline=$((SECONDS + KEL_WAIT))
     until [ "$(geometry "$1")" = "$2" ]; do
         [ "$SECONDS" -lt "$deadline" ] || kel_fail "the window is $(geometry "$1"), not $2"
         sleep 0.1
     done
 }
 full_screen_frame() { # the title drawn at twice the size, centred on the 1600 x 1200 screen
-    local deadline=$((SECONDS + 15))
+    local deadline=$((SECONDS + KEL_WAIT))
     look() {
         kel_shot "$KEL_WORK/shot.png"
         kel_frame "$KEL_WORK/shot.png" 160 120 2 "$KEL_WORK/frame.png"
@@ -42,7 +42,7 @@ full_screen_frame() { # the title drawn at twice the size, centred on the 1600 x
     kel_uniform "$KEL_WORK/shot.png" 1600x120+0+1080 "#000000"
 }
 
-"$program" --scale 1 --mute </dev/null >/dev/null 2>&1 &
+"$program" --scale 1 --mute </dev/null >/dev/null 2>"$KEL_WORK/game.log" &
 game=$!
 window=$(kel_wait_window)
 wait_geometry "$window" 640x480
@@ -55,7 +55,7 @@ wait_geometry "$window" 640x480
 xdotool key Escape
 wait "$game" || kel_fail "the game ended with status $?"
 
-"$program" --fullscreen --mute </dev/null >/dev/null 2>&1 &
+"$program" --fullscreen --mute </dev/null >/dev/null 2>"$KEL_WORK/game.log" &
 game=$!
 window=$(kel_wait_window)
 wait_geometry "$window" 1600x1200

@@ -7,6 +7,11 @@ KEL_TITLE='              **********   Kelvaranthos   **********'
 KEL_SEED_PROMPT='Type a 3 digit number  ? '
 KEL_PLAYERS_PROMPT='How many players  (2-4)  ? '
 
+# How long a wait may take before the test fails. The waits end as soon as what they wait
+# for shows, so the limit only matters on a failure; it is generous because CI runs the
+# tests on a loaded machine.
+KEL_WAIT=${KEL_WAIT:-45}
+
 KEL_WORK=$(mktemp -d)
 KEL_TMUX="kel-test-$$"
 KEL_XVFB_PID=""
@@ -22,6 +27,13 @@ trap kel_cleanup EXIT
 
 kel_fail() {
     echo "FAIL: $*" >&2
+    local log
+    for log in "$KEL_WORK"/*.log; do
+        if [ -s "$log" ]; then
+            echo "--- $(basename "$log"):" >&2
+            cat "$log" >&2
+        fi
+    done
     if tmux -L "$KEL_TMUX" has-session 2>/dev/null; then
         echo "--- the terminal:" >&2
         kel_screen >&2 || true
@@ -47,7 +59,7 @@ kel_row() { kel_screen | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
 kel_wait_row() {
     local want
     want=$(printf '%s' "$2" | sed 's/ *$//')
-    local deadline=$((SECONDS + ${3:-15}))
+    local deadline=$((SECONDS + ${3:-$KEL_WAIT}))
     while [ "$SECONDS" -lt "$deadline" ]; do
         [ "$(kel_row "$1")" = "$want" ] && return 0
         sleep 0.1
@@ -57,7 +69,7 @@ kel_wait_row() {
 
 # kel_wait_screen REGEX [SECONDS]: waits until some line of the pane matches REGEX.
 kel_wait_screen() {
-    local deadline=$((SECONDS + ${2:-15}))
+    local deadline=$((SECONDS + ${2:-$KEL_WAIT}))
     while [ "$SECONDS" -lt "$deadline" ]; do
         kel_screen | grep -Eq -- "$1" && return 0
         sleep 0.1
@@ -67,7 +79,7 @@ kel_wait_screen() {
 
 # kel_wait_count REGEX N [SECONDS]: waits until N lines of the pane match REGEX.
 kel_wait_count() {
-    local deadline=$((SECONDS + ${3:-15}))
+    local deadline=$((SECONDS + ${3:-$KEL_WAIT}))
     while [ "$SECONDS" -lt "$deadline" ]; do
         [ "$(kel_screen | grep -Ec -- "$1" || true)" = "$2" ] && return 0
         sleep 0.1
@@ -80,7 +92,7 @@ kel_xvfb() {
     local size=${1:-1024x768x24}
     Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$KEL_WORK/display" >/dev/null 2>&1 &
     KEL_XVFB_PID=$!
-    local deadline=$((SECONDS + 15))
+    local deadline=$((SECONDS + KEL_WAIT))
     while [ ! -s "$KEL_WORK/display" ]; do
         [ "$SECONDS" -lt "$deadline" ] || kel_fail "Xvfb did not start"
         sleep 0.1
@@ -90,7 +102,7 @@ kel_xvfb() {
 
 # kel_wait_window: waits for the game's window to be mapped; prints its id.
 kel_wait_window() {
-    local deadline=$((SECONDS + ${1:-15}))
+    local deadline=$((SECONDS + ${1:-$KEL_WAIT}))
     local id
     while [ "$SECONDS" -lt "$deadline" ]; do
         id=$(xdotool search --onlyvisible --name '^Kelvaranthos$' 2>/dev/null | head -1 || true)
@@ -104,7 +116,7 @@ kel_wait_window() {
 }
 
 kel_window_gone() {
-    local deadline=$((SECONDS + ${1:-15}))
+    local deadline=$((SECONDS + ${1:-$KEL_WAIT}))
     while [ "$SECONDS" -lt "$deadline" ]; do
         xdotool search --onlyvisible --name '^Kelvaranthos$' >/dev/null 2>&1 || return 0
         sleep 0.1

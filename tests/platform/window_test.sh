@@ -24,7 +24,7 @@ shot_until() { # shot_until ROW COLUMN TEXT: a frame in which the text is drawn 
         kel_frame "$KEL_WORK/shot.png" "$X" "$Y" "$scale" "$KEL_WORK/frame.png"
         kel_expect_text "$KEL_WORK/frame.png" "$1" "$2" "$3" "$glyphs"
     }
-    local deadline=$((SECONDS + 15))
+    local deadline=$((SECONDS + KEL_WAIT))
     until (look "$@") >/dev/null 2>&1; do
         [ "$SECONDS" -lt "$deadline" ] || look "$@"
         sleep 0.05
