@@ -2,7 +2,7 @@
 # Sourced by scripts/play and scripts/test.
 
 KEL_BUILD_PACKAGES="cmake g++ make pkg-config libsdl2-dev libncurses-dev"
-KEL_TEST_PACKAGES="libx11-dev openbox x11-utils libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps imagemagick desktop-file-utils man-db"
+KEL_TEST_PACKAGES="libx11-dev openbox x11-utils libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps imagemagick desktop-file-utils man-db appstream librsvg2-bin"
 
 kel_missing_packages() {
     local missing=()

@@ -1,17 +1,21 @@
-// Draws the program's 32 x 32 icon from the built-in font: a "K" and a star, each glyph
-// doubled, green on black, and writes it as a PNG file.
+// Draws the program's icon from the built-in font: a "K" and a star side by side, green on
+// black, 16 x 16 font pixels. It writes the picture as a PNG of a whole multiple of that size,
+// each font pixel a square block so that no size is blurred, or as an SVG of one rectangle
+// for each run of ink, which stays as sharp at any size.
 
 #include "console/Console.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int Size = 32;
+constexpr int Side = 16; // the picture in font pixels: two 8 x 16 glyphs
+constexpr const char* Green = "#00AA00";
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t length, std::uint32_t crc = 0) {
     crc = ~crc;
@@ -40,15 +44,22 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type,
 }
 
 // A zlib stream of stored (uncompressed) blocks: small enough for an icon, no library needed.
+// A stored block holds at most 65535 bytes; the last one carries the final flag.
 std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw) {
     std::vector<std::uint8_t> out{0x78, 0x01};
-    const std::size_t length = raw.size(); // below 65535 for this icon: one block
-    out.push_back(1);
-    out.push_back(static_cast<std::uint8_t>(length & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(length >> 8));
-    out.push_back(static_cast<std::uint8_t>(~length & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((~length >> 8) & 0xFF));
-    out.insert(out.end(), raw.begin(), raw.end());
+    std::size_t start = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(raw.size() - start, 0xFFFF);
+        const bool last = start + length == raw.size();
+        out.push_back(last ? 1 : 0);
+        out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(length >> 8));
+        out.push_back(static_cast<std::uint8_t>(~length & 0xFF));
+        out.push_back(static_cast<std::uint8_t>((~length >> 8) & 0xFF));
+        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(start),
+                   raw.begin() + static_cast<std::ptrdiff_t>(start + length));
+        start += length;
+    } while (start < raw.size());
     std::uint32_t a = 1;
     std::uint32_t b = 0;
     for (const std::uint8_t byte : raw) {
@@ -59,45 +70,87 @@ std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw) {
     return out;
 }
 
-// True where the glyph of `character`, doubled, has ink at (x, y) of its 16 x 32 square.
-bool Ink(const kel::GlyphTable& font, char character, int x, int y) {
+// True where the picture has ink at font pixel (x, y): the "K" on the left, the star on the
+// right.
+bool Ink(const kel::GlyphTable& font, int x, int y) {
+    const char character = x < Side / 2 ? 'K' : '*';
     const kel::Glyph& glyph = font[static_cast<std::size_t>(character - 32)];
-    const int row = y / 2;
-    const unsigned word = glyph[static_cast<std::size_t>(row / 2)];
-    const unsigned bits = row % 2 == 0 ? word >> 8 : word & 0xFFu;
-    return ((bits >> (7 - x / 2)) & 1u) != 0;
+    const unsigned word = glyph[static_cast<std::size_t>(y / 2)];
+    const unsigned bits = y % 2 == 0 ? word >> 8 : word & 0xFFu;
+    return ((bits >> (7 - x % (Side / 2))) & 1u) != 0;
+}
+
+// A PNG of two palette entries, black and green, one bit for each pixel.
+std::string Png(const kel::GlyphTable& font, int size) {
+    const int scale = size / Side;
+    const std::size_t rowBytes = static_cast<std::size_t>(size + 7) / 8;
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < size; ++y) {
+        raw.push_back(0); // no filter
+        std::vector<std::uint8_t> row(rowBytes, 0);
+        for (int x = 0; x < size; ++x) {
+            if (Ink(font, x / scale, y / scale)) {
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+            }
+        }
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    PutBigEndian(header, static_cast<std::uint32_t>(size));
+    PutBigEndian(header, static_cast<std::uint32_t>(size));
+    header.insert(header.end(), {1, 3, 0, 0, 0}); // 1-bit palette
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "PLTE", {0x00, 0x00, 0x00, 0x00, 0xAA, 0x00});
+    PutChunk(png, "IDAT", StoredZlib(raw));
+    PutChunk(png, "IEND", {});
+    return {png.begin(), png.end()};
+}
+
+std::string Svg(const kel::GlyphTable& font) {
+    const std::string side = std::to_string(Side);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" +
+                      side + "\" viewBox=\"0 0 " + side + " " + side +
+                      "\" shape-rendering=\"crispEdges\">\n";
+    svg += "<rect width=\"" + side + "\" height=\"" + side + "\" fill=\"#000000\"/>\n";
+    for (int y = 0; y < Side; ++y) {
+        for (int x = 0; x < Side;) {
+            if (!Ink(font, x, y)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < Side && Ink(font, x, y)) {
+                ++x;
+            }
+            svg += "<rect x=\"" + std::to_string(start) + "\" y=\"" + std::to_string(y) +
+                   "\" width=\"" + std::to_string(x - start) + "\" height=\"1\" fill=\"" + Green +
+                   "\"/>\n";
+        }
+    }
+    return svg + "</svg>\n";
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: kelvaranthos-icon OUTPUT.png\n", stderr);
+    const std::string form = argc == 3 ? argv[1] : "";
+    const int size = std::atoi(form.c_str());
+    if (form != "svg" && (size <= 0 || size % Side != 0 || std::to_string(size) != form)) {
+        std::fprintf(stderr,
+                     "usage: kelvaranthos-icon PIXELS|svg OUTPUT\n"
+                     "PIXELS is a whole multiple of %d.\n",
+                     Side);
         return 2;
     }
     const kel::GlyphTable& font = kel::BuiltInGlyphTable();
-    std::vector<std::uint8_t> raw;
-    for (int y = 0; y < Size; ++y) {
-        raw.push_back(0); // no filter
-        for (int x = 0; x < Size; ++x) {
-            const char character = x < Size / 2 ? 'K' : '*';
-            const bool ink = Ink(font, character, x % (Size / 2), y);
-            raw.push_back(0x00);
-            raw.push_back(ink ? 0xAA : 0x00);
-            raw.push_back(0x00);
+    const std::string picture = form == "svg" ? Svg(font) : Png(font, size);
+    std::FILE* file = std::fopen(argv[2], "wb");
+    if (file == nullptr || std::fwrite(picture.data(), 1, picture.size(), file) != picture.size()) {
+        std::perror(argv[2]);
+        if (file != nullptr) {
+            std::fclose(file);
         }
-    }
-    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header;
-    PutBigEndian(header, Size);
-    PutBigEndian(header, Size);
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", StoredZlib(raw));
-    PutChunk(png, "IEND", {});
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr || std::fwrite(png.data(), 1, png.size(), file) != png.size()) {
-        std::perror(argv[1]);
         return 1;
     }
     return std::fclose(file) == 0 ? 0 : 1;
