@@ -3,6 +3,11 @@
 
 KEL_BUILD_PACKAGES="cmake g++ make pkg-config libsdl2-dev libncurses-dev"
 KEL_TEST_PACKAGES="libx11-dev openbox x11-utils libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps imagemagick desktop-file-utils man-db appstream librsvg2-bin"
+# What scripts/package needs beyond the build: dpkg-shlibdeps and file, for the dependencies
+# of the package.
+KEL_PACKAGE_PACKAGES="dpkg-dev file"
+# What the test of the package needs beyond the other tests.
+KEL_PACKAGE_TEST_PACKAGES="lintian dpkg-dev"
 
 kel_missing_packages() {
     local missing=()

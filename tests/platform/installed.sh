@@ -4,9 +4,10 @@
 KEL_APP_ID=org.example.kelvaranthos
 KEL_ICON_SIZES="16 32 48 64 128 256"
 
-# kel_installed_files: the game's files, relative to the prefix; nothing else is installed.
+# kel_installed_files [BINDIR]: the game's files, relative to the prefix, with the program in
+# BINDIR (bin unless given).
 kel_installed_files() {
-    echo bin/kelvaranthos
+    echo "${1:-bin}/kelvaranthos"
     echo share/man/man6/kelvaranthos.6.gz
     echo "share/applications/$KEL_APP_ID.desktop"
     echo "share/metainfo/$KEL_APP_ID.metainfo.xml"
@@ -17,17 +18,17 @@ kel_installed_files() {
     echo share/icons/hicolor/scalable/apps/kelvaranthos.svg
 }
 
-# kel_check_installed PREFIX: every file of the game is there and right: the program runs,
-# man renders the manual page without warnings, the desktop entry and the metainfo pass their
-# validators and name each other, and the icons are the font's picture at every size.
+# kel_check_installed PREFIX [BINDIR]: every file of the game is there and right: the program
+# runs, man renders the manual page without warnings, the desktop entry and the metainfo pass
+# their validators and name each other, and the icons are the font's picture at every size.
 kel_check_installed() {
-    local prefix=$1
+    local prefix=$1 bindir=${2:-bin}
     local file
     while read -r file; do
         [ -f "$prefix/$file" ] || kel_fail "$prefix/$file is not installed"
-    done < <(kel_installed_files)
+    done < <(kel_installed_files "$bindir")
 
-    local program="$prefix/bin/kelvaranthos"
+    local program="$prefix/$bindir/kelvaranthos"
     [ -x "$program" ] || kel_fail "the program is not executable"
     local version
     version=$("$program" --version) || kel_fail "the installed program does not run"
