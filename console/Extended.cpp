@@ -485,6 +485,9 @@ std::uint64_t ToBinary(Extended value, int exponentBits, int fractionBits) {
     if (biased < 1) {
         biased = 0;
     }
+    if (biased >= (1 << exponentBits) - 1) {
+        return sign | infinity;
+    }
     std::uint64_t kept = 0;
     std::uint64_t rest = 0;
     std::uint64_t half = 0;

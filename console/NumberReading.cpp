@@ -102,8 +102,9 @@ long long ExponentValue(Reader& reader) {
 constexpr long long InfiniteMagnitude = 4933;
 constexpr long long ZeroMagnitude = -4951;
 
-// The exact value of digits * 10^exponent, rounded once. Below one the quotient by the power
-// of ten is taken with more bits than are kept, and the remainder says whether it was exact.
+// The exact value of digits * 10^exponent, rounded once. For a negative exponent the quotient
+// by the power is taken with more bits than are kept, and the remainder says whether it was
+// exact.
 Extended ExactDecimal(bool negative, std::string digits, long long exponent) {
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     if (digits.empty()) {
@@ -120,23 +121,25 @@ Extended ExactDecimal(bool negative, std::string digits, long long exponent) {
     if (magnitude <= ZeroMagnitude) {
         return negative ? -Extended(0) : Extended(0);
     }
+    // Ten to a power is five to it, shifted: only the power of five needs long arithmetic.
     LongWhole value = LongWholeFromDigits(digits);
     std::uint64_t high = 0;
     std::uint64_t low = 0;
     if (exponent >= 0) {
-        MultiplyByPower(value, 10, exponent);
+        MultiplyByPower(value, 5, exponent);
         LeadingBits(value, high, low);
-        return RoundedExtended(negative, static_cast<int>(BitLength(value) - 1), high, low);
+        return RoundedExtended(negative, static_cast<int>(BitLength(value) - 1 + exponent), high,
+                               low);
     }
     LongWhole divisor{{1}};
-    MultiplyByPower(divisor, 10, -exponent);
+    MultiplyByPower(divisor, 5, -exponent);
     const long long shift = std::max(0LL, BitLength(divisor) - BitLength(value) + 66);
     ShiftLeft(value, shift);
     bool inexact = false;
     const LongWhole quotient = Divide(value, divisor, inexact);
     LeadingBits(quotient, high, low);
-    return RoundedExtended(negative, static_cast<int>(BitLength(quotient) - 1 - shift), high,
-                           low | (inexact ? 1 : 0));
+    return RoundedExtended(negative, static_cast<int>(BitLength(quotient) - 1 - shift + exponent),
+                           high, low | (inexact ? 1 : 0));
 }
 
 // The decimal point is folded into the exponent, so the value never depends on the
