@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace kel {
 
@@ -22,10 +23,11 @@ struct Extended {
     constexpr Extended() = default;
     // Whole numbers and both binary formats convert exactly, so the conversions are implicit
     // and mixed expressions read as they would with a built-in type.
-    constexpr Extended(int value) : Extended(FromWhole(value < 0, Magnitude(value))) {}
-    constexpr Extended(unsigned value) : Extended(FromWhole(false, value)) {}
-    constexpr Extended(std::int64_t value) : Extended(FromWhole(value < 0, Magnitude(value))) {}
-    constexpr Extended(std::uint64_t value) : Extended(FromWhole(false, value)) {}
+    // Every integer type has its own constructor, so that no size or signedness of int,
+    // long or size_t on any platform makes a conversion ambiguous.
+    template <typename T>
+    requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)constexpr Extended(T value)
+        : Extended(FromInteger(value)) {}
     constexpr Extended(float value)
         : Extended(FromBinary(__builtin_bit_cast(std::uint32_t, value), 8, 23)) {}
     constexpr Extended(double value)
@@ -58,9 +60,13 @@ struct Extended {
 
   private:
     template <typename T>
-    static constexpr std::uint64_t Magnitude(T value) {
-        return value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                         : static_cast<std::uint64_t>(value);
+    static constexpr Extended FromInteger(T value) {
+        if constexpr (std::is_signed_v<T>) {
+            const auto widened = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+            return FromWhole(value < 0, value < 0 ? std::uint64_t{0} - widened : widened);
+        } else {
+            return FromWhole(false, static_cast<std::uint64_t>(value));
+        }
     }
 
     static constexpr Extended FromWhole(bool negative, std::uint64_t magnitude) {
