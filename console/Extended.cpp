@@ -165,18 +165,13 @@ Extended AddFinite(Extended a, Extended b) {
     std::uint64_t low = 0;
     ShiftRightSticky(high, low, x.exponent - y.exponent);
     if (x.negative == y.negative) {
-        const std::uint64_t sumLow = low;
-        std::uint64_t sumHigh = x.significand + high;
-        const bool carry = sumHigh < high;
-        int exponent = x.exponent;
-        if (carry) {
-            std::uint64_t shiftedLow = sumLow;
-            ShiftRightSticky(sumHigh, shiftedLow, 1);
-            sumHigh |= HighBit;
-            ++exponent;
-            return RoundedExtended(x.negative, exponent, sumHigh, shiftedLow);
+        std::uint64_t sum = x.significand + high;
+        if (sum >= high) {
+            return RoundedExtended(x.negative, x.exponent, sum, low);
         }
-        return RoundedExtended(x.negative, exponent, sumHigh, sumLow);
+        // A carry out of the top: one place to the right, the carry becoming the top bit.
+        ShiftRightSticky(sum, low, 1);
+        return RoundedExtended(x.negative, x.exponent + 1, sum | HighBit, low);
     }
     std::uint64_t differenceLow = std::uint64_t{0} - low;
     std::uint64_t differenceHigh = x.significand - high - (low != 0 ? 1 : 0);

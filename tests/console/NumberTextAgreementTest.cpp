@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -87,11 +88,15 @@ TEST(NumberText, AgreesWithTheLibraryOnEveryKindOfValue) {
     }
     std::mt19937 random(7);
 #ifdef KEL_FEWER_CASES
-    const int count = 200'000;
+    long long count = 200'000;
 #else
-    const int count = 2'000'000;
+    long long count = 2'000'000;
 #endif
-    for (int i = 0; i < count; ++i) {
+    // As in the differential tests, KEL_CASE_FACTOR multiplies the cases for a run by hand.
+    if (const char* factor = std::getenv("KEL_CASE_FACTOR")) {
+        count *= std::max(1LL, std::atoll(factor));
+    }
+    for (long long i = 0; i < count; ++i) {
         patterns.push_back(static_cast<std::uint32_t>(random()));
     }
     int failures = 0;
