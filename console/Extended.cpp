@@ -445,7 +445,7 @@ Extended::operator std::int16_t() const {
     }
     const Unpacked x = Unpack(whole);
     if (x.exponent > 14) {
-        return x.negative ? INT16_MIN : 0; // out of range: what the hardware stores for it
+        return x.negative ? INT16_MIN : 0; // out of range: no meaningful answer
     }
     const auto magnitude = static_cast<std::int32_t>(x.significand >> (63 - x.exponent));
     return static_cast<std::int16_t>(x.negative ? -magnitude : magnitude);
