@@ -1,9 +1,9 @@
 #include "console/Console.h"
+#include "console/LongWhole.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
 
 namespace kel {
 
@@ -97,9 +97,53 @@ long long ExponentValue(Reader& reader) {
     return negative ? -exponent : exponent;
 }
 
-// The digits are converted in one go by the library, which rounds correctly where repeated
-// multiplication by ten would not. The decimal point is folded into the exponent, so the
-// conversion never depends on the locale's decimal point.
+// Beyond these decimal magnitudes every value is infinite, or rounds to zero: 10^4933 is
+// above the largest finite value, and 10^-4951 below half the smallest subnormal.
+constexpr long long InfiniteMagnitude = 4933;
+constexpr long long ZeroMagnitude = -4951;
+
+// The exact value of digits * 10^exponent, rounded once. For a negative exponent the quotient
+// by the power is taken with more bits than are kept, and the remainder says whether it was
+// exact.
+Extended ExactDecimal(bool negative, std::string digits, long long exponent) {
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) {
+        return negative ? -Extended(0) : Extended(0);
+    }
+    const std::size_t significant = digits.find_last_not_of('0') + 1;
+    exponent += static_cast<long long>(digits.size() - significant);
+    digits.resize(significant);
+    const auto magnitude = static_cast<long long>(digits.size()) + exponent; // 10^(m-1) <= x < 10^m
+    if (magnitude - 1 >= InfiniteMagnitude) {
+        const Extended infinity = std::numeric_limits<double>::infinity();
+        return negative ? -infinity : infinity;
+    }
+    if (magnitude <= ZeroMagnitude) {
+        return negative ? -Extended(0) : Extended(0);
+    }
+    // Ten to a power is five to it, shifted: only the power of five needs long arithmetic.
+    LongWhole value = LongWholeFromDigits(digits);
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    if (exponent >= 0) {
+        MultiplyByPower(value, 5, exponent);
+        LeadingBits(value, high, low);
+        return RoundedExtended(negative, static_cast<int>(BitLength(value) - 1 + exponent), high,
+                               low);
+    }
+    LongWhole divisor{{1}};
+    MultiplyByPower(divisor, 5, -exponent);
+    const long long shift = std::max(0LL, BitLength(divisor) - BitLength(value) + 66);
+    ShiftLeft(value, shift);
+    bool inexact = false;
+    const LongWhole quotient = Divide(value, divisor, inexact);
+    LeadingBits(quotient, high, low);
+    return RoundedExtended(negative, static_cast<int>(BitLength(quotient) - 1 - shift + exponent),
+                           high, low | (inexact ? 1 : 0));
+}
+
+// The decimal point is folded into the exponent, so the value never depends on the
+// locale's decimal point.
 Extended DecimalValue(Reader& reader) {
     const bool negative = reader.Take('-');
     if (!negative) {
@@ -115,11 +159,7 @@ Extended DecimalValue(Reader& reader) {
     if (digits.empty()) {
         return 0;
     }
-    const long long exponent = ExponentValue(reader) - fractionDigits;
-    char exponentText[32];
-    std::snprintf(exponentText, sizeof exponentText, "e%lld", exponent);
-    const std::string cleaned = (negative ? "-" : "") + digits + exponentText;
-    return std::strtold(cleaned.c_str(), nullptr);
+    return ExactDecimal(negative, digits, ExponentValue(reader) - fractionDigits);
 }
 
 } // namespace

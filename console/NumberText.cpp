@@ -1,8 +1,9 @@
 #include "console/Console.h"
+#include "console/LongWhole.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 
 namespace kel {
 
@@ -17,23 +18,56 @@ struct Decimal {
     int exponent = 0;   // the value is 0.d1d2d3... times ten to the power (exponent + 1)
 };
 
-// The stored value rounded to 16 significant digits, to nearest.
-Decimal RoundToSignificantDigits(double x) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*e", SignificantDigits - 1, x);
-    Decimal decimal;
-    const char* p = text;
-    if (*p == '-') {
-        decimal.negative = true;
-        ++p;
+// Every digit of the stored value: a single-precision value is M * 2^e, which is the whole
+// number M * 2^e, or M * 5^-e divided by 10^-e.
+Decimal ExactDecimal(Single x) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto field = static_cast<int>((bits >> 23) & 0xFF);
+    const std::uint32_t significand = (bits & 0x7FFFFF) | (field != 0 ? 0x800000u : 0);
+    const int binaryExponent = (field != 0 ? field : 1) - 127 - 23;
+    LongWhole whole{{significand}};
+    int decimalExponent = 0;
+    if (binaryExponent >= 0) {
+        ShiftLeft(whole, binaryExponent);
+    } else {
+        MultiplyByPower(whole, 5, -binaryExponent);
+        decimalExponent = binaryExponent;
     }
-    for (; *p != 'e'; ++p) {
-        if (*p != '.') {
-            decimal.digits += *p;
+    Decimal decimal;
+    decimal.negative = (bits >> 31) != 0;
+    decimal.digits = DecimalDigits(whole);
+    decimal.exponent = decimalExponent + static_cast<int>(decimal.digits.size()) - 1;
+    return decimal;
+}
+
+// The stored value rounded to 16 significant digits, to nearest, an exact half to the even
+// digit.
+Decimal RoundToSignificantDigits(Single x) {
+    Decimal decimal = ExactDecimal(x);
+    std::string& digits = decimal.digits;
+    if (digits.size() > SignificantDigits) {
+        const char first = digits[SignificantDigits];
+        const bool beyondHalf =
+            digits.find_first_not_of('0', SignificantDigits + 1) != std::string::npos;
+        const bool odd = (digits[SignificantDigits - 1] - '0') % 2 != 0;
+        const bool up = first > '5' || (first == '5' && (beyondHalf || odd));
+        digits.resize(SignificantDigits);
+        if (up) {
+            std::size_t at = digits.size();
+            while (at > 0 && digits[at - 1] == '9') {
+                digits[--at] = '0';
+            }
+            if (at == 0) {
+                digits.insert(digits.begin(), '1');
+                digits.pop_back();
+                ++decimal.exponent;
+            } else {
+                ++digits[at - 1];
+            }
         }
     }
-    decimal.exponent = std::atoi(p + 1);
-    decimal.digits.erase(decimal.digits.find_last_not_of('0') + 1);
+    digits.erase(digits.find_last_not_of('0') + 1);
     return decimal;
 }
 
@@ -66,9 +100,9 @@ std::string ScientificText(const Decimal& decimal) {
     if (decimal.digits.size() > 1) {
         text += "." + decimal.digits.substr(1);
     }
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "E%+03d", decimal.exponent);
-    return text + exponent;
+    const int size = decimal.exponent < 0 ? -decimal.exponent : decimal.exponent;
+    return text + "E" + (decimal.exponent < 0 ? "-" : "+") + (size < 10 ? "0" : "") +
+           std::to_string(size);
 }
 
 // Single precision can overflow to infinity in a runaway calculation; show a word, not a
@@ -92,11 +126,9 @@ std::string NumberText(Single x) {
     }
     const double magnitude = std::fabs(value);
     if (magnitude < PositionalLimit && value == std::floor(value)) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f", value);
-        return text;
+        return std::to_string(static_cast<std::int64_t>(value));
     }
-    const Decimal decimal = RoundToSignificantDigits(value);
+    const Decimal decimal = RoundToSignificantDigits(x);
     if (magnitude >= 0.1 && magnitude < PositionalLimit) {
         return PositionalText(decimal);
     }

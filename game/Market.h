@@ -11,10 +11,10 @@ namespace kel {
 constexpr Single CellPremium = 100;
 constexpr Single StarPremium = 500;
 constexpr Single SplitThreshold = 3000;
-constexpr Extended DividendRate = 0.05;
+constexpr Extended DividendRate = 0.05; // the nearest double, widened exactly
 // Orders, costs and bonuses at or beyond this are not taken (an order is asked again, a
 // bonus is paid as 0): no amount of the game may become huge, let alone infinite.
-constexpr Extended AmountLimit = 1e15L;
+constexpr Extended AmountLimit = 1e15;
 
 // Every change of a company's size and price goes through these, so the rules stand in
 // one place. Each rise is computed at extended precision and stored in single precision.

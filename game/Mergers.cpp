@@ -2,8 +2,6 @@
 #include "game/Market.h"
 #include "game/Moves.h"
 
-#include <cmath>
-
 namespace kel {
 
 namespace {
@@ -29,7 +27,7 @@ Whole ChooseSurvivor(const GameState& game) {
 
 // Half a share, and an odd share counts as a whole new one.
 Single ConvertedShares(Single holding) {
-    return StoreSingle(Floor(static_cast<Extended>(holding) / 2 + 0.5L));
+    return StoreSingle(Floor(static_cast<Extended>(holding) / 2 + 0.5));
 }
 
 // The product is formed in exactly this order before the floor. Nobody gets a bonus from
@@ -41,7 +39,7 @@ Single MergerBonus(Single price, Single holding, Single total) {
     const Extended bonus = Floor((static_cast<Extended>(price) *
                                   (static_cast<Extended>(holding) / static_cast<Extended>(total))) *
                                  10);
-    if (!std::isfinite(bonus) || std::fabs(bonus) >= AmountLimit) {
+    if (!IsFinite(bonus) || Abs(bonus) >= AmountLimit) {
         return 0;
     }
     return StoreSingle(bonus);

@@ -4,8 +4,8 @@
 
 #include "console/Values.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace kel {
 
@@ -16,7 +16,7 @@ struct RandomSource {
     // Restarts the sequence from the bit pattern of the single-precision negative
     // argument and returns the first value of the new sequence.
     Extended reseed(Single x) {
-        state = std::bit_cast<std::uint32_t>(x);
+        std::memcpy(&state, &x, sizeof state);
         return Step();
     }
 
@@ -32,7 +32,7 @@ struct RandomSource {
   private:
     Extended Step() {
         state = state * 134775813u + 1u; // modulo 2^32 by unsigned wrap-around
-        last = static_cast<Extended>(state >> 1) / static_cast<Extended>(2147483648.0L);
+        last = static_cast<Extended>(state >> 1) / Extended(2147483648.0);
         return last;
     }
 };

@@ -9,7 +9,7 @@ namespace kel {
 namespace {
 
 // Products of whole numbers up to this size are exact in a 64-bit integer.
-constexpr Extended WholeProductLimit = 4.0e18L;
+constexpr Extended WholeProductLimit = 4.0e18;
 
 bool IsWhole(Single value) {
     return std::isfinite(value) && std::floor(value) == value;
@@ -33,7 +33,7 @@ bool ContainsFractionMark(const std::string& answer) {
 char FirstLetter(const std::string& answer) { return UpperCase(answer.substr(0, 1))[0]; }
 
 bool IsWithinRange(Extended amount) {
-    return std::isfinite(amount) && std::fabs(amount) < AmountLimit;
+    return IsFinite(amount) && Abs(amount) < AmountLimit;
 }
 
 void PrintCashLines(const GameState& game, Console& console, std::size_t p) {
@@ -111,13 +111,12 @@ void TradeCompany(GameState& game, Console& console, std::size_t p, std::size_t 
 
 Extended FloatingDividend(Single holding, Single price) {
     // Left to right at extended precision, the rate as the nearest double.
-    const Extended rate = static_cast<Extended>(static_cast<double>(DividendRate));
-    return Floor((static_cast<Extended>(holding) * rate) * static_cast<Extended>(price));
+    return Floor((static_cast<Extended>(holding) * DividendRate) * static_cast<Extended>(price));
 }
 
 Extended Dividend(Single holding, Single price) {
     if (IsWhole(holding) && IsWhole(price) &&
-        std::fabs(static_cast<Extended>(holding) * price) < WholeProductLimit) {
+        Abs(static_cast<Extended>(holding) * price) < WholeProductLimit) {
         return WholeNumberDividend(static_cast<std::int64_t>(holding),
                                    static_cast<std::int64_t>(price));
     }

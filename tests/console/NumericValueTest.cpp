@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace kel {
@@ -20,8 +20,8 @@ TEST(NumericValue, ReadsTheLeadingNumber) {
         {"1E2", 100},
         {"1D2", 100},
         {"1e+2", 100},
-        {"2.5d-1", 0.25L},
-        {"5e-1", 0.5L},
+        {"2.5d-1", 0.25},
+        {"5e-1", 0.5},
         {"", 0},
         {"abc", 0},
         {"-", 0},
@@ -34,11 +34,11 @@ TEST(NumericValue, ReadsTheLeadingNumber) {
         {"7E", 7}, // an exponent letter without digits adds nothing
         {"7", 7},
         {"3.", 3},
-        {".5", 0.5L},
-        {"1.2.3", 1.2L},
+        {".5", 0.5},
+        {"1.2.3", Extended(12) / 10},
         {"1 2", 1},
         {"- 5", 0},
-        {"0.1", 0.1L},
+        {"0.1", Extended(1) / 10},
         {"&H1F", 31},
         {"&hff", 255},
         {"&o17", 15},
@@ -48,8 +48,8 @@ TEST(NumericValue, ReadsTheLeadingNumber) {
         {"&18", 1},
         {"&", 0},
         {"&x1", 0},
-        {"&HFFFFFFFF", 4294967295.0L},
-        {"&HFFFFFFFF1", 4294967295.0L}, // digits beyond 32 bits are not taken
+        {"&HFFFFFFFF", 4294967295.0},
+        {"&HFFFFFFFF1", 4294967295.0}, // digits beyond 32 bits are not taken
         {"&H-1", 0},
     };
     for (const Case& c : cases) {
@@ -57,15 +57,17 @@ TEST(NumericValue, ReadsTheLeadingNumber) {
     }
 }
 
+// A correctly rounded quotient of two exact whole numbers is the nearest value to the
+// decimal, so the expected values need no decimal conversion of their own.
 TEST(NumericValue, DecimalsAreConvertedAccuratelyAtExtendedPrecision) {
-    EXPECT_EQ(NumericValue("0.1"), 0.1L);
-    EXPECT_EQ(NumericValue("123456789012345678"), 123456789012345678.0L);
-    EXPECT_EQ(NumericValue("1234.5678e-4"), 0.12345678L);
-    EXPECT_EQ(NumericValue("0000000000000000000000000000001.5"), 1.5L);
+    EXPECT_EQ(NumericValue("0.1"), Extended(1) / 10);
+    EXPECT_EQ(NumericValue("123456789012345678"), Extended(std::int64_t{123456789012345678}));
+    EXPECT_EQ(NumericValue("1234.5678e-4"), Extended(12345678) / 100000000);
+    EXPECT_EQ(NumericValue("0000000000000000000000000000001.5"), 1.5);
 }
 
 TEST(NumericValue, ExponentsBeyondTheExtendedRangeGiveInfinityOrZero) {
-    EXPECT_TRUE(std::isinf(NumericValue("1e99999")));
+    EXPECT_FALSE(IsFinite(NumericValue("1e99999")));
     EXPECT_GT(NumericValue("1e99999"), 0);
     EXPECT_LT(NumericValue("-1e99999999999999999999999"), 0);
     EXPECT_EQ(NumericValue("1e-99999"), 0);

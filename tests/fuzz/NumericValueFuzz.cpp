@@ -2,7 +2,6 @@
 
 #include "console/Console.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kel::Extended value = kel::NumericValue(text);
     const std::size_t start = text.find_first_not_of(" \t\n");
     const bool ampersand = start != std::string::npos && text[start] == '&';
-    if (ampersand && !(value >= 0 && value <= 4294967295.0L)) {
+    if (ampersand && !(value >= 0 && value <= 4294967295.0)) {
         std::abort();
     }
-    if (std::isnan(value)) {
+    if (kel::IsNaN(value)) {
         std::abort();
     }
     (void)kel::RoundToWhole(value, 0);

@@ -17,14 +17,14 @@ TEST(RandomSource, SeedOneRestartsFromTheBitsOfMinusOneThousandthAndRepeatsItsSe
     const Extended first = random.reseed(-0.001f);
 
     EXPECT_EQ(std::bit_cast<std::uint32_t>(-0.001f), 0xBA83126Fu);
-    EXPECT_DOUBLE_EQ(static_cast<double>(first), 0.2716155154630542);
-    EXPECT_DOUBLE_EQ(static_cast<double>(random.draw(first)), 0.9199471985921264);
-    EXPECT_DOUBLE_EQ(static_cast<double>(random.draw(first)), 0.6387062263675034);
-    EXPECT_DOUBLE_EQ(static_cast<double>(random.draw(first)), 0.9268423081375659);
+    EXPECT_DOUBLE_EQ(ToDouble(first), 0.2716155154630542);
+    EXPECT_DOUBLE_EQ(ToDouble(random.draw(first)), 0.9199471985921264);
+    EXPECT_DOUBLE_EQ(ToDouble(random.draw(first)), 0.6387062263675034);
+    EXPECT_DOUBLE_EQ(ToDouble(random.draw(first)), 0.9268423081375659);
 
     // A second reseed with the same argument starts the same sequence again.
     EXPECT_EQ(random.reseed(-0.001f), first);
-    EXPECT_DOUBLE_EQ(static_cast<double>(random.draw(first)), 0.9199471985921264);
+    EXPECT_DOUBLE_EQ(ToDouble(random.draw(first)), 0.9199471985921264);
 }
 
 // The reseed argument must be the single-precision number nearest to -V/1000; dividing

@@ -209,7 +209,7 @@ TEST_F(SharePurchase, OversoldOrderIsCarriedOutAndCountedOnceOrTwice) {
     BuyShares(game, console);
     EXPECT_EQ(Holding(1, 'A'), -1);
     EXPECT_EQ(game.Cash[1], 9600);
-    EXPECT_EQ(game.FraudCounter[1], 1 + std::floor(2 * r));
+    EXPECT_EQ(game.FraudCounter[1], 1 + Floor(2 * r));
     EXPECT_EQ(game.random.state, expected.state); // exactly one draw
 }
 
@@ -220,7 +220,7 @@ TEST_F(SharePurchase, NegativeHoldingCountsAgainOnAnAnswerOfNothing) {
     const Extended r = expected.draw(game.drawArgument);
     Answer("0\r");
     BuyShares(game, console);
-    EXPECT_EQ(game.FraudCounter[1], 1 + std::floor(2 * r));
+    EXPECT_EQ(game.FraudCounter[1], 1 + Floor(2 * r));
     EXPECT_EQ(Holding(1, 'A'), -1);
 }
 
