@@ -3,8 +3,10 @@
 #include <emscripten.h>
 
 // Each of these hands over to WebPage.js, which keeps the page's state in `Module.kel`.
+// (clang-format is kept off them: their bodies are JavaScript.)
+// clang-format off
 
-EM_JS(void, kel_show_view, (int text), { Module.kel.showView(text != = 0); });
+EM_JS(void, kel_show_view, (int text), { Module.kel.showView(text ? true : false); });
 EM_JS(void, kel_put_frame, (const void* frame, int x, int y, int w, int h),
       { Module.kel.putFrame(frame, x, y, w, h); });
 EM_JS(void, kel_put_text_row, (int row, const void* characters, const void* colours),
@@ -19,8 +21,9 @@ EM_JS(int, kel_text_is_selected, (), { return Module.kel.textIsSelected() ? 1 : 
 EM_JS(void, kel_toggle_fullscreen, (), { Module.kel.toggleFullscreen(); });
 EM_JS(int, kel_test_mode, (), { return globalThis.kelvaranthosTest ? 1 : 0; });
 EM_JS(void, kel_screen_reached, (), { Module.kel.screenReached(); });
-EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown != = 0); });
+EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown ? true : false); });
 EM_JS(int, kel_play_again_chosen, (), { return Module.kel.playAgainChosen() ? 1 : 0; });
+// clang-format on
 
 namespace kel {
 
