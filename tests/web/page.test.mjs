@@ -1,0 +1,123 @@
+// The page's own behaviour: the text view, the break keys and a new game, the cost of
+// waiting, and which keys it keeps from the browser.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { openGame, pageScreens, startBrowser, textRows, visible, waitForScreens } from './lib/browser.mjs';
+import { parseKeyFile, typeKeys } from './lib/keys.mjs';
+import { goldenKeys, nativeScreens } from './lib/native.mjs';
+
+let session;
+before(async () => { session = await startBrowser(); });
+after(async () => { await session.close(); });
+
+const hashes = (screens) => screens.map((screen) => screen.hash);
+
+test('Tab Tab shows the screen as text, Tab the capitals, Tab Tab the canvas again', async () => {
+  const lines = goldenKeys('setup_two_players').split('\n');
+  const native = nativeScreens(lines[0] + '\n');
+  const page = await openGame(session, hashes(native));
+  await typeKeys(page, [{ key: 'Tab' }, { key: 'Tab' }]);
+  await page.waitForFunction(() => !document.getElementById('text').hidden);
+  assert.equal(await visible(page, 'canvas'), false);
+  assert.deepEqual(await textRows(page), native[0].rows);
+
+  // Text selected in the text view is copied with Ctrl-C, which then does not break.
+  await page.evaluate(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.getElementById('text'));
+    document.getSelection().removeAllRanges();
+    document.getSelection().addRange(range);
+  });
+  await typeKeys(page, [{ key: 'c', control: true }]);
+  const copy = await page.evaluate(() => globalThis.kelvaranthosTest.keydowns.find((event) => event.key === 'c'));
+  assert.deepEqual(copy, { key: 'c', ctrl: true, alt: false, prevented: false });
+  await page.evaluate(() => document.getSelection().removeAllRanges());
+
+  await typeKeys(page, [{ key: 'Tab' }]);
+  await page.waitForFunction((rows) => document.getElementById('text').textContent === rows,
+      {}, native[0].rows.map((row) => row.toUpperCase().padEnd(80)).join('\n'));
+  await typeKeys(page, [{ key: 'Tab' }]);
+  await page.waitForFunction(() => !document.getElementById('canvas').hidden);
+  assert.equal(await visible(page, 'text'), false);
+
+  // The canvas drawn again after the switch is the native one at the next prompt.
+  await typeKeys(page, parseKeyFile(lines[0] + '\n'));
+  await waitForScreens(page, 2);
+  assert.deepEqual(hashes(await pageScreens(page)), hashes(native.slice(0, 2)));
+  assert.equal(await visible(page, 'again'), false);
+  await page.close();
+});
+
+for (const [name, key, keyFile] of [
+  ['Esc', { key: 'Escape' }, '\\e\\-\n'],
+  ['Ctrl-C', { key: 'c', control: true }, '\\c\\-\n'],
+]) {
+  test(`${name} shows Break, ends the program with its last screen, and Play again starts anew`,
+      async () => {
+        const native = nativeScreens(keyFile);
+        assert.deepEqual(native.map((screen) => screen.kind), ['wait', 'end']);
+        const page = await openGame(session, hashes(native));
+        await typeKeys(page, [key]);
+        await page.waitForFunction(() => !document.getElementById('again').hidden);
+        await waitForScreens(page, 2);
+        assert.deepEqual(hashes(await pageScreens(page)), hashes(native));
+        assert.ok(native[1].rows.includes('Break'));
+        assert.deepEqual(await textRows(page), native[1].rows);
+        assert.equal(await visible(page, 'canvas'), true);
+
+        await page.click('#again');
+        await waitForScreens(page, 3);
+        assert.equal((await pageScreens(page))[2].hash, native[0].hash);
+        assert.equal(await visible(page, 'again'), false);
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+}
+
+test('a page waiting at a prompt keeps its main thread busy less than 1 % of the time', async () => {
+  const page = await openGame(session);
+  await sleep(1000); // what loading the page left to do (its collection of garbage) is done
+  const client = await page.createCDPSession();
+  await client.send('Performance.enable');
+  const metric = async () => {
+    const { metrics } = await client.send('Performance.getMetrics');
+    const value = (name) => metrics.find((m) => m.name === name).value;
+    return { busy: value('TaskDuration'), at: value('Timestamp') };
+  };
+  const start = await metric();
+  await sleep(5000);
+  const end = await metric();
+  const share = (end.busy - start.busy) / (end.at - start.at);
+  assert.ok(share < 0.01, `busy ${(100 * share).toFixed(2)} % of ${(end.at - start.at).toFixed(1)} s`);
+  await page.close();
+});
+
+test('the page keeps the game\'s keys from the browser and leaves it every other shortcut', async () => {
+  const page = await openGame(session);
+  const cases = [
+    { press: [{ key: 'x' }], key: 'x', prevented: true },
+    { press: [{ key: 'Backspace' }], key: 'Backspace', prevented: true },
+    { press: [{ key: 'Tab' }], key: 'Tab', prevented: true },
+    { press: [{ key: 'Tab' }], key: 'Tab', prevented: true },
+    { press: [{ key: 'l', control: true }], key: 'l', prevented: false },
+    { press: [{ key: 'F6' }], key: 'F6', prevented: false },
+    { press: [{ key: 'ArrowUp' }], key: 'ArrowUp', prevented: false },
+  ];
+  for (const { press, key, prevented } of cases) {
+    await page.evaluate(() => { globalThis.kelvaranthosTest.keydowns = []; });
+    await typeKeys(page, press);
+    const seen = await page.evaluate((name) =>
+      globalThis.kelvaranthosTest.keydowns.filter((event) => event.key === name), key);
+    assert.equal(seen.length, 1, key);
+    assert.equal(seen[0].prevented, prevented, key);
+  }
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('d');
+  await page.keyboard.up('Alt');
+  const altD = await page.evaluate(() =>
+    globalThis.kelvaranthosTest.keydowns.find((event) => event.key === 'd'));
+  assert.deepEqual(altD, { key: 'd', ctrl: false, alt: true, prevented: false });
+  await page.close();
+});
