@@ -17,7 +17,13 @@ const Types = {
 export function serve(directory, port = 0) {
   const root = path.resolve(directory);
   const server = createServer(async (request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      response.writeHead(400, { 'Content-Type': 'text/plain' }).end('bad address\n');
+      return;
+    }
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
     const type = Types[path.extname(file)];
     let found = false;

@@ -1,9 +1,10 @@
 // The golden whole games typed into the page key by key: at every prompt the canvas is, pixel
-// for pixel, the frame the native headless platform draws there, with the same beeps.
+// for pixel, the frame the native headless platform draws there, with the same beeps; at the
+// final standings the last screen stays and the page offers a new game.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { openGame, pageScreens, startBrowser, waitForScreens } from './lib/browser.mjs';
+import { openGame, pageScreens, startBrowser, visible, waitForScreens } from './lib/browser.mjs';
 import { parseKeyFile, typeKeys } from './lib/keys.mjs';
 import { FrameBytes, goldenKeys, nativeScreens } from './lib/native.mjs';
 
@@ -36,6 +37,7 @@ for (const name of ['game_two_players', 'game_three_players', 'game_four_players
     }
     assert.deepEqual(screens.map((screen) => screen.hash), native.map((screen) => screen.hash));
     assert.deepEqual(screens.map((screen) => screen.beeps), native.map((screen) => screen.beeps));
+    assert.equal(await visible(page, 'again'), true);
     assert.deepEqual(page.errors, []);
     await page.close();
   });
