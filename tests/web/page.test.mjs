@@ -22,6 +22,11 @@ test('Tab Tab shows the screen as text, Tab the capitals, Tab Tab the canvas aga
   await page.waitForFunction(() => !document.getElementById('text').hidden);
   assert.equal(await visible(page, 'canvas'), false);
   assert.deepEqual(await textRows(page), native[0].rows);
+  const colours = await page.evaluate(() => {
+    const style = getComputedStyle(document.querySelector('#text span span'));
+    return [style.color, style.backgroundColor];
+  });
+  assert.deepEqual(colours, ['rgb(0, 170, 0)', 'rgb(0, 0, 0)']); // green on black, as drawn
 
   // Text selected in the text view is copied with Ctrl-C, which then does not break.
   await page.evaluate(() => {
@@ -75,6 +80,30 @@ for (const [name, key, keyFile] of [
         await page.close();
       });
 }
+
+test('a game broken in the text view ends there, its last screen as text', async () => {
+  const native = nativeScreens('\\t\\t\\e\\-\n');
+  const page = await openGame(session);
+  await typeKeys(page, [{ key: 'Tab' }, { key: 'Tab' }, { key: 'Escape' }]);
+  await page.waitForFunction(() => !document.getElementById('again').hidden);
+  assert.equal(await visible(page, 'canvas'), false);
+  assert.deepEqual(await textRows(page), native.at(-1).rows);
+  await page.close();
+});
+
+test('a tap brings up the soft keyboard, whose text reaches the game', async () => {
+  const native = nativeScreens('1\n');
+  const page = await openGame(session, hashes(native));
+  await page.setViewport({ width: 400, height: 700, hasTouch: true, isMobile: true });
+  await page.touchscreen.tap(100, 100);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'touch');
+  // A soft keyboard sends its text as input to the focused box, with no usable keydown.
+  await page.keyboard.sendCharacter('1');
+  await page.keyboard.sendCharacter('\n');
+  await waitForScreens(page, 2, 20000);
+  assert.deepEqual(hashes(await pageScreens(page)), hashes(native.slice(0, 2)));
+  await page.close();
+});
 
 test('a page waiting at a prompt keeps its main thread busy less than 1 % of the time', async () => {
   const page = await openGame(session);
