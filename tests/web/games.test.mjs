@@ -39,6 +39,8 @@ for (const name of ['game_two_players', 'game_three_players', 'game_four_players
     assert.deepEqual(screens.map((screen) => screen.beeps), native.map((screen) => screen.beeps));
     assert.equal(await visible(page, 'again'), true);
     assert.deepEqual(page.errors, []);
+    const elsewhere = page.requests.filter((url) => !url.startsWith(session.url) && !url.startsWith('data:'));
+    assert.deepEqual(elsewhere, [], 'the page loads nothing but its own files');
     await page.close();
   });
 }

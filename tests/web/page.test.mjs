@@ -105,6 +105,29 @@ test('a tap brings up the soft keyboard, whose text reaches the game', async () 
   await page.close();
 });
 
+test('the screen is scaled by the largest whole factor that fits, again after a resize', async () => {
+  const page = await openGame(session);
+  const cases = [
+    { width: 1300, height: 1000, screen: [1280, 960] },
+    { width: 2000, height: 1500, screen: [1920, 1440] },
+    { width: 1000, height: 1200, screen: [640, 480] },
+    { width: 1900, height: 700, screen: [640, 480] },
+    { width: 320, height: 600, screen: [320, 240] }, // narrower than the frame: what fits
+  ];
+  for (const { width, height, screen } of cases) {
+    await page.setViewport({ width, height });
+    await page.waitForFunction((w) => document.getElementById('canvas').clientWidth === w,
+        { timeout: 5000 }, screen[0]).catch(() => {});
+    const size = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas').getBoundingClientRect();
+      return { width: canvas.width, height: canvas.height, left: canvas.left, right: innerWidth - canvas.right };
+    });
+    assert.deepEqual([size.width, size.height], screen, `viewport ${width} x ${height}`);
+    assert.ok(Math.abs(size.left - size.right) <= 1, `centred in ${width} x ${height}`);
+  }
+  await page.close();
+});
+
 test('a page waiting at a prompt keeps its main thread busy less than 1 % of the time', async () => {
   const page = await openGame(session);
   await sleep(1000); // what loading the page left to do (its collection of garbage) is done

@@ -91,6 +91,8 @@ export async function openGame(session, expected = null) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
+  page.requests = [];
+  page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(testHooks, frameHash.toString(), expected);
   await page.goto(session.url);
   await waitForScreens(page, 1);
