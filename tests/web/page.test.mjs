@@ -105,6 +105,23 @@ test('a tap brings up the soft keyboard, whose text reaches the game', async () 
   await page.close();
 });
 
+test('Alt+Enter and the button toggle full screen, and give the game no key', async () => {
+  const native = nativeScreens('1\n');
+  const page = await openGame(session, hashes(native));
+  const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  assert.equal(await fullscreen(), false);
+  await typeKeys(page, parseKeyFile('1\n'));
+  await waitForScreens(page, 2, 20000);
+  assert.deepEqual(hashes(await pageScreens(page)), hashes(native.slice(0, 2)));
+  await page.close();
+});
+
 test('the screen is scaled by the largest whole factor that fits, again after a resize', async () => {
   const page = await openGame(session);
   const cases = [
