@@ -13,6 +13,7 @@ before(async () => { session = await startBrowser(); });
 after(async () => { await session.close(); });
 
 const hashes = (screens) => screens.map((screen) => screen.hash);
+const TextAreaTop = 40; // the frame's pixel row of the screen's first text row
 
 test('Tab Tab shows the screen as text, Tab the capitals, Tab Tab the canvas again', async () => {
   const lines = goldenKeys('setup_two_players').split('\n');
@@ -108,14 +109,12 @@ test('a tap brings up the soft keyboard, whose text reaches the game', async () 
 test('Alt+Enter and the button toggle full screen, and give the game no key', async () => {
   const native = nativeScreens('1\n');
   const page = await openGame(session, hashes(native));
-  const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
   await page.keyboard.down('Alt');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Alt');
   await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
-  assert.equal(await fullscreen(), false);
   await typeKeys(page, parseKeyFile('1\n'));
   await waitForScreens(page, 2, 20000);
   assert.deepEqual(hashes(await pageScreens(page)), hashes(native.slice(0, 2)));
@@ -141,6 +140,18 @@ test('the screen is scaled by the largest whole factor that fits, again after a 
     });
     assert.deepEqual([size.width, size.height], screen, `viewport ${width} x ${height}`);
     assert.ok(Math.abs(size.left - size.right) <= 1, `centred in ${width} x ${height}`);
+  }
+  await page.close();
+});
+
+test('a blink of the cursor sends the canvas its cell only', async () => {
+  const [row, column] = nativeScreens('\\-\n')[0].cursor;
+  const page = await openGame(session);
+  await page.evaluate(() => { globalThis.kelvaranthosTest.uploads = []; });
+  await page.waitForFunction(() => globalThis.kelvaranthosTest.uploads.length >= 2, { timeout: 5000 });
+  const uploads = await page.evaluate(() => globalThis.kelvaranthosTest.uploads);
+  for (const upload of uploads) {
+    assert.deepEqual(upload, [8 * column, TextAreaTop + 16 * row, 8, 16]);
   }
   await page.close();
 });

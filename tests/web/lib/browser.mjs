@@ -21,7 +21,7 @@ function chromiumPath() {
 
 // What the page shows the test: at each prompt (and at the end) the canvas as colour
 // numbers, hashed, with the beeps since the screen before; the keydown events as the
-// browser sees them once the page has handled them.
+// browser sees them once the page has handled them; the parts of the frame sent to the canvas.
 function testHooks(hashSource, expected) {
   const frameHash = new Function(`return (${hashSource});`)();
   const Palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500,
@@ -34,6 +34,7 @@ function testHooks(hashSource, expected) {
     expected,
     mismatch: null,
     keydowns: [],
+    uploads: [], // the rectangles sent to the canvas: x, y, width, height
     canvasIndices() {
       const canvas = document.getElementById('canvas');
       const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
@@ -54,6 +55,11 @@ function testHooks(hashSource, expected) {
         this.mismatch = { screen: n, indices: Array.from(indices) };
       }
     },
+  };
+  const putImageData = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, width, height) {
+    globalThis.kelvaranthosTest.uploads.push([x, y, width, height]);
+    return putImageData.call(this, image, dx, dy, x, y, width, height);
   };
   addEventListener('keydown', (event) => {
     globalThis.kelvaranthosTest.keydowns.push({

@@ -27,13 +27,15 @@ export function frameHash(indices) {
   return (a >>> 0).toString(16).padStart(8, '0') + (b >>> 0).toString(16).padStart(8, '0');
 }
 
-// The screens of a transcript: kind, cursor, beeps and the 25 rows.
+// The screens of a transcript: kind, cursor (row, column), beeps and the 25 rows.
 export function parseTranscript(text) {
   const screens = [];
   for (const line of text.split('\n')) {
     const header = /^=== screen (\d+): (\w+) cursor (\d+),(\d+) beeps (\d+)$/.exec(line);
     if (header) {
-      screens.push({ kind: header[2], beeps: Number(header[5]), rows: [] });
+      screens.push({
+        kind: header[2], cursor: [Number(header[3]), Number(header[4])], beeps: Number(header[5]), rows: [],
+      });
     } else if (screens.length > 0 && screens.at(-1).rows.length < 25) {
       screens.at(-1).rows.push(line);
     }
