@@ -156,7 +156,7 @@ test('a blink of the cursor sends the canvas its cell only', async () => {
   await page.close();
 });
 
-test('a page waiting at a prompt keeps its main thread busy less than 1 % of the time', async () => {
+test('a page waiting at a prompt keeps its main thread busy less than 1 % of the time', async (t) => {
   const page = await openGame(session);
   await sleep(1000); // what loading the page left to do (its collection of garbage) is done
   const client = await page.createCDPSession();
@@ -170,6 +170,7 @@ test('a page waiting at a prompt keeps its main thread busy less than 1 % of the
   await sleep(5000);
   const end = await metric();
   const share = (end.busy - start.busy) / (end.at - start.at);
+  t.diagnostic(`main thread busy ${(100 * share).toFixed(2)} % of ${(end.at - start.at).toFixed(1)} s`);
   assert.ok(share < 0.01, `busy ${(100 * share).toFixed(2)} % of ${(end.at - start.at).toFixed(1)} s`);
   await page.close();
 });
