@@ -1,5 +1,6 @@
 // The game in a web page: one game after another on the page's platform. When a game ends
-// its last screen stays, in the view that showed it, until the player asks for a new game.
+// its last screen stays, in the view that showed it, until the player asks for a new game
+// with the Play again button.
 
 #include "app/Program.h"
 #include "platform/web/WebPage.h"
@@ -43,18 +44,16 @@ class EndKeepingText final : public TextDisplay {
     Console*& console;
 };
 
-void WaitForPlayAgain(Platform& platform) {
+// Only the button starts a new game: a key pressed twice at the final standings must not
+// take the last screen away.
+void WaitForPlayAgain(WebPlatform& web) {
+    web.TakeKeys(false);
     ShowPlayAgain(true);
     while (!PlayAgainChosen()) {
-        const std::string key = platform.keyboard.PollKey();
-        if (key == "\r") {
-            break;
-        }
-        if (key.empty()) {
-            platform.keyboard.WaitForKey(60);
-        }
+        WaitOnPage(60); // the button's click ends it early
     }
     ShowPlayAgain(false);
+    web.TakeKeys(true);
 }
 
 } // namespace
@@ -83,6 +82,6 @@ int main() {
             }
         });
         console = nullptr;
-        kel::WaitForPlayAgain(platform);
+        kel::WaitForPlayAgain(web);
     }
 }

@@ -39,6 +39,9 @@ void KeyArrived(WebDevices& devices, std::string key) {
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
     auto& devices = *static_cast<WebDevices*>(data);
+    if (!devices.takingKeys) {
+        return EM_FALSE;
+    }
     StartAudio(); // a key press is what lets a page start its sound
     const BrowserKey key{event->key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
     // With text of the text view selected, Ctrl-C copies it instead of breaking the game.

@@ -38,6 +38,7 @@ struct WebDevices {
     std::deque<std::string> keys;
     PageView view = PageView::Canvas;
     PageView viewAtLastKey = PageView::Canvas;
+    bool takingKeys = true;
 };
 
 class WebGraphics final : public GraphicsDisplay {
@@ -107,6 +108,9 @@ class WebPlatform {
     Platform& Bundle() { return platform; }
     // Keys typed since the last game are not the new game's.
     void ForgetKeys();
+    // Between games the page is an ordinary page: its keys are the browser's (Tab reaches
+    // the Play again button, Enter presses it).
+    void TakeKeys(bool taking) { devices.takingKeys = taking; }
     // The canvas showed the game when its last key was taken: the view to keep at the end.
     bool LastKeyOnCanvas() const { return devices.viewAtLastKey == PageView::Canvas; }
 

@@ -72,6 +72,9 @@ for (const [name, key, keyFile] of [
         assert.ok(native[1].rows.includes('Break'));
         assert.deepEqual(await textRows(page), native[1].rows);
         assert.equal(await visible(page, 'canvas'), true);
+        // Between games the keys are the browser's: Tab moves the focus to the button.
+        await typeKeys(page, [{ key: 'Tab' }]);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
 
         await page.click('#again');
         await waitForScreens(page, 3);
