@@ -109,6 +109,23 @@ test('a tap brings up the soft keyboard, whose text reaches the game', async () 
   await page.close();
 });
 
+test('a click on the game in an <iframe> gives it the keyboard', async () => {
+  const native = nativeScreens('1\n');
+  const page = await openGame(session, hashes(native));
+  await page.setContent(`<input id="outside" autofocus><iframe src="${session.url}" width="700" height="560"></iframe>`);
+  const frame = await (await page.waitForSelector('iframe')).contentFrame();
+  await frame.waitForFunction(() => globalThis.kelvaranthosTest?.screens.length >= 1, { timeout: 20000 });
+  await page.focus('#outside');
+  const box = await (await page.$('iframe')).boundingBox();
+  await page.mouse.click(box.x + 300, box.y + 200);
+  await typeKeys(page, parseKeyFile('1\n'));
+  await frame.waitForFunction(() => globalThis.kelvaranthosTest.screens.length >= 2, { timeout: 20000 });
+  const screens = await frame.evaluate(() => globalThis.kelvaranthosTest.screens);
+  assert.deepEqual(hashes(screens), hashes(native.slice(0, 2)));
+  assert.equal(await page.$eval('#outside', (input) => input.value), '');
+  await page.close();
+});
+
 test('Alt+Enter and the button toggle full screen, and give the game no key', async () => {
   const native = nativeScreens('1\n');
   const page = await openGame(session, hashes(native));
