@@ -104,6 +104,9 @@ Module.kel = (() => {
       oscillator.connect(audio.volume);
       oscillator.start(start);
       oscillator.stop(toneEnd);
+      if (test()) {
+        test().tones.push({ frequency, start, end: toneEnd });
+      }
     },
 
     secondsOfDay() {

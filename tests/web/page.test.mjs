@@ -164,6 +164,22 @@ test('the screen is scaled by the largest whole factor that fits, again after a 
   await page.close();
 });
 
+test('beeps are 640 Hz tones of two ticks, each queued after the one before', async () => {
+  const page = await openGame(session);
+  // Backspace on an empty line beeps.
+  await typeKeys(page, [{ key: 'Backspace' }, { key: 'Backspace' }, { key: 'Backspace' }]);
+  await page.waitForFunction(() => globalThis.kelvaranthosTest.beeps >= 3, { timeout: 5000 });
+  const tones = await page.evaluate(() => globalThis.kelvaranthosTest.tones);
+  assert.deepEqual(tones.map((tone) => tone.frequency), [640, 640, 640]);
+  for (const [n, tone] of tones.entries()) {
+    assert.ok(Math.abs(tone.end - tone.start - 2 / 18.2) < 1e-9, `tone ${n} lasts two ticks`);
+    if (n > 0) {
+      assert.ok(tone.start >= tones[n - 1].end, `tone ${n} starts after tone ${n - 1}`);
+    }
+  }
+  await page.close();
+});
+
 test('a blink of the cursor sends the canvas its cell only', async () => {
   const [row, column] = nativeScreens('\\-\n')[0].cursor;
   const page = await openGame(session);

@@ -35,6 +35,7 @@ function testHooks(hashSource, expected) {
     mismatch: null,
     keydowns: [],
     uploads: [], // the rectangles sent to the canvas: x, y, width, height
+    tones: [], // the tones given to WebAudio: frequency, start and end in its seconds
     canvasIndices() {
       const canvas = document.getElementById('canvas');
       const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
