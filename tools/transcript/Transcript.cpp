@@ -5,6 +5,12 @@
 // and once more when the run ends ("end": the program ended by itself; "eof": the keys ran
 // out while it waited for one). The headless clock is virtual, so pauses take no time,
 // and it starts at a fixed time, so every run of a key file prints the same transcript.
+//
+// With --frames FILE it also writes, for each screen it prints, the 640 x 480 frame of the
+// graphics display to FILE: one byte per pixel, its colour number (0-15), rows from the top,
+// one frame after another. A frame is taken with the screen drawn and the cursor hidden; at
+// the end the last screen is drawn in graphics again, as the web page keeps it. The web
+// tests compare the page's canvas with these frames.
 
 #include "app/Program.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -33,6 +39,52 @@ Snapshot TakeSnapshot(const Console& console) {
     return {test::ScreenLines(console), console.cursorRow, console.cursorColumn};
 }
 
+// The frames are drawn only when asked for: drawing refreshes the screen, which a plain
+// transcript leaves exactly as the program does.
+class FrameWriter {
+  public:
+    explicit FrameWriter(const std::string& path) : wanted(!path.empty()) {
+        if (wanted) {
+            file.open(path, std::ios::binary | std::ios::trunc);
+            opened = file.is_open();
+        }
+    }
+    bool Wanted() const { return wanted; }
+    bool Failed() const { return wanted && (!opened || !file); }
+    // The screen as it stands, drawn with the cursor hidden.
+    void WriteScreen(Console& console, const HeadlessGraphics& graphics) {
+        if (!Wanted()) {
+            return;
+        }
+        console.cursorShown = 0;
+        RefreshScreen(console);
+        Write(graphics);
+    }
+    // The last screen, drawn in graphics again after the program left for text.
+    void WriteLastScreen(Console& console, const HeadlessGraphics& graphics) {
+        if (!Wanted()) {
+            return;
+        }
+        console.graphicsWanted = 1;
+        WriteScreen(console, graphics);
+    }
+
+    void Close() {
+        if (wanted && file.is_open()) {
+            file.close();
+        }
+    }
+
+  private:
+    void Write(const HeadlessGraphics& graphics) {
+        file.write(reinterpret_cast<const char*>(graphics.frame.data()),
+                   static_cast<std::streamsize>(graphics.frame.size()));
+    }
+    bool wanted;
+    bool opened = false;
+    std::ofstream file;
+};
+
 class Transcript {
   public:
     explicit Transcript(const HeadlessSpeaker& tones) : speaker(tones) {}
@@ -59,12 +111,14 @@ class Transcript {
 // display's own cursor is placed).
 class EndWatchingKeyboard final : public Keyboard {
   public:
-    EndWatchingKeyboard(HeadlessKeyboard& script, const Console*& program)
-        : keys(script), console(program) {}
+    EndWatchingKeyboard(HeadlessKeyboard& script, Console*& program, FrameWriter& writer,
+                        const HeadlessGraphics& display)
+        : keys(script), console(program), frames(writer), graphics(display) {}
     std::string PollKey() override { return keys.PollKey(); }
     void WaitForKey(double maxSeconds) override {
         if (keys.keys.empty() && console != nullptr) {
             last = TakeSnapshot(*console);
+            frames.WriteScreen(*console, graphics);
         }
         keys.WaitForKey(maxSeconds);
     }
@@ -72,13 +126,16 @@ class EndWatchingKeyboard final : public Keyboard {
 
   private:
     HeadlessKeyboard& keys;
-    const Console*& console;
+    Console*& console;
+    FrameWriter& frames;
+    const HeadlessGraphics& graphics;
 };
 
 class EndWatchingText final : public TextDisplay {
   public:
-    EndWatchingText(HeadlessText& display, const Console*& program)
-        : text(display), console(program) {}
+    EndWatchingText(HeadlessText& display, Console*& program, FrameWriter& writer,
+                    const HeadlessGraphics& graphicsDisplay)
+        : text(display), console(program), frames(writer), graphics(graphicsDisplay) {}
     bool Exists() const override { return text.Exists(); }
     void SetTextMode() override { text.SetTextMode(); }
     void Clear() override { text.Clear(); }
@@ -92,6 +149,7 @@ class EndWatchingText final : public TextDisplay {
         text.PlaceCursor(row, column);
         if (console != nullptr) {
             last = TakeSnapshot(*console);
+            frames.WriteLastScreen(*console, graphics);
         }
     }
     void Present(int cursorRow) override { text.Present(cursorRow); }
@@ -99,7 +157,9 @@ class EndWatchingText final : public TextDisplay {
 
   private:
     HeadlessText& text;
-    const Console*& console;
+    Console*& console;
+    FrameWriter& frames;
+    const HeadlessGraphics& graphics;
 };
 
 std::optional<std::string> ReadFile(const std::string& path) {
@@ -119,15 +179,15 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return content.str();
 }
 
-int RunTranscript(const std::vector<std::string>& keys) {
+int RunTranscript(const std::vector<std::string>& keys, FrameWriter& frames) {
     HeadlessPlatform hp;
     hp.clock.now = StartTime;
     for (const std::string& key : keys) {
         hp.keyboard.keys.push_back(key);
     }
-    const Console* console = nullptr;
-    EndWatchingKeyboard keyboard(hp.keyboard, console);
-    EndWatchingText text(hp.text, console);
+    Console* console = nullptr;
+    EndWatchingKeyboard keyboard(hp.keyboard, console, frames, hp.graphics);
+    EndWatchingText text(hp.text, console, frames, hp.graphics);
     Platform platform{hp.graphics, text, keyboard, hp.clock, hp.speaker};
     Transcript transcript(hp.speaker);
 
@@ -135,6 +195,7 @@ int RunTranscript(const std::vector<std::string>& keys) {
         console = &programConsole;
         programConsole.onLineWait = [&](const Console& waiting) {
             transcript.Print("wait", TakeSnapshot(waiting));
+            frames.WriteScreen(*console, hp.graphics);
         };
     };
     try {
@@ -160,11 +221,17 @@ int RunTranscript(const std::vector<std::string>& keys) {
 } // namespace kel
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: kelvaranthos-transcript KEYFILE\n";
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string framesPath;
+    if (arguments.size() == 3 && arguments[0] == "--frames" && !arguments[1].empty()) {
+        framesPath = arguments[1];
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    if (arguments.size() != 1) {
+        std::cerr << "usage: kelvaranthos-transcript [--frames FILE] KEYFILE\n";
         return 2;
     }
-    const std::string path = argv[1];
+    const std::string path = arguments[0];
     const std::optional<std::string> content = kel::ReadFile(path);
     if (!content) {
         std::cerr << "kelvaranthos-transcript: cannot read " << path << "\n";
@@ -177,5 +244,16 @@ int main(int argc, char** argv) {
         std::cerr << path << ":" << error.lineNumber << ": " << error.what() << "\n";
         return 2;
     }
-    return kel::RunTranscript(keys);
+    kel::FrameWriter frames(framesPath);
+    if (frames.Failed()) {
+        std::cerr << "kelvaranthos-transcript: cannot write " << framesPath << "\n";
+        return 2;
+    }
+    const int status = kel::RunTranscript(keys, frames);
+    frames.Close();
+    if (frames.Failed()) {
+        std::cerr << "kelvaranthos-transcript: cannot write " << framesPath << "\n";
+        return 1;
+    }
+    return status;
 }

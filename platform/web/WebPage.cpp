@@ -1,0 +1,90 @@
+#include "platform/web/WebPage.h"
+
+#include <emscripten.h>
+
+// Each of these hands over to WebPage.js, which keeps the page's state in `Module.kel`.
+// (clang-format is kept off them: their bodies are JavaScript.)
+// clang-format off
+
+EM_JS(void, kel_show_view, (int text), { Module.kel.showView(text ? true : false); });
+EM_JS(void, kel_put_frame, (const void* frame, int x, int y, int w, int h),
+      { Module.kel.putFrame(frame, x, y, w, h); });
+EM_JS(void, kel_put_text_row, (int row, const void* characters, const void* colours),
+      { Module.kel.putTextRow(row, characters, colours); });
+EM_JS(void, kel_play_tone, (int frequency, int ticks), { Module.kel.tone(frequency, ticks); });
+EM_JS(void, kel_start_audio, (), { Module.kel.startAudio(); });
+EM_JS(double, kel_seconds_of_day, (), { return Module.kel.secondsOfDay(); });
+EM_ASYNC_JS(void, kel_wait, (double seconds), { await Module.kel.wait(seconds); });
+EM_JS(void, kel_wake, (), { Module.kel.wake(); });
+EM_JS(int, kel_take_typed_key, (), { return Module.kel.takeTypedKey(); });
+EM_JS(int, kel_text_is_selected, (), { return Module.kel.textIsSelected() ? 1 : 0; });
+EM_JS(void, kel_toggle_fullscreen, (), { Module.kel.toggleFullscreen(); });
+EM_JS(int, kel_test_mode, (), { return globalThis.kelvaranthosTest ? 1 : 0; });
+EM_JS(void, kel_screen_reached, (), { Module.kel.screenReached(); });
+EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown ? true : false); });
+EM_JS(int, kel_play_again_chosen, (), { return Module.kel.playAgainChosen() ? 1 : 0; });
+// clang-format on
+
+namespace kel {
+
+void ShowView(PageView view) {
+    kel_show_view(view == PageView::Text ? 1 : 0);
+}
+
+void PutFrame(const std::uint32_t* frame, int x, int y, int width, int height) {
+    kel_put_frame(frame, x, y, width, height);
+}
+
+void PutTextRow(int row, const char* characters, const std::uint8_t* colours) {
+    kel_put_text_row(row, characters, colours);
+}
+
+void PlayTone(int frequency, int ticks) {
+    kel_play_tone(frequency, ticks);
+}
+
+void StartAudio() {
+    kel_start_audio();
+}
+
+double PageSecondsOfDay() {
+    return kel_seconds_of_day();
+}
+
+void WaitOnPage(double seconds) {
+    kel_wait(seconds);
+}
+
+void WakeWaiter() {
+    kel_wake();
+}
+
+int TakeTypedKey() {
+    return kel_take_typed_key();
+}
+
+bool TextIsSelected() {
+    return kel_text_is_selected() != 0;
+}
+
+void ToggleFullscreen() {
+    kel_toggle_fullscreen();
+}
+
+bool PageTestMode() {
+    return kel_test_mode() != 0;
+}
+
+void ScreenReached() {
+    kel_screen_reached();
+}
+
+void ShowPlayAgain(bool shown) {
+    kel_show_play_again(shown ? 1 : 0);
+}
+
+bool PlayAgainChosen() {
+    return kel_play_again_chosen() != 0;
+}
+
+} // namespace kel

@@ -1,0 +1,34 @@
+#pragma once
+
+// The page's side of the web platform: the calls from C++ into the JavaScript of
+// WebPage.js, which draws the canvas and the text view, plays the tones and waits.
+
+#include <cstdint>
+
+namespace kel {
+
+enum class PageView { Canvas, Text };
+
+void ShowView(PageView view);
+// Sends the part of the 640 x 480 frame (RGBA bytes) from (x, y), `width` by `height`.
+void PutFrame(const std::uint32_t* frame, int x, int y, int width, int height);
+// One of the 25 rows of the text view: 80 characters and 80 colour bytes (ink + 16 x paper).
+void PutTextRow(int row, const char* characters, const std::uint8_t* colours);
+void PlayTone(int frequency, int ticks);
+void StartAudio();
+double PageSecondsOfDay();
+// Returns after `seconds`, or sooner once `WakeWaiter` is called; the page runs meanwhile.
+void WaitOnPage(double seconds);
+void WakeWaiter();
+// The next key typed on the soft keyboard of a touch screen, or -1.
+int TakeTypedKey();
+bool TextIsSelected();
+void ToggleFullscreen();
+// The page was opened by a test, which looks at the canvas at every prompt.
+bool PageTestMode();
+// Shows the test what the canvas shows now.
+void ScreenReached();
+void ShowPlayAgain(bool shown);
+bool PlayAgainChosen();
+
+} // namespace kel
