@@ -50,7 +50,7 @@ TEST(Options, WhatIsNotUnderstoodIsRefused) {
 TEST(Options, TheHelpListsEveryOptionTheProgramAccepts) {
     const std::string help = UsageText();
     std::vector<std::string> listed;
-    const std::regex optionLine(R"(^  (--[a-z]+)( [A-Z]+)?  +\S)");
+    const std::regex optionLine(R"(^  (--[a-z-]+)( [A-Z]+)?  +\S)");
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
