@@ -12,11 +12,46 @@ goldens="$(cd "$(dirname "${BASH_SOURCE[0]}")/../golden" && pwd)"
 # kel_game NAME STATE [ARGUMENT]...: the game in a new 80 x 25 terminal with its state
 # folder under STATE and no graphical display unless KEL_GAME_DISPLAY is set; KEL_GAME_PREFIX
 # is a command run before it in the same shell. Its pid goes to NAME.pid, its standard
-# error to NAME.log, its exit status to NAME.status.
+# error to NAME.log, its exit status to NAME.status. With KEL_GAME_SESSION the terminal is
+# a second one of that name beside the game's, whose keys go with kel_keys_to.
 kel_game() {
     local name=$1 state=$2
     shift 2
+    if [ -n "${KEL_GAME_SESSION:-}" ]; then
+        kel_game_script "$name" "$state" "$@"
+        tmux -L "$KEL_TMUX" new-session -d -s "$KEL_GAME_SESSION" -x 80 -y 25 "sh $KEL_WORK/$name.sh"
+        kel_wait_pid "$name"
+        return
+    fi
     tmux -L "$KEL_TMUX" kill-server 2>/dev/null || true
+    kel_game_script "$name" "$state" "$@"
+    # A server just killed may still hold its socket for a moment.
+    local try
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        (kel_tmux 80 25 "sh $KEL_WORK/$name.sh") 2>/dev/null && break
+        [ "$try" -lt 10 ] || kel_fail "no terminal for the game $name"
+        sleep 0.2
+    done
+    kel_wait_pid "$name"
+}
+
+kel_keys_to() {
+    local session=$1
+    shift
+    tmux -L "$KEL_TMUX" send-keys -t "$session:0.0" "$@"
+}
+
+kel_wait_pid() {
+    local deadline=$((SECONDS + KEL_WAIT))
+    until [ -s "$KEL_WORK/$1.pid" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "the game $1 did not start"
+        sleep 0.05
+    done
+}
+
+kel_game_script() {
+    local name=$1 state=$2
+    shift 2
     rm -f "$KEL_WORK/$name.status" "$KEL_WORK/$name.pid"
     {
         if [ -n "${KEL_GAME_DISPLAY:-}" ]; then
@@ -31,18 +66,6 @@ kel_game() {
         echo " 2>'$KEL_WORK/$name.log'"
         echo "echo \$? >'$KEL_WORK/$name.status'"
     } >"$KEL_WORK/$name.sh"
-    # A server just killed may still hold its socket for a moment.
-    local try
-    for try in 1 2 3 4 5 6 7 8 9 10; do
-        (kel_tmux 80 25 "sh $KEL_WORK/$name.sh") 2>/dev/null && break
-        [ "$try" -lt 10 ] || kel_fail "no terminal for the game $name"
-        sleep 0.2
-    done
-    local deadline=$((SECONDS + KEL_WAIT))
-    until [ -s "$KEL_WORK/$name.pid" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || kel_fail "the game $name did not start"
-        sleep 0.05
-    done
 }
 
 # kel_status NAME: waits for the game to end; prints its exit status.
