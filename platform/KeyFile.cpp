@@ -120,6 +120,9 @@ std::size_t ReadLine(const std::string& content, std::size_t start, std::size_t 
             if (i + 1 != stop) {
                 throw KeyFileError(lineNumber, "\\- stands only at the very end of a line");
             }
+            if (unended) {
+                return at; // keys typed after it continue the line
+            }
             enter = false;
             break;
         default:

@@ -46,6 +46,7 @@ TEST(JournalReading, AnUnendedLastLineIsTypedAgainWithoutEnterUpToItsLastWholeKe
         {"1\nab\\x41", {"1", Enter, "a", "b", "A"}, 8},
         {"\\e\n2\n", {Key(27), Enter, "2", Enter}, 5}, // only the last line loses a break key
         {"a\\e\\e", {"a", Key(27)}, 3},
+        {"1\nab\\-", {"1", Enter, "a", "b"}, 4}, // keys typed on go on with the line
         {"a\\t\\b\\\\", {"a", Key(9), Key(8), "\\"}, 7},
     };
     for (const JournalCase& c : cases) {
