@@ -6,7 +6,8 @@
 # stop (after the pause: the prompt that follows it), and the rest of the golden's keys
 # end the game on its final standings. The finished game is kept in games/ as the keys
 # that were typed, and the transcript tool turns it into the golden's transcript, as it
-# does the journal of the same game played through without a stop.
+# does the journal of the same game played through without a stop. Without a terminal the
+# game is resumed in its window.
 . "$(dirname "$0")/journal_lib.sh"
 golden="$goldens/game_four_players.keys"
 last=$(wc -l <"$golden")
@@ -90,6 +91,31 @@ stop_case move 11 "" kill
 stop_case share 26 - hup
 stop_case pause 7 "" pause
 stop_case merger 54 "" window
+
+# A game stopped at a move prompt is resumed in the window when there is no terminal.
+mkdir -p "$KEL_WORK/state-window/kelvaranthos"
+head -n 11 "$golden" >"$KEL_WORK/state-window/kelvaranthos/unfinished.keys"
+DISPLAY=$display XDG_STATE_HOME="$KEL_WORK/state-window" "$program" --resume --scale 1 --mute \
+    </dev/null >"$KEL_WORK/window.log" 2>&1 &
+game=$!
+window=$(DISPLAY=$display kel_wait_window)
+eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+look() {
+    DISPLAY=$display kel_shot "$KEL_WORK/shot.png"
+    kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
+    kel_expect_text "$KEL_WORK/frame.png" 18 0 "What is your move ?" "$glyphs"
+}
+deadline=$((SECONDS + KEL_WAIT))
+until (look) >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || look
+    sleep 0.2
+done
+kel_expect_text "$KEL_WORK/frame.png" 14 0 "Cy, here are your legal moves for this turn" "$glyphs"
+kel_expect_text "$KEL_WORK/frame.png" 10 11 "8  .  .  .  .  .  .  .  .  .  A  A  ." "$glyphs"
+DISPLAY=$display xdotool windowfocus --sync "$window"
+DISPLAY=$display xdotool key Escape
+wait "$game" || kel_fail "the game resumed in the window ended with status $?"
+grep -qxF "$saved" "$KEL_WORK/window.log" || kel_fail "the game resumed in the window is not saved"
 
 # The same game played through without a stop.
 kel_game whole "$KEL_WORK/state-whole"
