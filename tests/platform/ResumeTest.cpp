@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,26 +76,47 @@ Seen Look(const HeadlessPlatform& machine, const Console& console) {
     return seen;
 }
 
+// The console is gone once the program returns, so the screen is looked at when the keys
+// run out, while the program waits for one more.
+class LookingKeyboard final : public Keyboard {
+  public:
+    explicit LookingKeyboard(HeadlessPlatform& machine) : seen(machine) {}
+    std::string PollKey() override { return seen.keyboard.PollKey(); }
+    void WaitForKey(double maxSeconds) override {
+        if (seen.keyboard.keys.empty() && console != nullptr) {
+            last = Look(seen, *console);
+        }
+        seen.keyboard.WaitForKey(maxSeconds);
+    }
+    Platform Bundle() { return {seen.graphics, seen.text, *this, seen.clock, seen.speaker}; }
+
+    HeadlessPlatform& seen;
+    Console* console = nullptr;
+    std::optional<Seen> last;
+};
+
 // Runs the program until the keys run out, as a player would have seen it.
 Seen PlayedThrough(HeadlessPlatform& machine, const Keys& keys) {
     machine.keyboard.keys.assign(keys.begin(), keys.end());
-    Console* console = nullptr;
-    EXPECT_THROW(RunProgram(machine.platform, [&](Console& c) { console = &c; }), KeysExhausted);
-    return Look(machine, *console);
+    LookingKeyboard looking(machine);
+    Platform platform = looking.Bundle();
+    EXPECT_THROW(RunProgram(platform, [&](Console& c) { looking.console = &c; }), KeysExhausted);
+    return looking.last.value_or(Seen{});
 }
 
 Seen Resumed(HeadlessPlatform& live, const Keys& journal, const Keys& more) {
     live.keyboard.keys.assign(more.begin(), more.end());
-    ResumingPlatform resuming(live.platform, journal);
-    Console* console = nullptr;
+    LookingKeyboard looking(live);
+    Platform platform = looking.Bundle();
+    ResumingPlatform resuming(platform, journal);
     EXPECT_THROW(RunProgram(resuming.Bundle(),
                             [&](Console& c) {
-                                console = &c;
+                                looking.console = &c;
                                 resuming.Attach(c);
                             }),
                  KeysExhausted);
     EXPECT_TRUE(resuming.HandedOver());
-    return Look(live, *console);
+    return looking.last.value_or(Seen{});
 }
 
 struct StopCase {
