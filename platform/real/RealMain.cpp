@@ -53,6 +53,10 @@ std::string Folder() {
     return JournalFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
 }
 
+bool Saving(const Journal& journal) {
+    return journal.file >= 0 && journal.failure.empty();
+}
+
 // After the game: a finished game is kept with the others, an unfinished one is said to be
 // saved, or why it is not.
 void CloseGame(Journal& journal, bool endedByRules) {
@@ -61,40 +65,31 @@ void CloseGame(Journal& journal, bool endedByRules) {
     }
     if (!journal.failure.empty()) {
         std::fprintf(stderr, "kelvaranthos: the game was not saved: %s\n", journal.failure.c_str());
-    } else if (!endedByRules && journal.file >= 0) {
+    } else if (!endedByRules && Saving(journal)) {
         std::fputs(SavedMessage, stderr);
     }
 }
 
-// The platform's keyboard, with the journal's recorder in front of it.
-struct JournaledPlatform {
-    JournaledPlatform(Platform& real, Journal& journal)
-        : keyboard(real.keyboard, journal), platform{real.graphics, real.text, keyboard, real.clock,
-                                                     real.speaker} {}
-    JournalKeyboard keyboard;
-    Platform platform;
-};
-
-// From the first key written on, a signal that ends the program leaves a game to resume.
-void SayWhatASignalLeaves(const Journal& journal) {
-    SetSignalFarewell(journal.file >= 0 && journal.failure.empty() ? SavedMessage : "");
-}
-
+// From the first key written on, a signal that ends the program leaves a game to resume,
+// which it says; no longer once the journal has failed.
 class FarewellKeyboard final : public Keyboard {
   public:
-    FarewellKeyboard(Keyboard& keys, const Journal& journal) : inner(keys), kept(journal) {}
+    FarewellKeyboard(Keyboard& keys, const Journal& journal) : inner(keys), kept(journal) { Say(); }
     std::string PollKey() override {
         std::string key = inner.PollKey();
-        const bool saving = kept.file >= 0 && kept.failure.empty();
-        if (!key.empty() && saving != said) {
-            said = saving;
-            SayWhatASignalLeaves(kept);
+        if (!key.empty() && Saving(kept) != said) {
+            Say();
         }
         return key;
     }
     void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
 
   private:
+    void Say() {
+        said = Saving(kept);
+        SetSignalFarewell(said ? SavedMessage : "");
+    }
+
     Keyboard& inner;
     const Journal& kept;
     bool said = false;
@@ -104,10 +99,9 @@ int Play(const RealSettings& settings, const GameProgram& program, Journal& jour
          const std::vector<std::string>& resumed) {
     bool endedByRules = false;
     const int status = RunShown(settings, [&](Platform& real) {
-        JournaledPlatform journaled(real, journal);
-        FarewellKeyboard farewell(journaled.keyboard, journal);
+        JournalKeyboard recorder(real.keyboard, journal);
+        FarewellKeyboard farewell(recorder, journal);
         Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
-        SayWhatASignalLeaves(journal);
         int result = 0;
         if (resumed.empty()) { // a new game, or one stopped before its first Enter was synced
             result = program(live, {});
@@ -116,7 +110,7 @@ int Play(const RealSettings& settings, const GameProgram& program, Journal& jour
             result =
                 program(resuming.Bundle(), [&](Console& console) { resuming.Attach(console); });
         }
-        endedByRules = journaled.keyboard.EndedByRules();
+        endedByRules = recorder.EndedByRules();
         return result;
     });
     SetSignalFarewell("");
