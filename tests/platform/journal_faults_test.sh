@@ -69,6 +69,14 @@ not_saved full "cannot write $KEL_WORK/full/kelvaranthos/unfinished.keys: File t
     cmp -s "$KEL_WORK/full/kelvaranthos/unfinished.keys" "$two" -n "$(wc -c <"$KEL_WORK/full/kelvaranthos/unfinished.keys")" ||
     kel_fail "the journal up to the full disk is not the keys typed"
 
+# --no-journal: nothing is written, nothing is said.
+kel_game nojournal "$KEL_WORK/nojournal" --no-journal
+kel_type_lines "$four" 1 2
+kel_wait_row 0 "${KEL_PLAYERS_PROMPT}4"
+kel_keys Escape
+[ "$(kel_status nojournal)" = 0 ] && [ ! -s "$KEL_WORK/nojournal.log" ] && [ ! -e "$KEL_WORK/nojournal" ] ||
+    kel_fail "--no-journal wrote a journal or said: $(cat "$KEL_WORK/nojournal.log")"
+
 # Two games at once: the second plays without a journal.
 kel_game first "$KEL_WORK/shared"
 kel_keys 9 9 9 Enter

@@ -7,6 +7,11 @@ four="$goldens/game_four_players.keys"
 kel_golden_screen game_four_players "$(($(wc -l <"$four") + 1))" "$KEL_WORK/end.screen"
 state="$KEL_WORK/state"
 
+# Both replays at once: in a window with no terminal, and in a terminal with no display.
+kel_xvfb 1024x768x24
+XDG_STATE_HOME=$state "$program" --replay "$four" --scale 1 --mute </dev/null >"$KEL_WORK/window.log" 2>&1 &
+game=$!
+
 # In the terminal. The 361 keys take 18 seconds at 20 a second: far less means no pace.
 started=$SECONDS
 kel_game terminal "$state" --replay "$four"
@@ -24,10 +29,8 @@ kel_keys Escape
 [ "$(kel_status early)" = 0 ] || kel_fail "Esc ended the replay with status $(cat "$KEL_WORK/early.status")"
 kel_screen | grep -qx Break || kel_fail "Esc did not break the replayed game"
 
-# In the window, with no terminal.
-kel_xvfb 1024x768x24
-XDG_STATE_HOME=$state "$program" --replay "$four" --scale 1 --mute </dev/null >"$KEL_WORK/window.log" 2>&1 &
-game=$!
+# In the window, with no terminal; the window's last screen waits while the terminal's
+# replay runs.
 window=$(kel_wait_window)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 look() {
