@@ -2,6 +2,5 @@
 #include "platform/real/RealMain.h"
 
 int main(int argc, char** argv) {
-    return kel::RunOnRealPlatform(
-        argc, argv, [](kel::Platform& platform) { return kel::RunProgram(platform); });
+    return kel::RunOnRealPlatform(argc, argv, kel::RunProgram);
 }

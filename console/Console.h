@@ -69,6 +69,9 @@ struct Console {
 // Screen buffer and rendering.
 void PutCell(Console& console, Whole row, Whole column, Whole code);
 void RefreshScreen(Console& console);
+// The displays were replaced by ones that show nothing yet: the next refresh sets the mode
+// again and draws every character and the cursor.
+void RedrawEverything(Console& console);
 void StartConsole(Console& console);
 [[noreturn]] void ShutDown(Console& console);
 

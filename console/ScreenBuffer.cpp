@@ -143,6 +143,12 @@ void RefreshScreen(Console& console) {
     }
 }
 
+void RedrawEverything(Console& console) {
+    console.graphicsActive = -1;
+    console.capitalsViewDrawn = -1;
+    console.drawnCursorShown = -1;
+}
+
 void StartConsole(Console& console) {
     console.foregroundColour = 2;
     console.backgroundColour = 0;

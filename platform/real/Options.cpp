@@ -50,6 +50,15 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
         settings.fullscreen = true;
     } else if (name == "--mute") {
         settings.mute = true;
+    } else if (name == "--resume") {
+        settings.resume = true;
+    } else if (name == "--replay") {
+        if (value.empty()) {
+            return "--replay needs the name of a key file";
+        }
+        settings.replay = value;
+    } else if (name == "--no-journal") {
+        settings.journal = false;
     } else if (name == "--help") {
         line.action = CommandAction::ShowHelp;
     } else if (name == "--version") {
@@ -88,6 +97,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             return Refused(error);
         }
     }
+    if (line.settings.resume && !line.settings.replay.empty()) {
+        return Refused("--resume and --replay cannot be used together");
+    }
     return line;
 }
 
@@ -110,7 +122,11 @@ std::string UsageText() {
     }
     text += "\n"
             "Keys: Tab twice switches between the window and the terminal, Esc or Ctrl-C\n"
-            "ends the game, Alt+Enter switches the window to full screen and back.\n";
+            "ends the game, Alt+Enter switches the window to full screen and back.\n"
+            "\n"
+            "Every key of a game is kept as it is read in $XDG_STATE_HOME/kelvaranthos\n"
+            "(~/.local/state/kelvaranthos): unfinished.keys holds the game being played,\n"
+            "games/ the games that ended, one key file each, to watch with --replay.\n";
     return text;
 }
 

@@ -16,11 +16,14 @@ struct OptionSpec {
     std::string_view help;
 };
 
-inline constexpr std::array<OptionSpec, 6> ProgramOptions{{
+inline constexpr std::array<OptionSpec, 9> ProgramOptions{{
     {"--text", "", "start in the terminal; the window opens only when Tab asks for it"},
     {"--scale", "N", "draw each pixel of the window as N x N pixels (1-8)"},
     {"--fullscreen", "", "open the window full screen (Alt+Enter switches)"},
     {"--mute", "", "no sound"},
+    {"--resume", "", "continue the game that was stopped before its end"},
+    {"--replay", "FILE", "play back the keys of FILE, a recorded game, at a pace to watch"},
+    {"--no-journal", "", "keep no journal of the keys of this game"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
 }};
@@ -32,6 +35,9 @@ struct RealSettings {
     int scale = 0; // 0: the largest that fits the desktop
     bool fullscreen = false;
     bool mute = false;
+    bool journal = true;
+    bool resume = false;
+    std::string replay; // the key file to play back, or empty
 };
 
 enum class CommandAction { Run, ShowHelp, ShowVersion, Refuse };

@@ -1,9 +1,19 @@
 #include "platform/real/RealMain.h"
 
+#include "platform/KeyFile.h"
+#include "platform/real/Journal.h"
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"
+#include "platform/real/Replay.h"
+#include "platform/terminal/Terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,15 +22,169 @@ namespace kel {
 namespace {
 
 constexpr int NoDisplayStatus = 1;
+constexpr int NothingToResumeStatus = 1;
 constexpr int UsageStatus = 2;
+constexpr int BadKeysStatus = 2;
 
 constexpr const char* NoDisplayMessage =
     "kelvaranthos: nothing to play on: standard input and output are not a terminal and no "
     "graphical display can be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n";
+constexpr const char* SavedMessage = "The game is saved: kelvaranthos --resume continues it.\n";
+
+// Runs the program on the real platform, which is given back (the terminal restored, the
+// window closed) before this returns. `run` gets the real platform and gives the status.
+int RunShown(const RealSettings& settings, const std::function<int(Platform&)>& run) {
+    auto real = std::make_unique<RealPlatform>(settings);
+    if (!real->CanShowAnything()) {
+        std::fputs(NoDisplayMessage, stderr);
+        return NoDisplayStatus;
+    }
+    const int status = run(real->Bundle());
+    const bool noDisplay = real->FoundNoDisplay();
+    real.reset();
+    if (noDisplay) {
+        std::fputs(NoDisplayMessage, stderr);
+        return NoDisplayStatus;
+    }
+    return status;
+}
+
+std::string Folder() {
+    return JournalFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+}
+
+bool Saving(const Journal& journal) {
+    return journal.file >= 0 && journal.failure.empty();
+}
+
+// After the game: a finished game is kept with the others, an unfinished one is said to be
+// saved, or why it is not.
+void CloseGame(Journal& journal, bool endedByRules) {
+    if (endedByRules) {
+        KeepFinishedGame(journal, std::time(nullptr));
+    }
+    if (!journal.failure.empty()) {
+        std::fprintf(stderr, "kelvaranthos: the game was not saved: %s\n", journal.failure.c_str());
+    } else if (!endedByRules && Saving(journal)) {
+        std::fputs(SavedMessage, stderr);
+    }
+}
+
+// From the first key written on, a signal that ends the program leaves a game to resume,
+// which it says; no longer once the journal has failed.
+class FarewellKeyboard final : public Keyboard {
+  public:
+    FarewellKeyboard(Keyboard& keys, const Journal& journal) : inner(keys), kept(journal) { Say(); }
+    std::string PollKey() override {
+        std::string key = inner.PollKey();
+        if (!key.empty() && Saving(kept) != said) {
+            Say();
+        }
+        return key;
+    }
+    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+
+  private:
+    void Say() {
+        said = Saving(kept);
+        SetSignalFarewell(said ? SavedMessage : "");
+    }
+
+    Keyboard& inner;
+    const Journal& kept;
+    bool said = false;
+};
+
+int Play(const RealSettings& settings, const GameProgram& program, Journal& journal,
+         const std::vector<std::string>& resumed) {
+    bool endedByRules = false;
+    const int status = RunShown(settings, [&](Platform& real) {
+        JournalKeyboard recorder(real.keyboard, journal);
+        FarewellKeyboard farewell(recorder, journal);
+        Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
+        int result = 0;
+        if (resumed.empty()) { // a new game, or one stopped before its first Enter was synced
+            result = program(live, {});
+        } else {
+            ResumingPlatform resuming(live, resumed);
+            result =
+                program(resuming.Bundle(), [&](Console& console) { resuming.Attach(console); });
+        }
+        endedByRules = recorder.EndedByRules();
+        return result;
+    });
+    SetSignalFarewell("");
+    CloseGame(journal, endedByRules);
+    return status;
+}
+
+int Resume(const RealSettings& settings, const GameProgram& program) {
+    const std::string folder = Folder();
+    const std::optional<std::string> content = ReadUnfinished(folder);
+    if (!content) {
+        std::fputs("kelvaranthos: there is no unfinished game to resume\n", stderr);
+        return NothingToResumeStatus;
+    }
+    const std::string path = folder + "/unfinished.keys";
+    JournalKeys journalKeys;
+    try {
+        journalKeys = ParseJournal(*content);
+    } catch (const KeyFileError& error) {
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
+        return BadKeysStatus;
+    }
+    if (const std::optional<int> line = LineWhereGameEnds(program, journalKeys)) {
+        std::fprintf(stderr, "%s:%d: the game ends at this key: there is nothing to resume\n",
+                     path.c_str(), *line);
+        return BadKeysStatus;
+    }
+    Journal journal;
+    if (settings.journal) {
+        journal = OpenJournal(folder);
+        ContinueJournal(journal, journalKeys.kept);
+    }
+    return Play(settings, program, journal, journalKeys.keys);
+}
+
+std::optional<std::string> ReadKeyFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return content.str();
+}
+
+int Replay(const RealSettings& settings, const GameProgram& program) {
+    const std::optional<std::string> content = ReadKeyFile(settings.replay);
+    if (!content) {
+        std::fprintf(stderr, "kelvaranthos: cannot read %s\n", settings.replay.c_str());
+        return BadKeysStatus;
+    }
+    std::vector<std::string> keys;
+    try {
+        keys = ParseKeyFile(*content);
+    } catch (const KeyFileError& error) {
+        std::fprintf(stderr, "%s:%d: %s\n", settings.replay.c_str(), error.lineNumber,
+                     error.what());
+        return BadKeysStatus;
+    }
+    return RunShown(settings, [&](Platform& real) {
+        ReplayState state(real.keyboard, keys);
+        ReplayKeyboard keyboard(state);
+        ReplayText text(real.text, state);
+        Platform watched{real.graphics, text, keyboard, real.clock, real.speaker};
+        return program(watched, {});
+    });
+}
 
 } // namespace
 
-int RunOnRealPlatform(int argc, char** argv, const std::function<int(Platform&)>& program) {
+int RunOnRealPlatform(int argc, char** argv, const GameProgram& program) {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
     case CommandAction::ShowHelp:
@@ -36,17 +200,18 @@ int RunOnRealPlatform(int argc, char** argv, const std::function<int(Platform&)>
     case CommandAction::Run:
         break;
     }
-    RealPlatform real(line.settings);
-    if (!real.CanShowAnything()) {
-        std::fputs(NoDisplayMessage, stderr);
-        return NoDisplayStatus;
+    const RealSettings& settings = line.settings;
+    if (settings.resume) {
+        return Resume(settings, program);
     }
-    const int status = program(real.Bundle());
-    if (real.FoundNoDisplay()) {
-        std::fputs(NoDisplayMessage, stderr);
-        return NoDisplayStatus;
+    if (!settings.replay.empty()) {
+        return Replay(settings, program);
     }
-    return status;
+    Journal journal;
+    if (settings.journal) {
+        journal = OpenJournal(Folder());
+    }
+    return Play(settings, program, journal, {});
 }
 
 } // namespace kel

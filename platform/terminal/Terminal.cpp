@@ -97,6 +97,8 @@ struct TerminalRescue {
     termios shellModes{};
     std::array<char, 256> reset{};
     std::size_t resetLength = 0;
+    std::array<char, 256> farewell{};
+    volatile std::sig_atomic_t farewellLength = 0;
 };
 
 TerminalRescue rescue;
@@ -106,6 +108,10 @@ extern "C" void RescueTerminal(int signalNumber) {
         [[maybe_unused]] const ssize_t written =
             write(STDOUT_FILENO, rescue.reset.data(), rescue.resetLength);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &rescue.shellModes);
+    }
+    if (rescue.farewellLength > 0) {
+        [[maybe_unused]] const ssize_t written = write(
+            STDERR_FILENO, rescue.farewell.data(), static_cast<std::size_t>(rescue.farewellLength));
     }
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
@@ -156,6 +162,14 @@ int TerminalColour(int pcColour, int colourCount) {
     }
     const int base = TerminalOrder[static_cast<std::size_t>(pc % 8)];
     return colourCount >= 16 && pc >= 8 ? base + 8 : base;
+}
+
+void SetSignalFarewell(const std::string& line) {
+    rescue.farewellLength = 0;
+    const std::size_t length = std::min(line.size(), rescue.farewell.size());
+    std::memcpy(rescue.farewell.data(), line.data(), length);
+    rescue.farewellLength = static_cast<std::sig_atomic_t>(length);
+    InstallRescueHandlers();
 }
 
 bool TerminalFits(int rows, int width) {

@@ -27,6 +27,10 @@ int TerminalColour(int pcColour, int colourCount);
 
 bool TerminalFits(int rows, int columns);
 
+// What a signal that ends the program writes on standard error once the terminal is given
+// back (with its line end); the empty text for nothing.
+void SetSignalFarewell(const std::string& line);
+
 // The row of the buffer shown on the terminal's first row: 0, or 1 on a 24-row terminal
 // while the console cursor is on the last row.
 int FirstVisibleRow(int terminalRows, int cursorRow);

@@ -1,4 +1,4 @@
-#include "tools/transcript/KeyFile.h"
+#include "platform/KeyFile.h"
 
 #include <gtest/gtest.h>
 

@@ -31,6 +31,21 @@ TEST(Options, EachOptionSetsItsSetting) {
     EXPECT_EQ(ParseCommandLine({"--mute", "--version"}).action, CommandAction::ShowVersion);
 }
 
+TEST(Options, TheJournalOptionsSayWhereTheKeysComeFromAndWhetherTheyAreKept) {
+    EXPECT_TRUE(ParseCommandLine({}).settings.journal);
+    EXPECT_FALSE(ParseCommandLine({}).settings.resume);
+    EXPECT_EQ(ParseCommandLine({}).settings.replay, "");
+    EXPECT_FALSE(ParseCommandLine({"--no-journal"}).settings.journal);
+    EXPECT_TRUE(ParseCommandLine({"--resume", "--no-journal"}).settings.resume);
+    EXPECT_EQ(ParseCommandLine({"--replay", "a.keys"}).settings.replay, "a.keys");
+    EXPECT_EQ(ParseCommandLine({"--replay=b.keys", "--text"}).settings.replay, "b.keys");
+    const std::vector<std::vector<std::string>> refused{
+        {"--replay"}, {"--replay="}, {"--resume", "--replay", "a.keys"}, {"--no-journal=1"}};
+    for (const auto& arguments : refused) {
+        EXPECT_EQ(ParseCommandLine(arguments).action, CommandAction::Refuse) << arguments[0];
+    }
+}
+
 TEST(Options, WhatIsNotUnderstoodIsRefused) {
     const std::vector<std::vector<std::string>> refused{
         {"--bogus"},         {"-t"},           {"text"},
@@ -50,7 +65,7 @@ TEST(Options, WhatIsNotUnderstoodIsRefused) {
 TEST(Options, TheHelpListsEveryOptionTheProgramAccepts) {
     const std::string help = UsageText();
     std::vector<std::string> listed;
-    const std::regex optionLine(R"(^  (--[a-z]+)( [A-Z]+)?  +\S)");
+    const std::regex optionLine(R"(^  (--[a-z-]+)( [A-Z]+)?  +\S)");
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;

@@ -13,6 +13,8 @@ KEL_PLAYERS_PROMPT='How many players  (2-4)  ? '
 KEL_WAIT=${KEL_WAIT:-45}
 
 KEL_WORK=$(mktemp -d)
+# The games' journals go to the test's own folder, not to the home of whoever runs it.
+export XDG_STATE_HOME="$KEL_WORK/state"
 KEL_TMUX="kel-test-$$"
 KEL_XVFB_PID=""
 

@@ -15,7 +15,7 @@
 #include "app/Program.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/Screen.h"
-#include "tools/transcript/KeyFile.h"
+#include "platform/KeyFile.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,7 @@
 #pragma once
 
-// Key files: the keys of a whole dialogue, one typed line per text line.
+// Key files: the keys of a whole dialogue, one typed line per text line. The transcript tool
+// reads them, and the game writes its journal in the same form.
 //
 // Each line is a sequence of keys followed by Enter (13). Inside a line:
 //   \\     a backslash
@@ -12,7 +13,14 @@
 // ends types two Enters per line). A last line without a line end still gets its Enter
 // unless it ends in \-. Any other backslash sequence, a \- before the end of its line, a
 // backslash at the end of a line and \x00 are errors.
+//
+// A journal is written while the game is played, so its last line may be cut anywhere: a
+// last line without a line end is the answer that was being typed and gets no Enter, an
+// escape cut short at its very end is dropped, and so is a break key (Esc, Ctrl-C) that
+// ended the game there. The journal's writer puts nothing but printable characters and
+// line ends in it, so any other byte is an error there.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,5 +36,22 @@ struct KeyFileError : std::runtime_error {
 // The keys of the file's text, each as the keyboard gives it: one byte for an ordinary
 // key, 0 and the scan code for an extended key. Throws `KeyFileError` for a malformed escape.
 std::vector<std::string> ParseKeyFile(const std::string& content);
+
+struct JournalKeys {
+    std::vector<std::string> keys;
+    std::vector<int> lines; // the line of each key, 1-based
+    // The length of the text that the keys come from: what follows (a cut escape, a break
+    // key at the end) is to be cut off before the journal goes on.
+    std::size_t kept = 0;
+};
+
+// Throws `KeyFileError` for anything that the journal's writer cannot have written.
+JournalKeys ParseJournal(const std::string& content);
+
+// Esc and Ctrl-C, which end the game wherever they are read.
+bool IsBreakKey(const std::string& key);
+
+// How the journal writes one key: Enter is the end of its line.
+std::string JournalText(const std::string& key);
 
 } // namespace kel

@@ -1,0 +1,204 @@
+#include "platform/KeyFile.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kel {
+
+namespace {
+
+constexpr int Enter = 13;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string HexPair(unsigned code) {
+    static constexpr std::array<char, 17> Digits{"0123456789ABCDEF"};
+    return {Digits[(code >> 4) & 15], Digits[code & 15]};
+}
+
+std::string Byte(int code) {
+    return std::string(1, static_cast<char>(code));
+}
+
+struct Reading {
+    bool journal = false;
+    JournalKeys result;
+    std::vector<std::size_t> starts; // where each key's text begins in the content
+};
+
+void Add(Reading& reading, std::string key, int lineNumber, std::size_t start) {
+    reading.result.keys.push_back(std::move(key));
+    reading.result.lines.push_back(lineNumber);
+    reading.starts.push_back(start);
+}
+
+// An escape cut short by the end of a journal's unended last line: a backslash, or \x or
+// \k with fewer than two digits, each of them a hex digit.
+bool IsCutEscape(const std::string& content, std::size_t at, std::size_t stop) {
+    if (at + 1 == stop) {
+        return true;
+    }
+    const char escape = content[at + 1];
+    if (escape != 'x' && escape != 'k') {
+        return false;
+    }
+    for (std::size_t i = at + 2; i < stop; ++i) {
+        if (HexDigit(content[i]) < 0) {
+            return false;
+        }
+    }
+    return at + 4 > stop;
+}
+
+// Reads the line content[start, stop); returns where its keys end (before a cut escape).
+std::size_t ReadLine(const std::string& content, std::size_t start, std::size_t stop, bool unended,
+                     int lineNumber, Reading& reading) {
+    bool enter = !unended;
+    for (std::size_t i = start; i < stop; ++i) {
+        const auto byte = static_cast<unsigned char>(content[i]);
+        if (reading.journal && (byte < 32 || byte > 126)) {
+            throw KeyFileError(lineNumber,
+                               "the byte 0x" + HexPair(byte) + " has no place in a journal");
+        }
+        if (byte != '\\') {
+            Add(reading, Byte(byte), lineNumber, i);
+            continue;
+        }
+        if (unended && IsCutEscape(content, i, stop)) {
+            return i;
+        }
+        if (i + 1 == stop) {
+            throw KeyFileError(lineNumber, "a backslash at the end of the line");
+        }
+        const std::size_t at = i;
+        const char escape = content[++i];
+        switch (escape) {
+        case '\\':
+            Add(reading, "\\", lineNumber, at);
+            break;
+        case 'b':
+            Add(reading, Byte(8), lineNumber, at);
+            break;
+        case 't':
+            Add(reading, Byte(9), lineNumber, at);
+            break;
+        case 'e':
+            Add(reading, Byte(27), lineNumber, at);
+            break;
+        case 'c':
+            Add(reading, Byte(3), lineNumber, at);
+            break;
+        case 'x':
+        case 'k': {
+            const int high = i + 2 < stop ? HexDigit(content[i + 1]) : -1;
+            const int low = i + 2 < stop ? HexDigit(content[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                throw KeyFileError(lineNumber,
+                                   std::string("\\") + escape + " needs two hex digits");
+            }
+            const int code = high * 16 + low;
+            if (escape == 'x' && code == 0) {
+                throw KeyFileError(lineNumber, "\\x00 is no key; an extended key is \\kHH");
+            }
+            Add(reading, escape == 'x' ? Byte(code) : std::string{'\0', static_cast<char>(code)},
+                lineNumber, at);
+            i += 2;
+            break;
+        }
+        case '-':
+            if (i + 1 != stop) {
+                throw KeyFileError(lineNumber, "\\- stands only at the very end of a line");
+            }
+            if (unended) {
+                return at; // keys typed after it continue the line
+            }
+            enter = false;
+            break;
+        default:
+            throw KeyFileError(lineNumber, std::string("unknown escape \\") + escape);
+        }
+    }
+    if (enter) {
+        Add(reading, Byte(Enter), lineNumber, stop);
+    }
+    return stop;
+}
+
+Reading Read(const std::string& content, bool journal) {
+    Reading reading;
+    reading.journal = journal;
+    std::size_t start = 0;
+    int lineNumber = 1;
+    while (start < content.size()) {
+        const std::size_t end = content.find('\n', start);
+        const bool unended = journal && end == std::string::npos;
+        const std::size_t stop = end == std::string::npos ? content.size() : end;
+        const std::size_t keysEnd = ReadLine(content, start, stop, unended, lineNumber, reading);
+        reading.result.kept = unended ? keysEnd : std::min(stop + 1, content.size());
+        if (unended && !reading.result.keys.empty() && reading.starts.back() >= start &&
+            IsBreakKey(reading.result.keys.back())) {
+            reading.result.kept = reading.starts.back();
+            reading.result.keys.pop_back();
+            reading.result.lines.pop_back();
+            reading.starts.pop_back();
+        }
+        start = stop + 1;
+        ++lineNumber;
+    }
+    return reading;
+}
+
+} // namespace
+
+bool IsBreakKey(const std::string& key) {
+    return key == Byte(3) || key == Byte(27);
+}
+
+std::vector<std::string> ParseKeyFile(const std::string& content) {
+    return Read(content, false).result.keys;
+}
+
+JournalKeys ParseJournal(const std::string& content) {
+    return Read(content, true).result;
+}
+
+std::string JournalText(const std::string& key) {
+    if (key.size() == 2 && key[0] == '\0') {
+        const auto code = static_cast<unsigned char>(key[1]);
+        return "\\k" + HexPair(code);
+    }
+    const auto code = key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+    switch (code) {
+    case Enter:
+        return "\n";
+    case '\\':
+        return "\\\\";
+    case 8:
+        return "\\b";
+    case 9:
+        return "\\t";
+    case 27:
+        return "\\e";
+    case 3:
+        return "\\c";
+    default:
+        break;
+    }
+    if (code >= 32 && code <= 126) {
+        return Byte(code);
+    }
+    return "\\x" + HexPair(code);
+}
+
+} // namespace kel

@@ -1,0 +1,84 @@
+#include "platform/real/Replay.h"
+
+#include "platform/KeyFile.h"
+
+#include <algorithm>
+
+namespace kel {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+const std::string Escape = "\x1b";
+constexpr double LongestWait = 0.25;
+
+bool UsedUp(const ReplayState& state) {
+    return state.typedAny && state.keys.empty();
+}
+
+} // namespace
+
+void HoldLastScreen(ReplayState& state) {
+    if (state.held || !UsedUp(state)) {
+        return;
+    }
+    state.held = true;
+    for (;;) {
+        if (!state.live.PollKey().empty()) {
+            return;
+        }
+        state.live.WaitForKey(LongestWait);
+    }
+}
+
+// The player's keys are read all the time, so that the display that shows the game stays
+// responsive; all but a break key are dropped.
+std::string ReplayKeyboard::PollKey() {
+    const std::string typed = state.live.PollKey();
+    if (IsBreakKey(typed)) {
+        state.keys.clear();
+        state.held = true;
+        return Escape;
+    }
+    if (state.keys.empty()) {
+        if (state.typedAny && !typed.empty()) {
+            state.held = true; // the key that ends the watching of the last screen
+            return Escape;
+        }
+        return {};
+    }
+    const auto now = SteadyClock::now();
+    if (now < state.due) {
+        return {};
+    }
+    state.due = now + std::chrono::duration_cast<SteadyClock::duration>(
+                          std::chrono::duration<double>(1 / ReplayKeysPerSecond));
+    state.typedAny = true;
+    std::string key = std::move(state.keys.front());
+    state.keys.pop_front();
+    return key;
+}
+
+void ReplayKeyboard::WaitForKey(double maxSeconds) {
+    double wait = maxSeconds;
+    if (!state.keys.empty()) {
+        wait =
+            std::min(wait, std::chrono::duration<double>(state.due - SteadyClock::now()).count());
+    }
+    if (wait > 0) {
+        state.live.WaitForKey(wait);
+    }
+}
+
+void ReplayText::SetTextMode() {
+    HoldLastScreen(state);
+    shown.SetTextMode();
+}
+
+void ReplayText::PlaceCursor(int row, int column) {
+    HoldLastScreen(state);
+    shown.PlaceCursor(row, column);
+}
+
+} // namespace kel

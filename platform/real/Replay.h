@@ -1,0 +1,64 @@
+#pragma once
+
+// Watching a recorded game: its keys are typed one by one at a pace that can be followed,
+// the game's own pauses in between. Esc (or the window's close) ends the replay; when the
+// keys are used up, the last screen stays until a key is pressed.
+
+#include "platform/Platform.h"
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kel {
+
+inline constexpr double ReplayKeysPerSecond = 20;
+
+struct ReplayState {
+    ReplayState(Keyboard& player, const std::vector<std::string>& recorded)
+        : live(player), keys(recorded.begin(), recorded.end()) {}
+
+    Keyboard& live;
+    std::deque<std::string> keys;
+    std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now();
+    bool typedAny = false;
+    bool held = false; // the last screen was shown until a key
+};
+
+// Waits for a key of the player's, once, when the recorded keys are used up.
+void HoldLastScreen(ReplayState& state);
+
+class ReplayKeyboard final : public Keyboard {
+  public:
+    explicit ReplayKeyboard(ReplayState& shared) : state(shared) {}
+    std::string PollKey() override;
+    void WaitForKey(double maxSeconds) override;
+
+  private:
+    ReplayState& state;
+};
+
+// The end of the program leaves the window, or places the terminal's cursor for the shell:
+// before either, the last screen is held.
+class ReplayText final : public TextDisplay {
+  public:
+    ReplayText(TextDisplay& display, ReplayState& shared) : shown(display), state(shared) {}
+    bool Exists() const override { return shown.Exists(); }
+    void SetTextMode() override;
+    void Clear() override { shown.Clear(); }
+    void SetColours(int foreground, int background) override {
+        shown.SetColours(foreground, background);
+    }
+    void PutCharAt(int row, int column, char character) override {
+        shown.PutCharAt(row, column, character);
+    }
+    void PlaceCursor(int row, int column) override;
+    void Present(int cursorRow) override { shown.Present(cursorRow); }
+
+  private:
+    TextDisplay& shown;
+    ReplayState& state;
+};
+
+} // namespace kel

@@ -1,0 +1,250 @@
+#include "platform/real/Journal.h"
+#include "platform/KeyFile.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <utime.h>
+#include <vector>
+
+namespace kel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Enter(1, '\r');
+
+std::string Key(int code) {
+    return std::string(1, static_cast<char>(code));
+}
+
+struct JournalCase {
+    std::string content;
+    std::vector<std::string> keys;
+    std::size_t kept;
+};
+
+// The last line without its line end is the answer being typed when the program stopped.
+TEST(JournalReading, AnUnendedLastLineIsTypedAgainWithoutEnterUpToItsLastWholeKey) {
+    const std::vector<JournalCase> cases = {
+        {"", {}, 0},
+        {"1\n", {"1", Enter}, 2},
+        {"1\nab", {"1", Enter, "a", "b"}, 4},
+        {"1\nab\\e", {"1", Enter, "a", "b"}, 4}, // the Esc that stopped the game
+        {"1\n\\c", {"1", Enter}, 2},             // Ctrl-C alone on the last line
+        {"1\nab\\", {"1", Enter, "a", "b"}, 4},  // escapes cut short by the stop
+        {"1\nab\\x", {"1", Enter, "a", "b"}, 4},
+        {"1\nab\\x4", {"1", Enter, "a", "b"}, 4},
+        {"1\nab\\k", {"1", Enter, "a", "b"}, 4},
+        {"1\nab\\kF", {"1", Enter, "a", "b"}, 4},
+        {"1\nab\\x41", {"1", Enter, "a", "b", "A"}, 8},
+        {"\\e\n2\n", {Key(27), Enter, "2", Enter}, 5}, // only the last line loses a break key
+        {"a\\e\\e", {"a", Key(27)}, 3},
+        {"1\nab\\-", {"1", Enter, "a", "b"}, 4}, // keys typed on go on with the line
+        {"a\\t\\b\\\\", {"a", Key(9), Key(8), "\\"}, 7},
+    };
+    for (const JournalCase& c : cases) {
+        const JournalKeys journal = ParseJournal(c.content);
+        EXPECT_EQ(journal.keys, c.keys) << "journal \"" << c.content << "\"";
+        EXPECT_EQ(journal.kept, c.kept) << "journal \"" << c.content << "\"";
+        EXPECT_EQ(journal.lines.size(), journal.keys.size());
+    }
+    EXPECT_EQ(ParseJournal("1\n\n33\nx").lines, (std::vector<int>{1, 1, 2, 3, 3, 3, 4}));
+}
+
+TEST(JournalReading, WhatTheWriterCannotHaveWrittenIsAnErrorNamingItsLine) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"1\n\\x4\n", 2},              // cut short, but not at the end
+        {"1\n\\xg", 2},                // not a cut escape: a wrong one
+        {"1\n2\n\\q", 3},              // unknown escape on the last line
+        {"1\n\x01\x7f\n", 2},          // binary junk
+        {std::string("1\n2\0", 4), 2}, // a zero byte
+        {"1\r\n", 1},                  // a carriage return
+        {"\xc3\xa9\n", 1},             // not even text of this program's keys
+        {"1\n\\x00\n", 2},
+    };
+    for (const auto& [content, line] : cases) {
+        try {
+            ParseJournal(content);
+            ADD_FAILURE() << "journal \"" << content << "\" was accepted";
+        } catch (const KeyFileError& error) {
+            EXPECT_EQ(error.lineNumber, line) << "journal \"" << content << "\"";
+        }
+    }
+}
+
+TEST(JournalWriting, EveryKeyReadsBackAsItself) {
+    std::vector<std::string> keys;
+    for (int code = 1; code < 256; ++code) {
+        keys.push_back(Key(code));
+        keys.push_back(std::string{'\0', static_cast<char>(code - 1)});
+    }
+    std::string text;
+    for (const std::string& key : keys) {
+        text += JournalText(key);
+    }
+    text += "\n";
+    keys.push_back(Enter);
+    EXPECT_EQ(ParseJournal(text).keys, keys);
+    EXPECT_EQ(ParseKeyFile(text), keys); // the transcript tool reads it too
+}
+
+TEST(JournalFolder, TheStateHomeOrTheHomeFolder) {
+    EXPECT_EQ(JournalFolder("/s", "/h"), "/s/kelvaranthos");
+    EXPECT_EQ(JournalFolder(nullptr, "/h"), "/h/.local/state/kelvaranthos");
+    EXPECT_EQ(JournalFolder("", "/h"), "/h/.local/state/kelvaranthos");
+    EXPECT_EQ(JournalFolder("relative", "/h"), "/h/.local/state/kelvaranthos");
+    EXPECT_EQ(JournalFolder(nullptr, nullptr), "");
+    EXPECT_EQ(JournalFolder(nullptr, "relative"), "");
+}
+
+class JournalFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        base = fs::temp_directory_path() /
+               ("kel-journal-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(base);
+        fs::create_directories(base);
+        folder = (base / "state" / "kelvaranthos").string();
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+    static void Write(const fs::path& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static void Type(Journal& journal, const std::string& keys) {
+        for (const char key : keys) {
+            RecordKey(journal, Key(key == '\n' ? 13 : key));
+        }
+    }
+    static unsigned Mode(const fs::path& path) {
+        struct stat status {};
+        stat(path.c_str(), &status);
+        return status.st_mode & 0777;
+    }
+    std::vector<std::string> Games() const {
+        std::vector<std::string> names;
+        if (fs::exists(fs::path(folder) / "games")) {
+            for (const auto& entry : fs::directory_iterator(fs::path(folder) / "games")) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path base;
+    std::string folder;
+};
+
+TEST_F(JournalFiles, KeysAreWrittenAsReadInPrivateFiles) {
+    Journal journal = OpenJournal(folder);
+    ASSERT_EQ(journal.failure, "");
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "unfinished.keys")); // no key yet, no game
+    Type(journal, "1\n2\nAnn");
+    RecordKey(journal, Key(27));
+    EXPECT_EQ(Read(fs::path(folder) / "unfinished.keys"), "1\n2\nAnn\\e");
+    EXPECT_EQ(Mode(folder), 0700u);
+    EXPECT_EQ(Mode(base / "state"), 0700u);
+    EXPECT_EQ(Mode(fs::path(folder) / "unfinished.keys"), 0600u);
+}
+
+TEST_F(JournalFiles, ANewGameMovesTheUnfinishedOneAsideAndNothingIsOverwritten) {
+    fs::create_directories(fs::path(folder) / "games");
+    Write(fs::path(folder) / "unfinished.keys", "old\n");
+    const std::time_t written = 1'700'000'000;
+    const utimbuf times{written, written};
+    utime((fs::path(folder) / "unfinished.keys").c_str(), &times);
+    const std::string stamp = GameStamp(written);
+    Write(fs::path(folder) / "games" / (stamp + "-unfinished.keys"), "older\n");
+
+    Journal journal = OpenJournal(folder);
+    Type(journal, "1\n");
+    EXPECT_EQ(Read(fs::path(folder) / "unfinished.keys"), "1\n");
+    EXPECT_EQ(Read(fs::path(folder) / "games" / (stamp + "-unfinished.keys")), "older\n");
+    EXPECT_EQ(Read(fs::path(folder) / "games" / (stamp + "-unfinished-2.keys")), "old\n");
+
+    Write(fs::path(folder) / "games" / (GameStamp(written + 60) + ".keys"), "earlier\n");
+    KeepFinishedGame(journal, written + 60);
+    EXPECT_EQ(journal.failure, "");
+    EXPECT_FALSE(fs::exists(fs::path(folder) / "unfinished.keys"));
+    EXPECT_EQ(Read(fs::path(folder) / "games" / (GameStamp(written + 60) + "-2.keys")), "1\n");
+    EXPECT_EQ(Games().size(), 4u);
+}
+
+TEST_F(JournalFiles, AFirstBreakKeyStartsNoJournal) {
+    fs::create_directories(folder);
+    Write(fs::path(folder) / "unfinished.keys", "kept\n");
+    Journal journal = OpenJournal(folder);
+    HeadlessKeyboard keys;
+    keys.keys = {Key(27)};
+    JournalKeyboard keyboard(keys, journal);
+    EXPECT_EQ(keyboard.PollKey(), Key(27));
+    EXPECT_FALSE(keyboard.EndedByRules());
+    EXPECT_EQ(Read(fs::path(folder) / "unfinished.keys"), "kept\n");
+    EXPECT_TRUE(Games().empty());
+}
+
+TEST_F(JournalFiles, AResumedGameLosesItsCutEndAndGoesOn) {
+    fs::create_directories(folder);
+    Write(fs::path(folder) / "unfinished.keys", "1\nab\\e");
+    const JournalKeys old = ParseJournal(*ReadUnfinished(folder));
+    Journal journal = OpenJournal(folder);
+    ContinueJournal(journal, old.kept);
+    Type(journal, "c\n");
+    EXPECT_EQ(Read(fs::path(folder) / "unfinished.keys"), "1\nabc\n");
+    EXPECT_TRUE(Games().empty());
+}
+
+TEST_F(JournalFiles, ASecondProgramPlaysWithoutAJournal) {
+    Journal first = OpenJournal(folder);
+    Journal second = OpenJournal(folder);
+    EXPECT_EQ(first.failure, "");
+    EXPECT_NE(second.failure.find("another game"), std::string::npos) << second.failure;
+    Type(second, "9\n");
+    Type(first, "1\n");
+    EXPECT_EQ(Read(fs::path(folder) / "unfinished.keys"), "1\n");
+}
+
+TEST_F(JournalFiles, AWriteErrorStopsTheJournalAndLeavesItReadable) {
+    Journal journal = OpenJournal(folder);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 7;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Type(journal, "1\n2\nAnn\nBob\n");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_NE(journal.failure.find("cannot write"), std::string::npos) << journal.failure;
+    const std::string left = Read(fs::path(folder) / "unfinished.keys");
+    EXPECT_EQ(left, "1\n2\nAnn");
+    EXPECT_EQ(ParseJournal(left).keys,
+              (std::vector<std::string>{"1", Enter, "2", Enter, "A", "n", "n"}));
+    Type(journal, "more\n");
+    EXPECT_EQ(Read(fs::path(folder) / "unfinished.keys"), left);
+}
+
+TEST_F(JournalFiles, AFolderThatCannotBeMadeIsAFailureNotAStop) {
+    fs::create_directories(base / "state");
+    Write(folder, "a file where the folder should be");
+    Journal journal = OpenJournal(folder);
+    EXPECT_NE(journal.failure.find("cannot make the folder"), std::string::npos) << journal.failure;
+    Type(journal, "1\n");
+    EXPECT_FALSE(fs::is_directory(folder));
+}
+
+} // namespace
+} // namespace kel

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The journal never stops the game. A state folder that is read-only or blocked by a file,
+# and a disk that fills up in the middle of a game (a file size limit), leave the game
+# playing to its end, after which one line says that it was not saved and why. A second
+# game beside the first plays without a journal and says so. A last line cut in the
+# middle of an escape is typed again up to its last whole key and the journal goes on
+# from there. A journal that is not a key file, or whose keys end the game, is refused
+# with FILE:LINE: reason and status 2, and left as it is; with no unfinished game
+# --resume says so with status 1.
+if [ "$(id -u)" = 0 ] && [ -z "${KEL_UNSHARED:-}" ] && unshare -m true 2>/dev/null; then
+    # As root, a read-only folder needs a read-only mount: a namespace of its own keeps it
+    # private to this test and gone when it ends.
+    KEL_UNSHARED=1 exec unshare -m bash "$0" "$@"
+fi
+. "$(dirname "$0")/journal_lib.sh"
+two="$goldens/game_two_players.keys"
+four="$goldens/game_four_players.keys"
+kel_golden_screen game_two_players "$(wc -l <"$two")" "$KEL_WORK/two-final.screen"
+
+# not_saved NAME WHY: the game ended with status 0 and one line saying it was not saved.
+not_saved() {
+    [ "$(kel_status "$1")" = 0 ] || kel_fail "$1: the game did not end with status 0"
+    [ "$(wc -l <"$KEL_WORK/$1.log")" = 1 ] &&
+        grep -qE "^kelvaranthos: the game was not saved: .*$2" "$KEL_WORK/$1.log" ||
+        kel_fail "$1: the game says: $(cat "$KEL_WORK/$1.log")"
+}
+
+# A read-only state folder: the game plays, and says so after Esc.
+mkdir -p "$KEL_WORK/readonly/kelvaranthos"
+if [ "$(id -u)" = 0 ]; then
+    if mount --bind "$KEL_WORK/readonly" "$KEL_WORK/readonly" 2>/dev/null &&
+        mount -o remount,bind,ro "$KEL_WORK/readonly" 2>/dev/null; then
+        readonly_folder=yes
+    fi
+else
+    chmod 0500 "$KEL_WORK/readonly/kelvaranthos"
+    readonly_folder=yes
+fi
+if [ -n "${readonly_folder:-}" ]; then
+    kel_game readonly "$KEL_WORK/readonly"
+    kel_type_lines "$four" 1 3
+    kel_wait_row 0 "Player         1              what is your name  ?"
+    kel_keys Escape
+    not_saved readonly "(Read-only file system|Permission denied)"
+    [ -z "$(ls -A "$KEL_WORK/readonly/kelvaranthos")" ] || kel_fail "files were made in the read-only folder"
+    if [ "$(id -u)" = 0 ]; then
+        umount "$KEL_WORK/readonly"
+    fi
+else
+    echo "no read-only mount can be made here: the read-only folder is not tried"
+fi
+
+# A file where the folder should be.
+mkdir -p "$KEL_WORK/blocked"
+echo "not a folder" >"$KEL_WORK/blocked/kelvaranthos"
+kel_game blocked "$KEL_WORK/blocked"
+kel_wait_row 4 "$KEL_SEED_PROMPT"
+kel_keys Escape
+not_saved blocked "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory"
+
+# A file size limit of 512 bytes (the shell's blocks) fills the disk in the middle of the
+# two-player game, which plays on to its final standings.
+KEL_GAME_PREFIX="ulimit -f 1" kel_game full "$KEL_WORK/full"
+kel_type_lines "$two" 1 "$(($(wc -l <"$two") - 1))"
+kel_wait_for_screen "$KEL_WORK/two-final.screen"
+kel_keys Enter
+not_saved full "cannot write $KEL_WORK/full/kelvaranthos/unfinished.keys: File too large"
+[ "$(wc -c <"$KEL_WORK/full/kelvaranthos/unfinished.keys")" -le 512 ] &&
+    cmp -s "$KEL_WORK/full/kelvaranthos/unfinished.keys" "$two" -n "$(wc -c <"$KEL_WORK/full/kelvaranthos/unfinished.keys")" ||
+    kel_fail "the journal up to the full disk is not the keys typed"
+
+# --no-journal: nothing is written, nothing is said.
+kel_game nojournal "$KEL_WORK/nojournal" --no-journal
+kel_type_lines "$four" 1 2
+kel_wait_row 0 "${KEL_PLAYERS_PROMPT}4"
+kel_keys Escape
+[ "$(kel_status nojournal)" = 0 ] && [ ! -s "$KEL_WORK/nojournal.log" ] && [ ! -e "$KEL_WORK/nojournal" ] ||
+    kel_fail "--no-journal wrote a journal or said: $(cat "$KEL_WORK/nojournal.log")"
+
+# Two games at once: the second plays without a journal.
+kel_game first "$KEL_WORK/shared"
+kel_keys 9 9 9 Enter
+kel_wait_row 0 "$KEL_PLAYERS_PROMPT"
+KEL_GAME_SESSION=other kel_game second "$KEL_WORK/shared"
+kel_keys_to other 1 2 3 Enter Escape
+not_saved second "another game is being played and saved in $KEL_WORK/shared/kelvaranthos"
+kel_keys Escape
+[ "$(kel_status first)" = 0 ] || kel_fail "the first game did not end with status 0"
+cmp -s "$KEL_WORK/shared/kelvaranthos/unfinished.keys" <(printf '999\n\\e') ||
+    kel_fail "the first game's journal is: $(cat -A "$KEL_WORK/shared/kelvaranthos/unfinished.keys")"
+
+# A last line cut in the middle of an escape.
+mkdir -p "$KEL_WORK/cut/kelvaranthos"
+{ head -n 4 "$four"; printf 'Maxi\\x4'; } >"$KEL_WORK/cut/kelvaranthos/unfinished.keys"
+{ head -n 4 "$four"; printf 'Maxi\\-\n'; } >"$KEL_WORK/cut.keys"
+kel_expected_screen "$KEL_WORK/cut.keys" "$KEL_WORK/cut.screen"
+kel_game cut "$KEL_WORK/cut" --resume
+kel_wait_for_screen "$KEL_WORK/cut.screen"
+kel_keys -l milian
+kel_keys Enter
+kel_wait_row 2 "Player         3              what is your name  ?"
+kel_keys Escape
+[ "$(kel_status cut)" = 0 ] || kel_fail "the resumed game did not end with status 0"
+cmp "$KEL_WORK/cut/kelvaranthos/unfinished.keys" <(head -n 5 "$four"; printf '\\e') ||
+    kel_fail "the journal did not go on from the last whole key: $(cat -A "$KEL_WORK/cut/kelvaranthos/unfinished.keys")"
+
+# Journals that --resume refuses, and the line it names.
+refused() { # refused CONTENT LINE REASON
+    local state="$KEL_WORK/refused"
+    rm -rf "$state"
+    mkdir -p "$state/kelvaranthos"
+    printf '%s' "$1" >"$state/kelvaranthos/unfinished.keys"
+    cp "$state/kelvaranthos/unfinished.keys" "$KEL_WORK/refused.keys"
+    local status=0
+    XDG_STATE_HOME=$state DISPLAY= "$program" --resume </dev/null >"$KEL_WORK/refused.out" \
+        2>"$KEL_WORK/refused.err" || status=$?
+    [ "$status" = 2 ] || kel_fail "status $status for the journal $(printf '%q' "$1")"
+    [ "$(cat "$KEL_WORK/refused.err")" = "$state/kelvaranthos/unfinished.keys:$2: $3" ] ||
+        kel_fail "for the journal $(printf '%q' "$1"): $(cat "$KEL_WORK/refused.err")"
+    cmp -s "$state/kelvaranthos/unfinished.keys" "$KEL_WORK/refused.keys" &&
+        [ "$(ls -A "$state/kelvaranthos")" = unfinished.keys ] && [ ! -s "$KEL_WORK/refused.out" ] ||
+        kel_fail "the refused journal $(printf '%q' "$1") was changed, or something started"
+}
+refused $'999\n4\n\\q\n' 3 'unknown escape \q'
+refused $'999\n\\x4\n4\n' 2 '\x needs two hex digits'
+refused $'999\n\x01\xff\n' 2 'the byte 0x01 has no place in a journal'
+refused $'999\n\\e\n4\n' 2 'the game ends at this key: there is nothing to resume'
+whole=$(cat "$four" && echo .) # the whole game, up to the Enter after its final standings
+refused "${whole%.}" "$(wc -l <"$four")" 'the game ends at this key: there is nothing to resume'
+
+# Nothing to resume.
+status=0
+XDG_STATE_HOME="$KEL_WORK/empty" "$program" --resume </dev/null 2>"$KEL_WORK/none.err" || status=$?
+[ "$status" = 1 ] && [ "$(cat "$KEL_WORK/none.err")" = "kelvaranthos: there is no unfinished game to resume" ] ||
+    kel_fail "with no unfinished game: status $status, $(cat "$KEL_WORK/none.err")"
+echo "journal faults test passed"

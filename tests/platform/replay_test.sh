@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# --replay plays a recorded game back at a pace that can be watched: in the terminal and
+# in the window, the four-player golden game ends on the golden's final screen, which
+# stays until a key is pressed; Esc ends a replay early. A replay writes no journal.
+. "$(dirname "$0")/journal_lib.sh"
+four="$goldens/game_four_players.keys"
+kel_golden_screen game_four_players "$(($(wc -l <"$four") + 1))" "$KEL_WORK/end.screen"
+state="$KEL_WORK/state"
+
+# Both replays at once: in a window with no terminal, and in a terminal with no display.
+kel_xvfb 1024x768x24
+XDG_STATE_HOME=$state "$program" --replay "$four" --scale 1 --mute </dev/null >"$KEL_WORK/window.log" 2>&1 &
+game=$!
+
+# In the terminal. The 361 keys take 18 seconds at 20 a second: far less means no pace.
+started=$SECONDS
+kel_game terminal "$state" --replay "$four"
+kel_wait_for_screen "$KEL_WORK/end.screen" 120
+[ $((SECONDS - started)) -ge 9 ] || kel_fail "the replay took $((SECONDS - started)) seconds"
+sleep 1
+[ ! -e "$KEL_WORK/terminal.status" ] || kel_fail "the replay did not wait for a key at its end"
+kel_keys Space
+[ "$(kel_status terminal)" = 0 ] || kel_fail "the replay ended with status $(cat "$KEL_WORK/terminal.status")"
+
+# Esc ends a replay, even one typed during the game's pause before the first move.
+kel_game early "$state" --replay "$four"
+kel_wait_screen 'Now I will decide who goes first'
+kel_keys Escape
+[ "$(kel_status early)" = 0 ] || kel_fail "Esc ended the replay with status $(cat "$KEL_WORK/early.status")"
+kel_screen | grep -qx Break || kel_fail "Esc did not break the replayed game"
+
+# In the window, with no terminal; the window's last screen waits while the terminal's
+# replay runs.
+window=$(kel_wait_window)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+look() {
+    kel_shot "$KEL_WORK/shot.png"
+    kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
+    kel_expect_text "$KEL_WORK/frame.png" 4 16 "The game is over - here are the final standings" "$glyphs"
+}
+deadline=$((SECONDS + 120))
+until (look) >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || look
+    sleep 0.5
+done
+kel_expect_text "$KEL_WORK/frame.png" 13 0 'Di        $134750                $166294          $301044' "$glyphs"
+kel_expect_text "$KEL_WORK/frame.png" 23 0 "Press return to exit?" "$glyphs"
+sleep 1
+kill -0 "$game" 2>/dev/null || kel_fail "the window did not wait for a key at the end of the replay"
+xdotool windowfocus --sync "$window"
+xdotool key space
+kel_window_gone
+wait "$game" || kel_fail "the replay in the window ended with status $?"
+
+[ ! -e "$state/kelvaranthos/unfinished.keys" ] && [ ! -e "$state/kelvaranthos/games" ] ||
+    kel_fail "a replay wrote a journal"
+echo "replay test passed"
