@@ -7,7 +7,7 @@
 
 #include "app/Program.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "tools/transcript/KeyFile.h"
+#include "platform/KeyFile.h"
 
 #include <chrono>
 #include <cstdio>
