@@ -3,46 +3,13 @@
 // with the Play again button.
 
 #include "app/Program.h"
+#include "platform/PlacedCursorWatch.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPlatform.h"
 
 namespace kel {
 
 namespace {
-
-// The console leaves for text at its end, as a terminal shows a program's last words. The
-// page keeps the canvas instead when the canvas showed the game: at the end the text
-// display places its cursor (and only then), with the console still there to draw again.
-class EndKeepingText final : public TextDisplay {
-  public:
-    EndKeepingText(TextDisplay& display, const WebPlatform& page, Console*& program)
-        : text(display), web(page), console(program) {}
-    bool Exists() const override { return text.Exists(); }
-    void SetTextMode() override { text.SetTextMode(); }
-    void Clear() override { text.Clear(); }
-    void SetColours(int foreground, int background) override {
-        text.SetColours(foreground, background);
-    }
-    void PutCharAt(int row, int column, char character) override {
-        text.PutCharAt(row, column, character);
-    }
-    void PlaceCursor(int row, int column) override {
-        text.PlaceCursor(row, column);
-        if (console != nullptr && web.LastKeyOnCanvas()) {
-            console->graphicsWanted = 1;
-            RefreshScreen(*console);
-        }
-        if (PageTestMode()) {
-            ScreenReached();
-        }
-    }
-    void Present(int cursorRow) override { text.Present(cursorRow); }
-
-  private:
-    TextDisplay& text;
-    const WebPlatform& web;
-    Console*& console;
-};
 
 // Only the button starts a new game: a key pressed twice at the final standings must not
 // take the last screen away.
@@ -63,7 +30,18 @@ void WaitForPlayAgain(WebPlatform& web) {
 int main() {
     kel::WebPlatform web;
     kel::Console* console = nullptr;
-    kel::EndKeepingText text(web.Bundle().text, web, console);
+    // The console leaves for text at its end, as a terminal shows a program's last words.
+    // The page keeps the canvas instead when the canvas showed the game: at the end the text
+    // display places its cursor (and only then), with the console still there to draw again.
+    kel::PlacedCursorWatch text(web.Bundle().text, [&] {
+        if (console != nullptr && web.LastKeyOnCanvas()) {
+            console->graphicsWanted = 1;
+            kel::RefreshScreen(*console);
+        }
+        if (kel::PageTestMode()) {
+            kel::ScreenReached();
+        }
+    });
     kel::Platform& page = web.Bundle();
     kel::Platform platform{page.graphics, text, page.keyboard, page.clock, page.speaker};
     const bool testMode = kel::PageTestMode();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace kel {
 
@@ -199,6 +202,23 @@ std::string JournalText(const std::string& key) {
         return Byte(code);
     }
     return "\\x" + HexPair(code);
+}
+
+std::optional<std::string> ReadKeyFileText(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return content.str();
 }
 
 } // namespace kel

@@ -21,6 +21,7 @@
 // line ends in it, so any other byte is an error there.
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct KeyFileError : std::runtime_error {
         : std::runtime_error(message), lineNumber(line) {}
     int lineNumber; // 1-based
 };
+
+// The whole text of a key file; nothing for a file that cannot be read, or a folder.
+std::optional<std::string> ReadKeyFileText(const std::string& path);
 
 // The keys of the file's text, each as the keyboard gives it: one byte for an ordinary
 // key, 0 and the scan code for an extended key. Throws `KeyFileError` for a malformed escape.

@@ -6,23 +6,18 @@
 // code on the same work.
 
 #include "app/Program.h"
-#include "platform/headless/HeadlessPlatform.h"
 #include "platform/KeyFile.h"
+#include "platform/headless/HeadlessPlatform.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> ReadKeys(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return kel::ParseKeyFile(content.str());
+    return kel::ParseKeyFile(kel::ReadKeyFileText(path).value_or(""));
 }
 
 // The screens seen, so that the optimiser keeps every game.

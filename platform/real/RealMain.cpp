@@ -10,10 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,21 +144,8 @@ int Resume(const RealSettings& settings, const GameProgram& program) {
     return Play(settings, program, journal, journalKeys.keys);
 }
 
-std::optional<std::string> ReadKeyFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return content.str();
-}
-
 int Replay(const RealSettings& settings, const GameProgram& program) {
-    const std::optional<std::string> content = ReadKeyFile(settings.replay);
+    const std::optional<std::string> content = ReadKeyFileText(settings.replay);
     if (!content) {
         std::fprintf(stderr, "kelvaranthos: cannot read %s\n", settings.replay.c_str());
         return BadKeysStatus;

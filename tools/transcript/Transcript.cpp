@@ -13,15 +13,14 @@
 // tests compare the page's canvas with these frames.
 
 #include "app/Program.h"
+#include "platform/KeyFile.h"
+#include "platform/PlacedCursorWatch.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/Screen.h"
-#include "platform/KeyFile.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
 namespace kel {
 
@@ -131,54 +130,6 @@ class EndWatchingKeyboard final : public Keyboard {
     const HeadlessGraphics& graphics;
 };
 
-class EndWatchingText final : public TextDisplay {
-  public:
-    EndWatchingText(HeadlessText& display, Console*& program, FrameWriter& writer,
-                    const HeadlessGraphics& graphicsDisplay)
-        : text(display), console(program), frames(writer), graphics(graphicsDisplay) {}
-    bool Exists() const override { return text.Exists(); }
-    void SetTextMode() override { text.SetTextMode(); }
-    void Clear() override { text.Clear(); }
-    void SetColours(int foreground, int background) override {
-        text.SetColours(foreground, background);
-    }
-    void PutCharAt(int row, int column, char character) override {
-        text.PutCharAt(row, column, character);
-    }
-    void PlaceCursor(int row, int column) override {
-        text.PlaceCursor(row, column);
-        if (console != nullptr) {
-            last = TakeSnapshot(*console);
-            frames.WriteLastScreen(*console, graphics);
-        }
-    }
-    void Present(int cursorRow) override { text.Present(cursorRow); }
-    std::optional<Snapshot> last;
-
-  private:
-    HeadlessText& text;
-    Console*& console;
-    FrameWriter& frames;
-    const HeadlessGraphics& graphics;
-};
-
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return content.str();
-}
-
 int RunTranscript(const std::vector<std::string>& keys, FrameWriter& frames) {
     HeadlessPlatform hp;
     hp.clock.now = StartTime;
@@ -187,7 +138,13 @@ int RunTranscript(const std::vector<std::string>& keys, FrameWriter& frames) {
     }
     Console* console = nullptr;
     EndWatchingKeyboard keyboard(hp.keyboard, console, frames, hp.graphics);
-    EndWatchingText text(hp.text, console, frames, hp.graphics);
+    std::optional<Snapshot> last;
+    PlacedCursorWatch text(hp.text, [&] {
+        if (console != nullptr) {
+            last = TakeSnapshot(*console);
+            frames.WriteLastScreen(*console, hp.graphics);
+        }
+    });
     Platform platform{hp.graphics, text, keyboard, hp.clock, hp.speaker};
     Transcript transcript(hp.speaker);
 
@@ -208,11 +165,11 @@ int RunTranscript(const std::vector<std::string>& keys, FrameWriter& frames) {
         transcript.Print("eof", *keyboard.last);
         return 0;
     }
-    if (!text.last) {
+    if (!last) {
         std::cerr << "kelvaranthos-transcript: the program ended without shutting down\n";
         return 1;
     }
-    transcript.Print("end", *text.last);
+    transcript.Print("end", *last);
     return 0;
 }
 
@@ -232,7 +189,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = arguments[0];
-    const std::optional<std::string> content = kel::ReadFile(path);
+    const std::optional<std::string> content = kel::ReadKeyFileText(path);
     if (!content) {
         std::cerr << "kelvaranthos-transcript: cannot read " << path << "\n";
         return 2;
