@@ -1,0 +1,28 @@
+#pragma once
+
+// The promises of the rules that hold whenever the program waits for a line, checked on the
+// game record and the console while a game runs (by the whole-game fuzz target and the soak).
+// Each is a promise of the rules as written; amounts the rules leave open (holdings and cash
+// after sales and D exponents, the players removed for fraud) are only required to be finite.
+
+#include "console/Console.h"
+#include "game/GameState.h"
+
+#include <string>
+
+namespace kel {
+
+// The first broken promise, described, or the empty text when every one holds.
+// `typedNumberWords` tells that a typed line contained "Overflow" or "Undefined", so that
+// those words on the screen may be a player's name rather than a number.
+std::string BrokenInvariant(const GameState& game, const Console& console,
+                            bool typedNumberWords = false);
+
+// The record and the screen as text, for the report of a broken invariant.
+std::string StateText(const GameState& game, const Console& console);
+
+// Whether a line contains one of the words that the number display uses for values
+// that are not finite.
+bool ContainsNumberWord(const std::string& line);
+
+} // namespace kel
