@@ -1,0 +1,161 @@
+#include "tools/soak/GameInvariants.h"
+#include "tests/game/BoardFixture.h"
+
+#include <functional>
+#include <limits>
+
+namespace kel::test {
+namespace {
+
+class GameInvariantsTest : public BoardFixture {
+  protected:
+    GameInvariantsTest() {
+        StartConsole(console);
+        // Company A has survived one merger: the merger space shows its letter uncounted.
+        SetBoard(game, {"AAA*", ".+", "", "", "", "", "", "", "...B"});
+        SetCompanies(game, "A:2/2400 B:1/600");
+        Holding(1, 'A') = 5;
+        Holding(2, 'B') = 5;
+        game.turnNumber = 7;
+        game.offersMade = 2;
+        game.OfferRow = {0, 2, 3, 0, 0, 0};
+        game.OfferColumn = {0, 1, 3, 0, 0, 0};
+    }
+
+    void Prompt(const std::string& prompt) {
+        ClearScreen(console);
+        PrintText(console, prompt + "? ");
+    }
+};
+
+struct Case {
+    const char* what;
+    const char* prompt;
+    std::function<void(GameState&)> change;
+};
+
+TEST_F(GameInvariantsTest, EveryBrokenPromiseIsReported) {
+    const Case cases[] = {
+        {"a ring cell written", "What is your move ", [](GameState& g) { g.Galaxy[0][3] = Empty; }},
+        {"a board cell left Outside", "", [](GameState& g) { g.Galaxy[5][5] = Outside; }},
+        {"cells without a size", "",
+         [](GameState& g) {
+             g.CompanySize[2] = 0;
+             g.SharePrice[2] = 100;
+         }},
+        {"a size without cells", "",
+         [](GameState& g) {
+             g.CompanySize[3] = 1;
+             g.SharePrice[3] = 600;
+         }},
+        {"a size above the cells", "", [](GameState& g) { g.CompanySize[1] = 4; }},
+        {"a defunct company's price", "", [](GameState& g) { g.SharePrice[4] = 150; }},
+        {"a defunct company held", "", [](GameState& g) { g.Holdings[2][5] = -1; }},
+        {"a price at the split", "", [](GameState& g) { g.SharePrice[1] = 3000; }},
+        {"a price of 100 on the board", "", [](GameState& g) { g.SharePrice[2] = 100; }},
+        {"half a dollar in a price", "", [](GameState& g) { g.SharePrice[2] = 600.5f; }},
+        {"infinite cash", "",
+         [](GameState& g) { g.Cash[2] = std::numeric_limits<Single>::infinity(); }},
+        {"a holding not a number", "",
+         [](GameState& g) { g.Holdings[1][1] = std::numeric_limits<Single>::quiet_NaN(); }},
+        {"a fraction in the fraud counter", "", [](GameState& g) { g.FraudCounter[1] = 1.5f; }},
+        {"a 49th move", "What is your move ", [](GameState& g) { g.turnNumber = 49; }},
+        {"two players of one name", "", [](GameState& g) { g.PlayerName[2] = "Ann"; }},
+        {"the current player out of the game", "", [](GameState& g) { g.currentPlayer = 3; }},
+        {"an offer on a star", "What is your move ",
+         [](GameState& g) {
+             g.OfferColumn[1] = 4;
+             g.OfferRow[1] = 1;
+         }},
+        {"an offer twice", "What is your move ",
+         [](GameState& g) {
+             g.OfferRow[2] = 2;
+             g.OfferColumn[2] = 1;
+         }},
+        {"an offer that founds a sixth company", "What is your move ",
+         [](GameState& g) {
+             for (std::size_t k = 3; k <= 5; ++k) {
+                 g.Galaxy[5][2 * k] = CodeOfCompany(static_cast<Whole>(k));
+                 g.CompanySize[k] = 1;
+                 g.SharePrice[k] = 600;
+             }
+             g.OfferColumn[2] = 2; // below the outpost
+         }},
+    };
+    for (const Case& c : cases) {
+        GameState changed = game;
+        c.change(changed);
+        Prompt(c.prompt);
+        EXPECT_NE(BrokenInvariant(changed, console), "") << c.what;
+    }
+}
+
+// What the rules leave open or allow is no broken promise.
+TEST_F(GameInvariantsTest, WhatTheRulesAllowPasses) {
+    const Case cases[] = {
+        {"the state as it is", "What is your move ", [](GameState&) {}},
+        {"an oversold holding, cash below 0", "",
+         [](GameState& g) {
+             g.Holdings[1][1] = -3;
+             g.Cash[1] = -250;
+         }},
+        {"a tenth of a share and huge finite cash", "",
+         [](GameState& g) {
+             g.Holdings[2][2] = 0.1f;
+             g.Cash[2] = 3e38f;
+         }},
+        {"a removed player's shares of a defunct company", "",
+         [](GameState& g) {
+             g.playerCount = 1;
+             g.Holdings[2][4] = 7;
+             g.PlayerName[2] = "Ann";
+         }},
+        {"the last slot exposed, waiting for Return", "Press return to continue",
+         [](GameState& g) {
+             g.playerCount = 1;
+             g.currentPlayer = 2;
+         }},
+        {"the count past 48 at the final prompt", "Press return to exit",
+         [](GameState& g) { g.turnNumber = 49; }},
+        {"an offer touching a lane with all five on the board", "What is your move ",
+         [](GameState& g) {
+             for (std::size_t k = 3; k <= 5; ++k) {
+                 g.Galaxy[5][2 * k] = CodeOfCompany(static_cast<Whole>(k));
+                 g.CompanySize[k] = 1;
+                 g.SharePrice[k] = 600;
+             }
+             g.OfferRow[2] = 2;
+             g.OfferColumn[2] = 3; // above it the lane of A
+         }},
+    };
+    for (const Case& c : cases) {
+        GameState changed = game;
+        c.change(changed);
+        Prompt(c.prompt);
+        EXPECT_EQ(BrokenInvariant(changed, console), "") << c.what;
+    }
+}
+
+TEST_F(GameInvariantsTest, ANumberThatIsNotFiniteOnTheScreenIsReportedUnlessItWasTyped) {
+    Prompt("");
+    PrintLine(console,
+              "Your current cash= $" + NumberText(std::numeric_limits<Single>::infinity()));
+    EXPECT_NE(BrokenInvariant(game, console), "");
+    EXPECT_EQ(BrokenInvariant(game, console, true), "");
+}
+
+TEST_F(GameInvariantsTest, TheSetUpBoardIsEmptyUntilTheGalaxyIsMade) {
+    GameState start = game;
+    start.Galaxy = {};
+    start.CompanySize = {};
+    start.SharePrice.fill(InitialSharePrice);
+    start.Holdings = {};
+    start.turnNumber = 0;
+    Prompt("Type a 3 digit number  ");
+    EXPECT_EQ(BrokenInvariant(start, console), "");
+    start.Galaxy[4][4] = Star;
+    EXPECT_NE(BrokenInvariant(start, console), "");
+}
+
+} // namespace
+} // namespace kel::test
