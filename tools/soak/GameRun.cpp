@@ -96,8 +96,8 @@ GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
         };
     };
     try {
-        RunObservedProgram(platform, prepare);
-        outcome.end = text.shutDown ? GameEnd::ShutDown : GameEnd::NoShutDown;
+        const int status = RunObservedProgram(platform, prepare);
+        outcome.end = text.shutDown && status == 0 ? GameEnd::ShutDown : GameEnd::NoShutDown;
     } catch (const KeysExhausted&) {
         outcome.end = GameEnd::KeysRanOut;
     } catch (const InvariantFailure&) {

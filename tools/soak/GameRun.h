@@ -28,7 +28,7 @@ enum class GameEnd {
     ShutDown,        // the program ended as it should
     KeysRanOut,      // it waited for a key the player did not give
     InvariantBroken, // see `broken`
-    NoShutDown,      // it returned without shutting down
+    NoShutDown,      // it returned without shutting down, or with a status other than 0
 };
 
 struct GameOutcome {
