@@ -60,6 +60,8 @@ TEST_F(GameInvariantsTest, EveryBrokenPromiseIsReported) {
          [](GameState& g) { g.Holdings[1][1] = std::numeric_limits<Single>::quiet_NaN(); }},
         {"a fraction in the fraud counter", "", [](GameState& g) { g.FraudCounter[1] = 1.5f; }},
         {"a 49th move", "What is your move ", [](GameState& g) { g.turnNumber = 49; }},
+        {"a company renamed", "", [](GameState& g) { g.CompanyName[3] = "'Capella'"; }},
+        {"the draws' argument not above 0", "", [](GameState& g) { g.drawArgument = 0; }},
         {"two players of one name", "", [](GameState& g) { g.PlayerName[2] = "Ann"; }},
         {"the current player out of the game", "", [](GameState& g) { g.currentPlayer = 3; }},
         {"an offer on a star", "What is your move ",

@@ -114,6 +114,22 @@ std::string BrokenAmounts(const GameState& game) {
     return {};
 }
 
+// The names are loaded at start-up and never change; the letters and the argument of the
+// draws are set by set-up, the argument always above 0.
+std::string BrokenConstants(const GameState& game) {
+    for (std::size_t k = 1; k <= CompanyCount; ++k) {
+        if (game.CompanyName[k] != CompanyNames[k]) {
+            return "company " + Company(k) + " is called " + game.CompanyName[k];
+        }
+    }
+    if (game.turnNumber != 0 &&
+        (game.columnLetters != "ABCDEFGHIJKL" || !(game.drawArgument > 0))) {
+        return "column letters " + game.columnLetters + ", draw argument " +
+               NumberText(static_cast<Single>(game.drawArgument));
+    }
+    return {};
+}
+
 std::string BrokenPlayers(const GameState& game, const std::string& prompt) {
     if (game.playerCount < 0 || game.playerCount > MaxPlayers) {
         return "player count " + std::to_string(game.playerCount);
@@ -256,8 +272,8 @@ std::string BrokenInvariant(const GameState& game, const Console& console, bool 
         console, console.cursorRow >= 0 && console.cursorRow < ScreenRows ? console.cursorRow : 0);
     for (std::string broken :
          {BrokenScreen(console, typedNumberWords), BrokenBoard(game), BrokenCompanies(game),
-          BrokenAmounts(game), BrokenPlayers(game, prompt), BrokenTurn(game, prompt),
-          BrokenOffers(game, prompt)}) {
+          BrokenAmounts(game), BrokenConstants(game), BrokenPlayers(game, prompt),
+          BrokenTurn(game, prompt), BrokenOffers(game, prompt)}) {
         if (!broken.empty()) {
             return broken;
         }
