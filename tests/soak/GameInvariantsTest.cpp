@@ -159,5 +159,38 @@ TEST_F(GameInvariantsTest, TheSetUpBoardIsEmptyUntilTheGalaxyIsMade) {
     EXPECT_NE(BrokenInvariant(start, console), "");
 }
 
+TEST_F(GameInvariantsTest, ChangesFromOneLineToTheNext) {
+    const Case broken[] = {
+        {"a star taken", "", [](GameState& g) { g.Galaxy[1][4] = CompanyA; }},
+        {"a new star", "", [](GameState& g) { g.Galaxy[3][3] = Star; }},
+        {"an outpost emptied", "", [](GameState& g) { g.Galaxy[2][2] = Empty; }},
+        {"a lane cell become an outpost", "", [](GameState& g) { g.Galaxy[1][1] = Outpost; }},
+        {"a move skipped", "", [](GameState& g) { g.turnNumber = 9; }},
+        {"a move counted back", "", [](GameState& g) { g.turnNumber = 6; }},
+        {"two players gone at once", "", [](GameState& g) { g.playerCount = 0; }},
+        {"a player come back", "", [](GameState& g) { g.playerCount = 3; }},
+    };
+    const Case allowed[] = {
+        {"the next move: an outpost placed, A relabelled to B, the outpost taken in", "",
+         [](GameState& g) {
+             g.turnNumber = 8;
+             g.Galaxy[5][5] = Outpost;
+             g.Galaxy[1][1] = CompanyB;
+             g.Galaxy[2][2] = CompanyB;
+         }},
+        {"a player exposed", "", [](GameState& g) { g.playerCount = 1; }},
+    };
+    for (const Case& c : broken) {
+        GameState after = game;
+        c.change(after);
+        EXPECT_NE(BrokenChange(game, after), "") << c.what;
+    }
+    for (const Case& c : allowed) {
+        GameState after = game;
+        c.change(after);
+        EXPECT_EQ(BrokenChange(game, after), "") << c.what;
+    }
+}
+
 } // namespace
 } // namespace kel::test

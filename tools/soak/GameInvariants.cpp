@@ -281,6 +281,29 @@ std::string BrokenInvariant(const GameState& game, const Console& console, bool 
     return {};
 }
 
+std::string BrokenChange(const GameState& before, const GameState& after) {
+    for (std::size_t r = 1; r <= BoardRows; ++r) {
+        for (std::size_t c = 1; c <= BoardColumns; ++c) {
+            const CellCode was = before.Galaxy[r][c];
+            const CellCode is = after.Galaxy[r][c];
+            const bool kept = was == Empty || was == is || (was == Outpost && IsCompanyCode(is)) ||
+                              (IsCompanyCode(was) && IsCompanyCode(is));
+            if (!kept || (is == Star && was != Star)) {
+                return "board cell " + std::to_string(r) + "," + std::to_string(c) + " went from " +
+                       std::to_string(was) + " to " + std::to_string(is);
+            }
+        }
+    }
+    const Extended turns = static_cast<Extended>(after.turnNumber) - before.turnNumber;
+    const int left = before.playerCount - after.playerCount;
+    if (turns < 0 || turns > 1 || left < 0 || left > 1) {
+        return "from turn " + NumberText(before.turnNumber) + " with " +
+               std::to_string(before.playerCount) + " players to turn " +
+               NumberText(after.turnNumber) + " with " + std::to_string(after.playerCount);
+    }
+    return {};
+}
+
 std::string StateText(const GameState& game, const Console& console) {
     std::ostringstream text;
     text << "turn " << NumberText(game.turnNumber) << ", player " << game.currentPlayer << " of "

@@ -18,6 +18,12 @@ namespace kel {
 std::string BrokenInvariant(const GameState& game, const Console& console,
                             bool typedNumberWords = false);
 
+// The first broken promise about the change from one wait for a line to the next, both after
+// set-up: stars stay, an occupied space never empties, an outpost becomes at most a lane
+// cell, a lane cell stays one; the moves count on by at most one and the players only
+// leave, one at a time.
+std::string BrokenChange(const GameState& before, const GameState& after);
+
 // The record and the screen as text, for the report of a broken invariant.
 std::string StateText(const GameState& game, const Console& console);
 

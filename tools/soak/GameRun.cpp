@@ -71,10 +71,17 @@ GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
     Platform platform{hp.graphics, text, hp.keyboard, hp.clock, hp.speaker};
     GameOutcome outcome;
     bool typedNumberWords = false;
+    std::optional<GameState> previous; // at the last wait after set-up
 
     const auto prepare = [&](Console& console, const GameState& game) {
         console.onLineWait = [&](const Console& waiting) {
-            const std::string broken = BrokenInvariant(game, waiting, typedNumberWords);
+            std::string broken = BrokenInvariant(game, waiting, typedNumberWords);
+            if (broken.empty() && game.turnNumber != 0) {
+                if (previous) {
+                    broken = BrokenChange(*previous, game);
+                }
+                previous = game;
+            }
             if (!broken.empty()) {
                 outcome.broken = broken + "\n" + StateText(game, waiting);
                 throw InvariantFailure{};
