@@ -40,8 +40,8 @@ AutoplayOptions RandomAutoplayOptions(Mixer& random) {
 
 } // namespace
 
-GameOutcome PlaySoakGame(std::uint64_t soakSeed, std::uint64_t game,
-                         const GameRunOptions& options) {
+GameOutcome PlaySoakGame(std::uint64_t soakSeed, std::uint64_t game, const GameRunOptions& options,
+                         std::string* grammarBytes) {
     Mixer random{soakSeed * 0x2545F4914F6CDD1Dull + game};
     random.Next();
     if (random.Below(2) == 0) {
@@ -53,7 +53,13 @@ GameOutcome PlaySoakGame(std::uint64_t soakSeed, std::uint64_t game,
             options);
     }
     auto player = std::make_shared<GrammarPlayer>();
-    player->next = [random]() mutable { return static_cast<int>(random.Next() & 0xFF); };
+    player->next = [random, grammarBytes]() mutable {
+        const auto byte = static_cast<int>(random.Next() & 0xFF);
+        if (grammarBytes != nullptr) {
+            *grammarBytes += static_cast<char>(byte);
+        }
+        return byte;
+    };
     return RunGame(
         [player](const Console& console, const GameState& state) {
             return GrammarAnswer(*player, console, state);

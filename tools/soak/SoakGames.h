@@ -8,9 +8,13 @@
 #include "tools/soak/GameRun.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kel {
 
-GameOutcome PlaySoakGame(std::uint64_t soakSeed, std::uint64_t game, const GameRunOptions& options);
+// With `grammarBytes`, a game of the grammar adds to it the bytes its answers took: an input
+// of the whole-game fuzz target that plays the same game.
+GameOutcome PlaySoakGame(std::uint64_t soakSeed, std::uint64_t game, const GameRunOptions& options,
+                         std::string* grammarBytes = nullptr);
 
 } // namespace kel

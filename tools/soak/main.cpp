@@ -8,7 +8,9 @@
 // Each failure (a crash or sanitizer report, a hang, a broken invariant) leaves
 // DIR/game-I.keys, a key file for the transcript tool, and DIR/game-I.log. --replay plays
 // game I of the soak with seed S alone and writes its key file line by line, so that a game
-// that crashes or hangs still leaves every key it was given. --grammar-bytes prints a key
+// that crashes or hangs still leaves every key it was given; a game of the answer grammar
+// also leaves DIR/game-I.bytes, the same game as an input of the whole-game fuzz target
+// (written when it ends). --grammar-bytes prints a key
 // file's lines in the byte format of the whole-game fuzz target, for its corpus.
 
 #include "tools/soak/AnswerGrammar.h"
@@ -122,8 +124,12 @@ int Replay(const Settings& settings, std::uint64_t game) {
             std::perror("ftruncate");
         }
     };
-    const kel::GameOutcome outcome = kel::PlaySoakGame(settings.seed, game, options);
+    std::string bytes;
+    const kel::GameOutcome outcome = kel::PlaySoakGame(settings.seed, game, options, &bytes);
     std::fclose(file);
+    if (!bytes.empty()) {
+        WriteFile(GamePath(settings, game, ".bytes"), bytes);
+    }
     if (outcome.end == kel::GameEnd::InvariantBroken) {
         std::cerr << "broken invariant: " << outcome.broken;
         return 1;
