@@ -146,6 +146,32 @@ TEST_F(GameInvariantsTest, ANumberThatIsNotFiniteOnTheScreenIsReportedUnlessItWa
     EXPECT_EQ(BrokenInvariant(game, console, true), "");
 }
 
+// The words come from typed keys when the echo or a printed name may show them.
+TEST(TypedKeysTest, KeysThatMayShowTheWordsOfNumbersThatAreNotFinite) {
+    const struct {
+        std::string keys;
+        bool mayShow;
+    } cases[] = {
+        {"Overflow\r", true},
+        {std::string("Over\0\x09"
+                     "flow\r",
+                     10),
+         true}, // an extended key shows nothing
+        {"Over\x90"
+         "flow\r",
+         true}, // nor does a code above 126
+        {"Overx\bflow\r", true},
+        {"Overf\x90\blow\r", true}, // the line loses \x90, the echo the f: printed as a name
+        {"\x90\bflow\r", true},     // the echo steps back into the prompt
+        {"Undefine\rd\r", false},
+        {"Over flow\r", false},
+        {"Undefined", true}, // no Enter yet
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TypedKeysMayShowNumberWord(c.keys), c.mayShow) << c.keys;
+    }
+}
+
 TEST_F(GameInvariantsTest, TheSetUpBoardIsEmptyUntilTheGalaxyIsMade) {
     GameState start = game;
     start.Galaxy = {};

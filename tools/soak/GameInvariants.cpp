@@ -262,11 +262,50 @@ std::string BrokenScreen(const Console& console, bool typedNumberWords) {
 
 } // namespace
 
-bool ContainsNumberWord(const std::string& line) {
-    return line.find("Overflow") != std::string::npos ||
-           line.find("Undefined") != std::string::npos;
+namespace {
+
+bool ContainsNumberWord(const std::string& text) {
+    return text.find("Overflow") != std::string::npos ||
+           text.find("Undefined") != std::string::npos;
 }
 
+} // namespace
+
+bool TypedKeysMayShowNumberWord(const std::string& keys) {
+    std::string echo; // what the line editor shows of the line
+    std::string line; // what it returns, printed later without the codes it does not show
+    const auto printed = [&line] {
+        std::string text;
+        for (const char c : line) {
+            text += static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126
+                        ? std::string(1, c)
+                        : std::string();
+        }
+        return text;
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto key = static_cast<unsigned char>(keys[i]);
+        if (key == 0) {
+            ++i; // an extended key: nothing shown, nothing added
+        } else if (key == 13) {
+            if (ContainsNumberWord(echo) || ContainsNumberWord(printed())) {
+                return true;
+            }
+            echo.clear();
+            line.clear();
+        } else if (key == 8 && !line.empty()) {
+            line.pop_back();
+            if (echo.empty()) {
+                return true; // the echo steps back into the prompt
+            }
+            echo.pop_back(); // the cell before the cursor, whatever was removed from the line
+        } else if (key >= 32) {
+            line += static_cast<char>(key);
+            echo += key <= 126 ? std::string(1, static_cast<char>(key)) : std::string();
+        }
+    }
+    return ContainsNumberWord(echo) || ContainsNumberWord(printed());
+}
 std::string BrokenInvariant(const GameState& game, const Console& console, bool typedNumberWords) {
     const std::string prompt = test::BufferRow(
         console, console.cursorRow >= 0 && console.cursorRow < ScreenRows ? console.cursorRow : 0);

@@ -13,8 +13,8 @@
 namespace kel {
 
 // The first broken promise, described, or the empty text when every one holds.
-// `typedNumberWords` tells that a typed line contained "Overflow" or "Undefined", so that
-// those words on the screen may be a player's name rather than a number.
+// `typedNumberWords` tells that typed keys may have put "Overflow" or "Undefined" on the
+// screen (see `TypedKeysMayShowNumberWord`), so that the words there need not be a number.
 std::string BrokenInvariant(const GameState& game, const Console& console,
                             bool typedNumberWords = false);
 
@@ -27,8 +27,10 @@ std::string BrokenChange(const GameState& before, const GameState& after);
 // The record and the screen as text, for the report of a broken invariant.
 std::string StateText(const GameState& game, const Console& console);
 
-// Whether a line contains one of the words that the number display uses for values
-// that are not finite.
-bool ContainsNumberWord(const std::string& line);
+// Whether keys (in the form of `LinePlayer` lines) may put one of the words that the number
+// display uses for values that are not finite on the screen: in the echo of a line, or where
+// the line is printed later (a name). Keys the echo does not show and Backspace make the two
+// differ, so both are followed.
+bool TypedKeysMayShowNumberWord(const std::string& keys);
 
 } // namespace kel

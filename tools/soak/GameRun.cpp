@@ -94,7 +94,7 @@ GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
                 return;
             }
             ++outcome.lines;
-            typedNumberWords = typedNumberWords || ContainsNumberWord(*keys);
+            typedNumberWords = typedNumberWords || TypedKeysMayShowNumberWord(outcome.keys + *keys);
             outcome.keys += *keys;
             if (options.onKeys) {
                 options.onKeys(*keys);
