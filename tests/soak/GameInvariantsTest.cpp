@@ -168,7 +168,9 @@ TEST(TypedKeysTest, KeysThatMayShowTheWordsOfNumbersThatAreNotFinite) {
         {"Undefined", true}, // no Enter yet
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TypedKeysMayShowNumberWord(c.keys), c.mayShow) << c.keys;
+        TypedText typed;
+        FollowTypedKeys(typed, c.keys);
+        EXPECT_EQ(typed.mayShowNumberWord, c.mayShow) << c.keys;
     }
 }
 

@@ -3,7 +3,9 @@
 #include "tests/support/Screen.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
@@ -271,40 +273,40 @@ bool ContainsNumberWord(const std::string& text) {
 
 } // namespace
 
-bool TypedKeysMayShowNumberWord(const std::string& keys) {
-    std::string echo; // what the line editor shows of the line
-    std::string line; // what it returns, printed later without the codes it does not show
-    const auto printed = [&line] {
-        std::string text;
-        for (const char c : line) {
-            text += static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126
-                        ? std::string(1, c)
-                        : std::string();
+void FollowTypedKeys(TypedText& typed, const std::string& keys) {
+    const auto shows = [&typed] {
+        std::string printed;
+        for (const char c : typed.line) {
+            if (static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 126) {
+                printed += c;
+            }
         }
-        return text;
+        return ContainsNumberWord(typed.echo) || ContainsNumberWord(printed);
     };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (std::size_t i = 0; i < keys.size() && !typed.mayShowNumberWord; ++i) {
         const auto key = static_cast<unsigned char>(keys[i]);
         if (key == 0) {
             ++i; // an extended key: nothing shown, nothing added
         } else if (key == 13) {
-            if (ContainsNumberWord(echo) || ContainsNumberWord(printed())) {
-                return true;
+            typed.mayShowNumberWord = shows();
+            typed.echo.clear();
+            typed.line.clear();
+        } else if (key == 8 && !typed.line.empty()) {
+            typed.line.pop_back();
+            // The cell before the cursor is blanked, whatever was removed from the line; with
+            // nothing shown the echo steps back into the prompt.
+            typed.mayShowNumberWord = typed.echo.empty();
+            if (!typed.echo.empty()) {
+                typed.echo.pop_back();
             }
-            echo.clear();
-            line.clear();
-        } else if (key == 8 && !line.empty()) {
-            line.pop_back();
-            if (echo.empty()) {
-                return true; // the echo steps back into the prompt
-            }
-            echo.pop_back(); // the cell before the cursor, whatever was removed from the line
         } else if (key >= 32) {
-            line += static_cast<char>(key);
-            echo += key <= 126 ? std::string(1, static_cast<char>(key)) : std::string();
+            typed.line += static_cast<char>(key);
+            if (key <= 126) {
+                typed.echo += static_cast<char>(key);
+            }
         }
     }
-    return ContainsNumberWord(echo) || ContainsNumberWord(printed());
+    typed.mayShowNumberWord = typed.mayShowNumberWord || shows(); // a line not yet ended
 }
 std::string BrokenInvariant(const GameState& game, const Console& console, bool typedNumberWords) {
     const std::string prompt = test::BufferRow(
@@ -339,6 +341,92 @@ std::string BrokenChange(const GameState& before, const GameState& after) {
         return "from turn " + NumberText(before.turnNumber) + " with " +
                std::to_string(before.playerCount) + " players to turn " +
                NumberText(after.turnNumber) + " with " + std::to_string(after.playerCount);
+    }
+    return {};
+}
+
+namespace {
+
+Whole ShownCode(const Console& console, Whole code) {
+    const bool lowerCaseLetter = code >= 'a' - 32 && code <= 'z' - 32;
+    return console.capitalsView == 1 && lowerCaseLetter ? static_cast<Whole>(code - 32) : code;
+}
+
+// For each value of a glyph row's bits, its 8 pixels as bytes of 0xFF (ink) or 0 (paper),
+// in frame order: bit 7 is the first pixel.
+constexpr std::array<std::uint64_t, 256> InkMasks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned pixel = 0; pixel < 8; ++pixel) {
+            if ((bits & (0x80u >> pixel)) != 0) {
+                const unsigned byte =
+                    std::endian::native == std::endian::little ? pixel : 7 - pixel;
+                masks[bits] |= std::uint64_t{0xFF} << (8 * byte);
+            }
+        }
+    }
+    return masks;
+}();
+
+bool RowShown(const std::uint8_t* pixels, unsigned bits, int ink, int paper) {
+    const std::uint64_t mask = InkMasks[bits];
+    const std::uint64_t inks = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(ink);
+    const std::uint64_t papers =
+        std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(paper);
+    std::uint64_t shown;
+    std::memcpy(&shown, pixels, sizeof shown);
+    return shown == ((inks & mask) | (papers & ~mask));
+}
+
+bool CellShownInGraphics(const Console& console, const HeadlessGraphics& graphics, int row,
+                         int column, Whole code, int ink, int paper) {
+    const Glyph& glyph = console.GlyphFont[static_cast<std::size_t>(code)];
+    for (int y = 0; y < CellHeight; ++y) {
+        const std::uint16_t word = glyph[static_cast<std::size_t>(y / 2)];
+        const unsigned bits = y % 2 == 0 ? word >> 8 : word & 0xFFu;
+        const std::size_t at = static_cast<std::size_t>(
+            (TextAreaTop + CellHeight * row + y) * HeadlessGraphics::Width + CellWidth * column);
+        if (!RowShown(graphics.frame.data() + at, bits, ink, paper)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string BrokenDisplay(const Console& console, const HeadlessText& text,
+                          const HeadlessGraphics& graphics) {
+    if (console.graphicsActive != 0 && console.graphicsActive != 1) {
+        return {};
+    }
+    for (int row = 0; row < ScreenRows; ++row) {
+        for (int column = 0; column < ScreenColumns; ++column) {
+            const Whole code = ShownCode(
+                console,
+                console
+                    .ScreenBuffer[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]
+                    .code);
+            const bool cursor = console.cursorShown == 1 && row == console.cursorRow &&
+                                column == console.cursorColumn;
+            const int ink = cursor ? console.backgroundColour : console.foregroundColour;
+            const int paper = cursor ? console.foregroundColour : console.backgroundColour;
+            bool shown = false;
+            if (console.graphicsActive == 1) {
+                shown = code >= 0 && code < GlyphCount &&
+                        CellShownInGraphics(console, graphics, row, column, code, ink, paper);
+            } else {
+                const HeadlessText::Cell& cell =
+                    text.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+                shown = cell.character == code + 32 && cell.foreground == ink &&
+                        cell.background == paper;
+            }
+            if (!shown) {
+                return "the " + std::string(console.graphicsActive == 1 ? "graphics" : "text") +
+                       " display does not show cell " + std::to_string(row) + "," +
+                       std::to_string(column) + " of the screen buffer";
+            }
+        }
     }
     return {};
 }

@@ -44,6 +44,41 @@ class ShutDownWatch final : public TextDisplay {
 
 struct InvariantFailure {};
 
+// The first look for a key after a line is asked for comes right after the display was
+// brought up to date: there it must show the screen buffer. A cell drawn wrong or left out
+// stays so until it is drawn again, so every eighth line is looked at, which costs a game
+// little.
+class DisplayWatch final : public Keyboard {
+  public:
+    DisplayWatch(HeadlessPlatform& machine, bool shown) : hp(machine), check(shown) {}
+    std::string PollKey() override {
+        if (pending && console != nullptr) {
+            pending = false;
+            broken = BrokenDisplay(*console, hp.text, hp.graphics);
+            if (!broken.empty()) {
+                broken += "\n" + StateText(*game, *console);
+                throw InvariantFailure{};
+            }
+        }
+        return hp.keyboard.PollKey();
+    }
+    void WaitForKey(double maxSeconds) override { hp.keyboard.WaitForKey(maxSeconds); }
+    void LineAsked(const Console& waiting, const GameState& state) {
+        console = &waiting;
+        game = &state;
+        pending = check && ++lines % 8 == 1;
+    }
+    std::string broken;
+
+  private:
+    HeadlessPlatform& hp;
+    bool check;
+    bool pending = false;
+    int lines = 0;
+    const Console* console = nullptr;
+    const GameState* game = nullptr;
+};
+
 void Press(HeadlessKeyboard& keyboard, const std::string& keys) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] == '\0' && i + 1 < keys.size()) {
@@ -68,14 +103,15 @@ GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
     // the characters it writes there are dropped.
     hp.graphics.failMode = !options.drawGraphics;
     ShutDownWatch text(hp.text, options.drawGraphics);
-    Platform platform{hp.graphics, text, hp.keyboard, hp.clock, hp.speaker};
+    DisplayWatch keyboard(hp, options.drawGraphics);
+    Platform platform{hp.graphics, text, keyboard, hp.clock, hp.speaker};
     GameOutcome outcome;
-    bool typedNumberWords = false;
+    TypedText typed;
     std::optional<GameState> previous; // at the last wait after set-up
 
     const auto prepare = [&](Console& console, const GameState& game) {
         console.onLineWait = [&](const Console& waiting) {
-            std::string broken = BrokenInvariant(game, waiting, typedNumberWords);
+            std::string broken = BrokenInvariant(game, waiting, typed.mayShowNumberWord);
             if (broken.empty() && game.turnNumber != 0) {
                 if (previous) {
                     broken = BrokenChange(*previous, game);
@@ -86,6 +122,7 @@ GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
                 outcome.broken = broken + "\n" + StateText(game, waiting);
                 throw InvariantFailure{};
             }
+            keyboard.LineAsked(waiting, game);
             if (outcome.lines >= options.lineLimit) {
                 return;
             }
@@ -94,7 +131,7 @@ GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
                 return;
             }
             ++outcome.lines;
-            typedNumberWords = typedNumberWords || TypedKeysMayShowNumberWord(outcome.keys + *keys);
+            FollowTypedKeys(typed, *keys);
             outcome.keys += *keys;
             if (options.onKeys) {
                 options.onKeys(*keys);
@@ -109,6 +146,9 @@ GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
         outcome.end = GameEnd::KeysRanOut;
     } catch (const InvariantFailure&) {
         outcome.end = GameEnd::InvariantBroken;
+        if (outcome.broken.empty()) {
+            outcome.broken = keyboard.broken;
+        }
     }
     return outcome;
 }

@@ -18,8 +18,10 @@ namespace kel {
 using LinePlayer = std::function<std::optional<std::string>(const Console&, const GameState&)>;
 
 struct GameRunOptions {
-    bool drawGraphics = true; // off: no graphics mode, and the text display shows nothing
-    int lineLimit = 4000;     // after so many lines the player is asked no more
+    // On, the display is drawn and checked against the screen buffer at every line; off, there
+    // is no graphics mode and the text display shows nothing (for speed).
+    bool drawGraphics = true;
+    int lineLimit = 4000; // after so many lines the player is asked no more
     // Called with the keys of each line just before the program reads them.
     std::function<void(const std::string& keys)> onKeys;
 };
