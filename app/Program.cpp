@@ -1,7 +1,6 @@
 #include "app/Program.h"
 
 #include "game/EndOfGame.h"
-#include "game/GameState.h"
 #include "game/SetUp.h"
 #include "game/TurnCycle.h"
 
@@ -9,12 +8,13 @@
 
 namespace kel {
 
-int RunProgram(Platform& platform, const std::function<void(Console&)>& prepare) {
+int RunObservedProgram(Platform& platform,
+                       const std::function<void(Console&, const GameState&)>& prepare) {
     // Both records live for the whole run; the game record is large enough to keep off the stack.
     auto console = std::make_unique<Console>(platform);
     auto game = std::make_unique<GameState>();
     if (prepare) {
-        prepare(*console);
+        prepare(*console, *game);
     }
     try {
         SetUpGame(*game, *console);
@@ -23,6 +23,14 @@ int RunProgram(Platform& platform, const std::function<void(Console&)>& prepare)
     } catch (const ProgramEnded& end) {
         return end.exitStatus;
     }
+}
+
+int RunProgram(Platform& platform, const std::function<void(Console&)>& prepare) {
+    return RunObservedProgram(platform, [&](Console& console, const GameState&) {
+        if (prepare) {
+            prepare(console);
+        }
+    });
 }
 
 } // namespace kel
