@@ -1,7 +1,7 @@
+#include "platform/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tools/soak/AnswerGrammar.h"
 #include "tools/soak/GameRun.h"
-#include "tools/transcript/KeyFile.h"
 
 #include <gtest/gtest.h>
 

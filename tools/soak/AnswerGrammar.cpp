@@ -36,10 +36,11 @@ bool StartsWith(const std::string& text, const std::string& start) {
 
 // Whole numbers as plain digits, so that orders within the cash stay exact.
 std::string WholeText(Extended value) {
-    if (!std::isfinite(value)) {
+    if (!IsFinite(value)) {
         return "0";
     }
-    const Extended clamped = std::clamp(Floor(value), -9.0e18L, 9.0e18L);
+    // Every amount here comes from single-precision cash and prices, so double holds it.
+    const double clamped = std::clamp(ToDouble(Floor(value)), -9.0e18, 9.0e18);
     return std::to_string(static_cast<long long>(clamped));
 }
 
@@ -146,7 +147,7 @@ std::string ShareOrder(GrammarPlayer& player, const Console& console, const Game
                          : "-" + mantissa + "D" + exponent;
     }
     case 4:
-        return WholeText(-Floor(9.99e14L / price)); // the largest sale taken at once
+        return WholeText(-Floor(9.99e14 / price)); // the largest sale taken at once
     case 5:
         return WholeText(owned / 2);
     default:

@@ -17,7 +17,7 @@ constexpr Single SplitPrice = 3000;
 constexpr Single LowestFoundedPrice = 200; // a founding always touches a star or an outpost
 
 bool IsWhole(Extended value) {
-    return std::isfinite(value) && std::floor(value) == value;
+    return IsFinite(value) && Floor(value) == value;
 }
 
 std::string Company(std::size_t k) {
@@ -127,7 +127,7 @@ std::string BrokenConstants(const GameState& game) {
     if (game.turnNumber != 0 &&
         (game.columnLetters != "ABCDEFGHIJKL" || !(game.drawArgument > 0))) {
         return "column letters " + game.columnLetters + ", draw argument " +
-               NumberText(static_cast<Single>(game.drawArgument));
+               NumberText(StoreSingle(game.drawArgument));
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "tools/soak/GameRun.h"
 
 #include "app/Program.h"
+#include "platform/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tools/soak/GameInvariants.h"
 
@@ -9,8 +10,6 @@
 namespace kel {
 
 namespace {
-
-constexpr int Enter = 13;
 
 // The text display's own cursor is placed only by `ShutDown`. Without `show` the characters
 // are taken and dropped: the console does all its work, the display none.
@@ -89,12 +88,6 @@ void Press(HeadlessKeyboard& keyboard, const std::string& keys) {
     }
 }
 
-std::string Hex(unsigned char byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
 } // namespace
 
 GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
@@ -155,24 +148,14 @@ GameOutcome RunGame(const LinePlayer& player, const GameRunOptions& options) {
 
 std::string KeyFileText(const std::string& keys) {
     std::string text;
-    bool lineOpen = false;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto key = static_cast<unsigned char>(keys[i]);
-        lineOpen = true;
-        if (key == 0 && i + 1 < keys.size()) {
-            text += "\\k" + Hex(static_cast<unsigned char>(keys[++i]));
-        } else if (key == Enter) {
-            text += '\n';
-            lineOpen = false;
-        } else if (key == '\\') {
-            text += "\\\\";
-        } else if (key >= 32 && key <= 126) {
-            text += static_cast<char>(key);
-        } else if (key != 0) {
-            text += "\\x" + Hex(key);
+        if (keys[i] != '\0') {
+            text += JournalText(keys.substr(i, 1));
+        } else if (i + 1 < keys.size()) {
+            text += JournalText(keys.substr(i++, 2));
         }
     }
-    if (lineOpen) {
+    if (!text.empty() && text.back() != '\n') {
         text += "\\-\n";
     }
     return text;

@@ -13,9 +13,9 @@
 // (written when it ends). --grammar-bytes prints a key
 // file's lines in the byte format of the whole-game fuzz target, for its corpus.
 
+#include "platform/KeyFile.h"
 #include "tools/soak/AnswerGrammar.h"
 #include "tools/soak/SoakGames.h"
-#include "tools/transcript/KeyFile.h"
 
 #include <poll.h>
 #include <signal.h>
