@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace kel {
@@ -182,14 +183,23 @@ Extended AddFinite(Extended a, Extended b) {
     return RoundedExtended(x.negative, x.exponent - shift, differenceHigh, differenceLow);
 }
 
-Extended Add(Extended a, Extended b, bool subtract) {
-    const Kind aKind = KindOf(a);
-    const Kind bKind = KindOf(b);
+// An invalid encoding among the operands gives the default NaN, and otherwise a NaN among
+// them is passed on; nothing when both are numbers.
+std::optional<Extended> NaNResult(Extended a, Kind aKind, Extended b, Kind bKind) {
     if (aKind == Kind::Invalid || bKind == Kind::Invalid) {
         return DefaultNaN;
     }
     if (aKind == Kind::NaN || bKind == Kind::NaN) {
         return PropagateNaN(a, b);
+    }
+    return std::nullopt;
+}
+
+Extended Add(Extended a, Extended b, bool subtract) {
+    const Kind aKind = KindOf(a);
+    const Kind bKind = KindOf(b);
+    if (const std::optional<Extended> nan = NaNResult(a, aKind, b, bKind)) {
+        return *nan;
     }
     if (subtract) {
         b = -b;
@@ -263,11 +273,8 @@ Extended operator-(Extended a, Extended b) {
 Extended operator*(Extended a, Extended b) {
     const Kind aKind = KindOf(a);
     const Kind bKind = KindOf(b);
-    if (aKind == Kind::Invalid || bKind == Kind::Invalid) {
-        return DefaultNaN;
-    }
-    if (aKind == Kind::NaN || bKind == Kind::NaN) {
-        return PropagateNaN(a, b);
+    if (const std::optional<Extended> nan = NaNResult(a, aKind, b, bKind)) {
+        return *nan;
     }
     const bool negative = IsNegative(a) != IsNegative(b);
     if (aKind == Kind::Infinite || bKind == Kind::Infinite) {
@@ -291,11 +298,8 @@ Extended operator*(Extended a, Extended b) {
 Extended operator/(Extended a, Extended b) {
     const Kind aKind = KindOf(a);
     const Kind bKind = KindOf(b);
-    if (aKind == Kind::Invalid || bKind == Kind::Invalid) {
-        return DefaultNaN;
-    }
-    if (aKind == Kind::NaN || bKind == Kind::NaN) {
-        return PropagateNaN(a, b);
+    if (const std::optional<Extended> nan = NaNResult(a, aKind, b, bKind)) {
+        return *nan;
     }
     const bool negative = IsNegative(a) != IsNegative(b);
     if (aKind == Kind::Infinite) {
