@@ -25,17 +25,13 @@ wait_geometry() { # wait_geometry WINDOW WIDTHxHEIGHT
     done
 }
 full_screen_frame() { # the title drawn at twice the size, centred on the 1600 x 1200 screen
-    local deadline=$((SECONDS + KEL_WAIT))
     look() {
         kel_shot "$KEL_WORK/shot.png"
         kel_frame "$KEL_WORK/shot.png" 160 120 2 "$KEL_WORK/frame.png"
         kel_expect_text "$KEL_WORK/frame.png" 0 14 "**********   Kelvaranthos" "$glyphs"
     }
     # The window manager and the game take a moment to settle on the new size.
-    until (look) >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || look
-        sleep 0.05
-    done
+    kel_retry "$KEL_WAIT" 0.05 look
     kel_uniform "$KEL_WORK/shot.png" 1600x120+0+0 "#000000"
     kel_uniform "$KEL_WORK/shot.png" 160x1200+0+0 "#000000"
     kel_uniform "$KEL_WORK/shot.png" 160x1200+1440+0 "#000000"

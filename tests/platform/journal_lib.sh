@@ -41,13 +41,17 @@ kel_keys_to() {
     tmux -L "$KEL_TMUX" send-keys -t "$session:0.0" "$@"
 }
 
-kel_wait_pid() {
+# kel_wait_file FILE MESSAGE: waits until FILE holds something; fails with MESSAGE if it never
+# does.
+kel_wait_file() {
     local deadline=$((SECONDS + KEL_WAIT))
-    until [ -s "$KEL_WORK/$1.pid" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || kel_fail "the game $1 did not start"
+    until [ -s "$1" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "$2"
         sleep 0.05
     done
 }
+
+kel_wait_pid() { kel_wait_file "$KEL_WORK/$1.pid" "the game $1 did not start"; }
 
 kel_game_script() {
     local name=$1 state=$2
@@ -70,11 +74,7 @@ kel_game_script() {
 
 # kel_status NAME: waits for the game to end; prints its exit status.
 kel_status() {
-    local deadline=$((SECONDS + KEL_WAIT))
-    until [ -s "$KEL_WORK/$1.status" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || kel_fail "the game $1 did not end"
-        sleep 0.05
-    done
+    kel_wait_file "$KEL_WORK/$1.status" "the game $1 did not end"
     cat "$KEL_WORK/$1.status"
 }
 

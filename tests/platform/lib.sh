@@ -43,6 +43,21 @@ kel_fail() {
     exit 1
 }
 
+# kel_retry SECONDS PERIOD COMMAND...: runs COMMAND quietly every PERIOD seconds until it
+# succeeds; after SECONDS it runs it once more with its messages shown, and fails.
+kel_retry() {
+    local limit=$1 period=$2
+    local deadline=$((SECONDS + limit))
+    shift 2
+    until ("$@") >/dev/null 2>&1; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            "$@" && return 0
+            kel_fail "$1 still failed after $limit s"
+        fi
+        sleep "$period"
+    done
+}
+
 # kel_tmux COLUMNS ROWS COMMAND: a detached session of that size running COMMAND in sh.
 kel_tmux() {
     tmux -L "$KEL_TMUX" -f /dev/null new-session -d -s kel -x "$1" -y "$2" "$3"

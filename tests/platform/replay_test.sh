@@ -38,11 +38,7 @@ look() {
     kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
     kel_expect_text "$KEL_WORK/frame.png" 4 16 "The game is over - here are the final standings" "$glyphs"
 }
-deadline=$((SECONDS + 120))
-until (look) >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || look
-    sleep 0.5
-done
+kel_retry 120 0.5 look
 kel_expect_text "$KEL_WORK/frame.png" 13 0 'Di        $134750                $166294          $301044' "$glyphs"
 kel_expect_text "$KEL_WORK/frame.png" 23 0 "Press return to exit?" "$glyphs"
 sleep 1

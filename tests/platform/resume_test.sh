@@ -105,11 +105,7 @@ look() {
     kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
     kel_expect_text "$KEL_WORK/frame.png" 18 0 "What is your move ?" "$glyphs"
 }
-deadline=$((SECONDS + KEL_WAIT))
-until (look) >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || look
-    sleep 0.2
-done
+kel_retry "$KEL_WAIT" 0.2 look
 kel_expect_text "$KEL_WORK/frame.png" 14 0 "Cy, here are your legal moves for this turn" "$glyphs"
 kel_expect_text "$KEL_WORK/frame.png" 10 11 "8  .  .  .  .  .  .  .  .  .  A  A  ." "$glyphs"
 DISPLAY=$display xdotool windowfocus --sync "$window"

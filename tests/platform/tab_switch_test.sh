@@ -44,11 +44,7 @@ look() {
     kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
     kel_expect_text "$KEL_WORK/frame.png" 4 25 "452" "$glyphs"
 }
-deadline=$((SECONDS + KEL_WAIT))
-until (look) >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || look
-    sleep 0.05
-done
+kel_retry "$KEL_WAIT" 0.05 look
 kel_expect_text "$KEL_WORK/frame.png" 0 14 "**********   Kelvaranthos" "$glyphs"
 
 xdotool windowfocus --sync "$window"
