@@ -45,156 +45,165 @@ Module.kel = (() => {
   }
 
   return {
-      showView(showText) {
-          canvas().hidden = showText;
-          text().hidden = !showText;
-      },
+    showView(showText) {
+      canvas().hidden = showText;
+      text().hidden = !showText;
+    },
 
-      putFrame(frame, x, y, width, height) {
-          context = context || canvas().getContext('2d', {alpha : false});
-          context.putImageData(frameImage(frame), 0, 0, x, y, width, height);
-      },
+    putFrame(frame, x, y, width, height) {
+      context = context || canvas().getContext('2d', { alpha: false });
+      context.putImageData(frameImage(frame), 0, 0, x, y, width, height);
+    },
 
-      // Runs of one colour become one <span> each, coloured by the classes of style.css.
-      putTextRow(row, characters, colours) {
-          const line = textRows()[row];
-          const spans = [];
-          let column = 0;
-          while (column < 80) {
-              const colour = HEAPU8[colours + column];
-              let end = column + 1;
-              while (end < 80 && HEAPU8[colours + end] === colour) {
-                  ++end;
-              }
-              const span = document.createElement('span');
-              span.className = 'ink' + (colour & 15) + ' paper' + (colour >> 4);
-              span.textContent =
-                  String.fromCharCode(...HEAPU8.subarray(characters + column, characters + end));
-              spans.push(span);
-              column = end;
-          }
-          line.replaceChildren(...spans);
-      },
+    // Runs of one colour become one <span> each, coloured by the classes of style.css.
+    putTextRow(row, characters, colours) {
+      const line = textRows()[row];
+      const spans = [];
+      let column = 0;
+      while (column < 80) {
+        const colour = HEAPU8[colours + column];
+        let end = column + 1;
+        while (end < 80 && HEAPU8[colours + end] === colour) {
+          ++end;
+        }
+        const span = document.createElement('span');
+        span.className = 'ink' + (colour & 15) + ' paper' + (colour >> 4);
+        span.textContent = String.fromCharCode(...HEAPU8.subarray(characters + column, characters + end));
+        spans.push(span);
+        column = end;
+      }
+      line.replaceChildren(...spans);
+    },
 
-      startAudio() {
-          const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
-          if (audio === null && Context) {
-              audio = new Context();
-              audio.volume = audio.createGain();
-              audio.volume.gain.value = Loudness;
-              audio.volume.connect(audio.destination);
-          }
-          if (audio !== null && audio.state === 'suspended') {
-              audio.resume();
-          }
-      },
+    startAudio() {
+      const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
+      if (audio === null && Context) {
+        audio = new Context();
+        audio.volume = audio.createGain();
+        audio.volume.gain.value = Loudness;
+        audio.volume.connect(audio.destination);
+      }
+      if (audio !== null && audio.state === 'suspended') {
+        audio.resume();
+      }
+    },
 
-      // A square wave queued after the tones still sounding, as the PC's speaker would.
-      tone(frequency, ticks) {
-          if (test()) {
-              test().beeps += 1;
-          }
-          if (audio === null) {
-              return;
-          }
-          const start = Math.max(audio.currentTime, toneEnd);
-          toneEnd = start + ticks / TicksPerSecond;
-          const oscillator = audio.createOscillator();
-          oscillator.type = 'square';
-          oscillator.frequency.value = frequency;
-          oscillator.connect(audio.volume);
-          oscillator.start(start);
-          oscillator.stop(toneEnd);
-          if (test()) {
-              test().tones.push({frequency, start, end : toneEnd});
-          }
-      },
+    // A square wave queued after the tones still sounding, as the PC's speaker would.
+    tone(frequency, ticks) {
+      if (test()) {
+        test().beeps += 1;
+      }
+      if (audio === null) {
+        return;
+      }
+      const start = Math.max(audio.currentTime, toneEnd);
+      toneEnd = start + ticks / TicksPerSecond;
+      const oscillator = audio.createOscillator();
+      oscillator.type = 'square';
+      oscillator.frequency.value = frequency;
+      oscillator.connect(audio.volume);
+      oscillator.start(start);
+      oscillator.stop(toneEnd);
+      if (test()) {
+        test().tones.push({ frequency, start, end: toneEnd });
+      }
+    },
 
-      secondsOfDay() {
-          const now = new Date();
-          return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
-                 now.getMilliseconds() / 1000;
-      },
+    secondsOfDay() {
+      const now = new Date();
+      return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
+          now.getMilliseconds() / 1000;
+    },
 
-      wait(seconds) {
-          if (firstWait) {
-              firstWait = false;
-              performance.mark('kelvaranthos-first-wait');
-          }
-          return new Promise((resolve) => {
-              const timer = setTimeout(done, Math.max(0, seconds * 1000));
-              function done() {
-                  clearTimeout(timer);
-                  wakeUp = null;
-                  resolve();
-              }
-              wakeUp = done;
-          });
-      },
+    wait(seconds) {
+      if (firstWait) {
+        firstWait = false;
+        performance.mark('kelvaranthos-first-wait');
+      }
+      return new Promise((resolve) => {
+        const timer = setTimeout(done, Math.max(0, seconds * 1000));
+        function done() {
+          clearTimeout(timer);
+          wakeUp = null;
+          resolve();
+        }
+        wakeUp = done;
+      });
+    },
 
-      // Called while the game's code runs (from a key event); the wait ends once that returns.
-      wake() {
-          if (wakeUp !== null) {
-              wakeUp();
-          }
-      },
+    // Called while the game's code runs (from a key event); the wait ends once that returns.
+    wake() {
+      if (wakeUp !== null) {
+        wakeUp();
+      }
+    },
 
-      // The page's soft keyboard types here (`typeKey`), the game takes them (`takeTypedKey`).
-      typeKey(code) {
-          typed.push(code);
-          this.wake();
-      },
+    // The page's soft keyboard types here (`typeKey`), the game takes them (`takeTypedKey`).
+    typeKey(code) {
+      typed.push(code);
+      this.wake();
+    },
 
-      takeTypedKey() { return typed.length > 0 ? typed.shift() : -1; },
+    takeTypedKey() {
+      return typed.length > 0 ? typed.shift() : -1;
+    },
 
-      textIsSelected() {
-          const selection = document.getSelection();
-          return selection !== null && !selection.isCollapsed &&
-                 text().contains(selection.anchorNode);
-      },
+    textIsSelected() {
+      const selection = document.getSelection();
+      return selection !== null && !selection.isCollapsed &&
+          text().contains(selection.anchorNode);
+    },
 
-      // The test pages hook in here: the canvas as it stands at each prompt and at the end.
-      screenReached(people) {
-          if (test()) {
-              test().screen(canvas(), people);
-          }
-      },
+    // The test pages hook in here: the canvas as it stands at each prompt and at the end.
+    screenReached(people) {
+      if (test()) {
+        test().screen(canvas(), people);
+      }
+    },
 
-      // The seats chosen in the bar: the number of computer seats, the level (0 strong, 1
-      // easy) and the pace (0 slow to 3 instant).
-      computerSeats() { return Number(document.getElementById('computer').value); },
+    // The seats chosen in the bar: the number of computer seats, the level (0 strong, 1
+    // easy) and the pace (0 slow to 3 instant).
+    computerSeats() {
+      return Number(document.getElementById('computer').value);
+    },
 
-      computerLevel() { return document.getElementById('level').selectedIndex; },
+    computerLevel() {
+      return document.getElementById('level').selectedIndex;
+    },
 
-      computerPace() { return document.getElementById('pace').selectedIndex; },
+    computerPace() {
+      return document.getElementById('pace').selectedIndex;
+    },
 
-      fixSeats(fixed) {
-          for (const id of ['computer', 'level', 'pace']) {
-              document.getElementById(id).disabled = fixed;
-          }
-      },
+    fixSeats(fixed) {
+      for (const id of ['computer', 'level', 'pace']) {
+        document.getElementById(id).disabled = fixed;
+      }
+    },
 
-      showPlayAgain(shown) {
-          const button = document.getElementById('again');
-          button.hidden = !shown;
-          if (!shown) {
-              playAgain = false;
-          }
-      },
+    showPlayAgain(shown) {
+      const button = document.getElementById('again');
+      button.hidden = !shown;
+      if (!shown) {
+        playAgain = false;
+      }
+    },
 
-      playAgainChosen() { return playAgain; },
+    playAgainChosen() {
+      return playAgain;
+    },
 
-      choosePlayAgain() {
-          playAgain = true;
-          this.wake();
-      },
+    choosePlayAgain() {
+      playAgain = true;
+      this.wake();
+    },
 
-      toggleFullscreen() {
-          if (document.fullscreenElement) {
-              document.exitFullscreen();
-          } else if (document.documentElement.requestFullscreen) {
-              document.documentElement.requestFullscreen().catch(() => {});
-          }
-      },
+    toggleFullscreen() {
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else if (document.documentElement.requestFullscreen) {
+        document.documentElement.requestFullscreen().catch(() => {});
+      }
+    },
   };
 })();
