@@ -61,7 +61,9 @@ test('a game against one computer seat plays to its final standings', async () =
   const screens = await pageScreens(page);
   assert.deepEqual(screens.map((screen) => screen.hash), native.map((screen) => screen.hash));
   assert.equal(typed, game.people.length, 'the person typed every line of his');
-  assert.ok(screens.filter((screen) => !screen.people).length > 48, 'the computer answered its prompts');
+  // Every other prompt but the last screen was the computer's.
+  assert.equal(screens.filter((screen) => !screen.people).length, native.length - 1 - game.people.length);
+  assert.ok(game.people.length < native.length / 2, 'the computer answered its prompts');
   assert.ok(native.at(-1).rows.some((row) => row.includes('here are the final standings')));
 
   assert.equal(await visible(page, 'again'), true);
