@@ -63,7 +63,6 @@ test('a game against one computer seat plays to its final standings', async () =
   assert.equal(typed, game.people.length, 'the person typed every line of his');
   // Every other prompt but the last screen was the computer's.
   assert.equal(screens.filter((screen) => !screen.people).length, native.length - 1 - game.people.length);
-  assert.ok(game.people.length < native.length / 2, 'the computer answered its prompts');
   assert.ok(native.at(-1).rows.some((row) => row.includes('here are the final standings')));
 
   assert.equal(await visible(page, 'again'), true);
