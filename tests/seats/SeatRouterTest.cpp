@@ -108,6 +108,19 @@ TEST(SeatRouter, EachPromptBelongsToTheSeatTheGameWaitsFor) {
     EXPECT_EQ(moves, 48); // one prompt for each move: this game asks for no map or stock
 }
 
+// The set-up is the people's, the pages of the instructions too; only the names are the seats'.
+TEST(SeatRouter, TheSetUpIsThePeoplesButTheNames) {
+    const std::vector<Asked> asked = PromptsOf(GoldenKeys("setup_instructions"));
+    std::string owners;
+    for (const Asked& one : asked) {
+        owners += static_cast<char>('0' + one.prompt.seat);
+        const bool name = one.row.find("what is your name") != std::string::npos;
+        EXPECT_EQ(one.prompt.prompt.kind == PromptKind::Name, name) << one.row;
+    }
+    // The seed, the players, the instructions, five pages, three names and Cy's first move.
+    EXPECT_EQ(owners, "000000001233");
+}
+
 TEST(SeatRouter, TheComputerHasTheLastSeats) {
     struct Case {
         Whole players;
