@@ -1,6 +1,6 @@
 // The game in a web page: one game after another on the page's platform. When a game ends
-// its last screen stays, in the view that showed it, until the player asks for a new game
-// with the Play again button.
+// its last screen stays, in the view that showed it and with Tab still stepping its views,
+// until the player asks for a new game with the Play again button or its key.
 
 #include "app/Program.h"
 #include "platform/PlacedCursorWatch.h"
@@ -11,16 +11,26 @@ namespace kel {
 
 namespace {
 
-// Only the button starts a new game: a key pressed twice at the final standings must not
-// take the last screen away.
-void WaitForPlayAgain(WebPlatform& web) {
-    web.TakeKeys(false);
+// Runs on the last screen, with the console still there to draw it. Only the button or P
+// starts a new game: a Return pressed twice at the final standings must not take the last
+// screen away.
+void WaitForPlayAgain(WebPlatform& web, Console& console) {
+    Platform& page = web.Bundle();
+    page.text.Present(console.cursorRow);
     ShowPlayAgain(true);
     while (!PlayAgainChosen()) {
-        WaitOnPage(60); // the button's click ends it early
+        const std::string key = page.keyboard.PollKey();
+        if (key == "\t") {
+            StepDisplayState(console);
+            RefreshScreen(console);
+            page.text.Present(console.cursorRow);
+        } else if (key == "p" || key == "P") {
+            ChoosePlayAgain();
+        } else if (key.empty()) {
+            page.keyboard.WaitForKey(60); // a key or the button's click ends it early
+        }
     }
     ShowPlayAgain(false);
-    web.TakeKeys(true);
 }
 
 } // namespace
@@ -34,16 +44,21 @@ int main() {
     // The page keeps the canvas instead when the canvas showed the game: at the end the text
     // display places its cursor (and only then), with the console still there to draw again.
     kel::PlacedCursorWatch text(web.Bundle().text, [&] {
-        if (console != nullptr && web.LastKeyOnCanvas()) {
+        if (console == nullptr) {
+            return;
+        }
+        if (web.LastKeyOnCanvas()) {
             console->graphicsWanted = 1;
             kel::RefreshScreen(*console);
         }
         if (kel::PageTestMode()) {
             kel::ScreenReached();
         }
+        kel::WaitForPlayAgain(web, *console);
     });
     kel::Platform& page = web.Bundle();
     kel::Platform platform{page.graphics, text, page.keyboard, page.clock, page.speaker};
+    web.AskCapitalsShown([&] { return console != nullptr && console->capitalsView == 1; });
     const bool testMode = kel::PageTestMode();
     for (;;) {
         web.ForgetKeys();
@@ -60,6 +75,5 @@ int main() {
             }
         });
         console = nullptr;
-        kel::WaitForPlayAgain(web);
     }
 }

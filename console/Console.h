@@ -92,6 +92,9 @@ std::string NumberText(Single x);
 // Line input.
 std::string ReadLine(Console& console, const std::string& prompt);
 Whole ReadNumber(Console& console, const std::string& prompt);
+// What Tab does in the line editor: the next of the four display states (capitals, the other
+// mode, ...). The page also steps them on the last screen, after the program has ended.
+void StepDisplayState(Console& console);
 
 // Pauses.
 void WaitForReturn(Console& console);

@@ -40,19 +40,6 @@ int WaitForKeyCode(Console& console) {
     ShutDown(console);
 }
 
-// Four display states: capitals on; capitals off and the other mode; capitals on; capitals
-// off and back. Without a text display there is no other mode to step to.
-void StepDisplayState(Console& console) {
-    if (console.capitalsView == 1) {
-        console.capitalsView = 0;
-        if (console.platform.text.Exists()) {
-            console.graphicsWanted = static_cast<Whole>(1 - console.graphicsWanted);
-        }
-    } else {
-        console.capitalsView = 1;
-    }
-}
-
 // The removed character may have been one that was never shown (codes 127-255); the cell
 // before the cursor is blanked all the same.
 void EraseLast(Console& console, std::string& line) {
@@ -65,6 +52,19 @@ void EraseLast(Console& console, std::string& line) {
 }
 
 } // namespace
+
+// Four display states: capitals on; capitals off and the other mode; capitals on; capitals
+// off and back. Without a text display there is no other mode to step to.
+void StepDisplayState(Console& console) {
+    if (console.capitalsView == 1) {
+        console.capitalsView = 0;
+        if (console.platform.text.Exists()) {
+            console.graphicsWanted = static_cast<Whole>(1 - console.graphicsWanted);
+        }
+    } else {
+        console.capitalsView = 1;
+    }
+}
 
 std::string ReadLine(Console& console, const std::string& prompt) {
     PrintText(console, prompt);

@@ -23,6 +23,7 @@ EM_JS(int, kel_test_mode, (), { return globalThis.kelvaranthosTest ? 1 : 0; });
 EM_JS(void, kel_screen_reached, (), { Module.kel.screenReached(); });
 EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown ? true : false); });
 EM_JS(int, kel_play_again_chosen, (), { return Module.kel.playAgainChosen() ? 1 : 0; });
+EM_JS(void, kel_choose_play_again, (), { Module.kel.choosePlayAgain(); });
 // clang-format on
 
 namespace kel {
@@ -85,6 +86,10 @@ void ShowPlayAgain(bool shown) {
 
 bool PlayAgainChosen() {
     return kel_play_again_chosen() != 0;
+}
+
+void ChoosePlayAgain() {
+    kel_choose_play_again();
 }
 
 } // namespace kel

@@ -20,7 +20,11 @@ double PageSecondsOfDay();
 // Returns after `seconds`, or sooner once `WakeWaiter` is called; the page runs meanwhile.
 void WaitOnPage(double seconds);
 void WakeWaiter();
-// The next key typed on the soft keyboard of a touch screen, or -1.
+// What the page's Capitals button types: not a key but a request for the capitals view to
+// be turned on or off.
+inline constexpr int CapitalsButton = 256;
+// The next key typed on the soft keyboard of a touch screen or by the page's buttons (a
+// character code, or CapitalsButton), or -1.
 int TakeTypedKey();
 bool TextIsSelected();
 void ToggleFullscreen();
@@ -30,5 +34,6 @@ bool PageTestMode();
 void ScreenReached();
 void ShowPlayAgain(bool shown);
 bool PlayAgainChosen();
+void ChoosePlayAgain();
 
 } // namespace kel

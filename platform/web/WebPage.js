@@ -45,6 +45,8 @@ Module.kel = (() => {
   }
 
   return {
+    CapitalsButton: 256, // as WebPage.h
+
     showView(showText) {
       canvas().hidden = showText;
       text().hidden = !showText;
@@ -119,6 +121,7 @@ Module.kel = (() => {
       if (firstWait) {
         firstWait = false;
         performance.mark('kelvaranthos-first-wait');
+        dispatchEvent(new Event('kelvaranthos-started'));
       }
       return new Promise((resolve) => {
         const timer = setTimeout(done, Math.max(0, seconds * 1000));
@@ -161,9 +164,10 @@ Module.kel = (() => {
       }
     },
 
+    // The end of a game: its group of the bar's buttons, and the bar's words for it.
     showPlayAgain(shown) {
-      const button = document.getElementById('again');
-      button.hidden = !shown;
+      document.getElementById('game-over').hidden = !shown;
+      document.documentElement.classList.toggle('game-over', shown);
       if (!shown) {
         playAgain = false;
       }
@@ -181,8 +185,12 @@ Module.kel = (() => {
     toggleFullscreen() {
       if (document.fullscreenElement) {
         document.exitFullscreen();
+      } else if (document.webkitFullscreenElement) {
+        document.webkitExitFullscreen();
       } else if (document.documentElement.requestFullscreen) {
         document.documentElement.requestFullscreen().catch(() => {});
+      } else if (document.documentElement.webkitRequestFullscreen) {
+        document.documentElement.webkitRequestFullscreen();
       }
     },
   };

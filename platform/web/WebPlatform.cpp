@@ -39,9 +39,6 @@ void KeyArrived(WebDevices& devices, std::string key) {
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
     auto& devices = *static_cast<WebDevices*>(data);
-    if (!devices.takingKeys) {
-        return EM_FALSE;
-    }
     StartAudio(); // a key press is what lets a page start its sound
     const BrowserKey key{event->key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
     // With text of the text view selected, Ctrl-C copies it instead of breaking the game.
@@ -58,10 +55,21 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
     return action.keep ? EM_TRUE : EM_FALSE;
 }
 
+// The Tab key steps through four states (capitals on; capitals off and the other view; ...):
+// one Tab turns the capitals on, three turn them off again in the same view.
+void TypeCapitalsTabs(WebDevices& devices) {
+    const bool shown = devices.capitalsShown && devices.capitalsShown();
+    for (int tab = 0; tab < (shown ? 3 : 1); ++tab) {
+        devices.keys.emplace_back("\t");
+    }
+}
+
 bool TakeWaitingKey(WebDevices& devices) {
     if (devices.keys.empty()) {
         const int typed = TakeTypedKey();
-        if (typed > 0) {
+        if (typed == CapitalsButton) {
+            TypeCapitalsTabs(devices);
+        } else if (typed > 0) {
             devices.keys.emplace_back(1, static_cast<char>(typed));
         }
     }

@@ -11,7 +11,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kel {
@@ -38,7 +40,8 @@ struct WebDevices {
     std::deque<std::string> keys;
     PageView view = PageView::Canvas;
     PageView viewAtLastKey = PageView::Canvas;
-    bool takingKeys = true;
+    // Whether the capitals view is on, for the page's button that turns it on or off.
+    std::function<bool()> capitalsShown;
 };
 
 class WebGraphics final : public GraphicsDisplay {
@@ -108,9 +111,9 @@ class WebPlatform {
     Platform& Bundle() { return platform; }
     // Keys typed since the last game are not the new game's.
     void ForgetKeys();
-    // Between games the page is an ordinary page: its keys are the browser's (Tab reaches
-    // the Play again button, Enter presses it).
-    void TakeKeys(bool taking) { devices.takingKeys = taking; }
+    // Tells the keyboard whether the capitals view is on: the page's Capitals button types as
+    // many Tabs as it takes to turn it on or off and keep the view.
+    void AskCapitalsShown(std::function<bool()> shown) { devices.capitalsShown = std::move(shown); }
     // The canvas showed the game when its last key was taken: the view to keep at the end.
     bool LastKeyOnCanvas() const { return devices.viewAtLastKey == PageView::Canvas; }
 

@@ -92,16 +92,18 @@ export async function startBrowser() {
 
 // A fresh page on the game, with the test's hooks, at its first prompt. With `expected`,
 // the hashes of the native frames, the page keeps the canvas of the first screen that differs.
-export async function openGame(session, expected = null) {
+// `url` is the page's address when not the session's, `viewport` puppeteer's.
+export async function openGame(session, expected = null,
+    { url = session.url, viewport = { width: 1300, height: 1000 } } = {}) {
   const page = await session.browser.newPage();
-  await page.setViewport({ width: 1300, height: 1000 });
+  await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(testHooks, frameHash.toString(), expected);
-  await page.goto(session.url);
+  await page.goto(url);
   await waitForScreens(page, 1);
   return page;
 }
@@ -123,4 +125,14 @@ export function textRows(page) {
 
 export function visible(page, id) {
   return page.evaluate((element) => !document.getElementById(element).hidden, id);
+}
+
+// Shown by the style sheet: laid out, and not hidden by a rule of it.
+export function displayed(page, selector) {
+  return page.$eval(selector, (element) => element.getClientRects().length > 0);
+}
+
+// The page's layout done for what was just changed (a viewport, a class).
+export function settled(page) {
+  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
