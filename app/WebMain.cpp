@@ -64,6 +64,17 @@ int main() {
         web.ForgetKeys();
         kel::RunProgram(platform, [&](kel::Console& running) {
             console = &running;
+            // On the canvas the page blinks the cursor; the text view's rows are the console's.
+            running.blinkCursor = [&](const kel::Console& shown) {
+                if (shown.graphicsActive != 1) {
+                    return false;
+                }
+                web.BlinkCursor(kel::CellWidth * shown.cursorColumn,
+                                kel::TextAreaTop + kel::CellHeight * shown.cursorRow,
+                                shown.foregroundColour, shown.backgroundColour,
+                                shown.cursorShown == 1);
+                return true;
+            };
             if (testMode) {
                 // The test compares the canvas at each prompt with the native frame of the
                 // same moment: the prompt drawn, the cursor hidden.

@@ -20,8 +20,13 @@ int KeyCode(const std::string& key) {
     return static_cast<unsigned char>(key[0]);
 }
 
+// How long a wait lasts while a platform blinks the cursor for the console: the next key
+// ends it sooner, and after it the screen is brought up to date all the same.
+constexpr double BlinkedElsewhereWait = 60;
+
 // Keeps the display up to date and the cursor blinking until a key arrives. Between polls it
-// sleeps until the next blink change or the next key, whichever comes first.
+// sleeps until the next blink change or the next key, whichever comes first; where the
+// platform blinks the cursor itself, until the next key.
 int WaitForKeyCode(Console& console) {
     for (;;) {
         const double untilBlinkChange = SetCursorBlink(console);
@@ -30,7 +35,9 @@ int WaitForKeyCode(Console& console) {
         if (!key.empty()) {
             return KeyCode(key);
         }
-        console.platform.keyboard.WaitForKey(untilBlinkChange);
+        const bool blinkedElsewhere = console.blinkCursor && console.blinkCursor(console);
+        console.platform.keyboard.WaitForKey(blinkedElsewhere ? BlinkedElsewhereWait
+                                                              : untilBlinkChange);
     }
 }
 

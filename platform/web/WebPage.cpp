@@ -11,6 +11,9 @@ EM_JS(void, kel_put_frame, (const void* frame, int x, int y, int w, int h),
       { Module.kel.putFrame(frame, x, y, w, h); });
 EM_JS(void, kel_put_text_row, (int row, const void* characters, const void* colours),
       { Module.kel.putTextRow(row, characters, colours); });
+EM_JS(void, kel_start_cursor_blink, (int x, int y, const void* shown, const void* hidden),
+      { Module.kel.startCursorBlink(x, y, shown, hidden); });
+EM_JS(void, kel_stop_cursor_blink, (), { Module.kel.stopCursorBlink(); });
 EM_JS(void, kel_play_tone, (int frequency, int ticks), { Module.kel.tone(frequency, ticks); });
 EM_JS(void, kel_start_audio, (), { Module.kel.startAudio(); });
 EM_JS(double, kel_seconds_of_day, (), { return Module.kel.secondsOfDay(); });
@@ -38,6 +41,14 @@ void PutFrame(const std::uint32_t* frame, int x, int y, int width, int height) {
 
 void PutTextRow(int row, const char* characters, const std::uint8_t* colours) {
     kel_put_text_row(row, characters, colours);
+}
+
+void StartCursorBlink(int x, int y, const std::uint32_t* shown, const std::uint32_t* hidden) {
+    kel_start_cursor_blink(x, y, shown, hidden);
+}
+
+void StopCursorBlink() {
+    kel_stop_cursor_blink();
 }
 
 void PlayTone(int frequency, int ticks) {

@@ -15,6 +15,7 @@ Module.kel = (() => {
   let wakeUp = null;
   let firstWait = true;
   let playAgain = false;
+  let blink = null; // the animation of the cursor's shown state, while the page blinks it
   const typed = [];
 
   function test() {
@@ -55,6 +56,40 @@ Module.kel = (() => {
     putFrame(frame, x, y, width, height) {
       context = context || canvas().getContext('2d', { alpha: false });
       context.putImageData(frameImage(frame), 0, 0, x, y, width, height);
+    },
+
+    // The cursor over its cell, two small canvases: the hidden state beneath, the shown one
+    // above it faded in and out by the compositor, so that a blink wakes neither the game
+    // nor the page. The console's cursor shows in the second and fourth quarter of each second.
+    startCursorBlink(x, y, shown, hidden) {
+      const cursor = document.getElementById('cursor');
+      const states = cursor.querySelectorAll('canvas'); // the hidden state, then the shown one
+      const over = states[1];
+      const draw = (target, address) => {
+        const bytes = new Uint8ClampedArray(HEAPU8.buffer, address, 8 * 16 * 4);
+        target.getContext('2d', { alpha: false }).putImageData(new ImageData(new Uint8ClampedArray(bytes), 8, 16), 0, 0);
+      };
+      draw(states[0], hidden);
+      draw(over, shown);
+      cursor.style.left = (x / 6.4) + '%';
+      cursor.style.top = (y / 4.8) + '%';
+      cursor.hidden = false;
+      this.stopBlinkAnimation();
+      blink = over.animate(
+          [{ opacity: 0 }, { opacity: 0, offset: 0.5 }, { opacity: 1, offset: 0.5 }, { opacity: 1 }],
+          { duration: 500, iterations: Infinity, delay: -((this.secondsOfDay() * 1000) % 500) });
+    },
+
+    stopBlinkAnimation() {
+      if (blink !== null) {
+        blink.cancel();
+        blink = null;
+      }
+    },
+
+    stopCursorBlink() {
+      this.stopBlinkAnimation();
+      document.getElementById('cursor').hidden = true;
     },
 
     // Runs of one colour become one <span> each, coloured by the classes of style.css.

@@ -194,6 +194,11 @@ std::string WebKeyboard::PollKey() {
     if (!TakeWaitingKey(devices)) {
         return {};
     }
+    // The console draws the cursor again for what the key does.
+    if (devices.cursorBlinking) {
+        devices.cursorBlinking = false;
+        StopCursorBlink();
+    }
     std::string key = std::move(devices.keys.front());
     devices.keys.pop_front();
     devices.viewAtLastKey = devices.view;
@@ -228,6 +233,27 @@ WebPlatform::WebPlatform() {
 
 WebPlatform::~WebPlatform() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+}
+
+void WebPlatform::BlinkCursor(int x, int y, int ink, int paper, bool shown) {
+    if (x < 0 || y < 0 || x + 8 > WebFrameWidth || y + 16 > WebFrameHeight) {
+        return;
+    }
+    auto& drawn = shown ? devices.cursorShown : devices.cursorHidden;
+    auto& other = shown ? devices.cursorHidden : devices.cursorShown;
+    for (std::size_t row = 0; row < 16; ++row) {
+        for (std::size_t column = 0; column < 8; ++column) {
+            const std::uint32_t pixel =
+                devices.frame[(static_cast<std::size_t>(y) + row) * WebFrameWidth +
+                              static_cast<std::size_t>(x) + column];
+            drawn[row * 8 + column] = pixel;
+            other[row * 8 + column] = pixel == Pixel(ink)     ? Pixel(paper)
+                                      : pixel == Pixel(paper) ? Pixel(ink)
+                                                              : pixel;
+        }
+    }
+    devices.cursorBlinking = true;
+    StartCursorBlink(x, y, devices.cursorShown.data(), devices.cursorHidden.data());
 }
 
 void WebPlatform::ForgetKeys() {

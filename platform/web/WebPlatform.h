@@ -40,6 +40,10 @@ struct WebDevices {
     std::deque<std::string> keys;
     PageView view = PageView::Canvas;
     PageView viewAtLastKey = PageView::Canvas;
+    // The cursor's cell in its two states, for the page that blinks it.
+    std::array<std::uint32_t, 8 * 16> cursorShown{};
+    std::array<std::uint32_t, 8 * 16> cursorHidden{};
+    bool cursorBlinking = false;
     // Whether the capitals view is on, for the page's button that turns it on or off.
     std::function<bool()> capitalsShown;
 };
@@ -114,6 +118,10 @@ class WebPlatform {
     // Tells the keyboard whether the capitals view is on: the page's Capitals button types as
     // many Tabs as it takes to turn it on or off and keep the view.
     void AskCapitalsShown(std::function<bool()> shown) { devices.capitalsShown = std::move(shown); }
+    // Hands the blink of the cursor, whose 8 x 16 cell is at (x, y) of the frame and shows
+    // now (`shown`) or not, to the page until the next key: the cell as it is drawn and with
+    // `ink` and `paper` changed round are its two states.
+    void BlinkCursor(int x, int y, int ink, int paper, bool shown);
     // The canvas showed the game when its last key was taken: the view to keep at the end.
     bool LastKeyOnCanvas() const { return devices.viewAtLastKey == PageView::Canvas; }
 

@@ -285,15 +285,49 @@ test('beeps are 640 Hz tones of two ticks, each queued after the one before', as
   await page.close();
 });
 
-test('a blink of the cursor sends the canvas its cell only', async () => {
-  const [row, column] = nativeScreens('\\-\n')[0].cursor;
+test('the page blinks the cursor over its cell in its two states, sending the canvas nothing, until a key', async () => {
+  const [first] = nativeScreens('\\-\n');
+  const [row, column] = first.cursor;
   const page = await openGame(session);
+  await page.waitForFunction(() => !document.getElementById('cursor').hidden, { timeout: 5000 });
   await page.evaluate(() => { globalThis.kelvaranthosTest.uploads = []; });
-  await page.waitForFunction(() => globalThis.kelvaranthosTest.uploads.length >= 2, { timeout: 5000 });
-  const uploads = await page.evaluate(() => globalThis.kelvaranthosTest.uploads);
-  for (const upload of uploads) {
-    assert.deepEqual(upload, [8 * column, TextAreaTop + 16 * row, 8, 16]);
+  await sleep(1200); // more than two whole blinks
+  assert.deepEqual(await page.evaluate(() => globalThis.kelvaranthosTest.uploads), []);
+  const cursor = await page.evaluate(() => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const cell = document.getElementById('cursor').getBoundingClientRect();
+    const [hidden, shown] = [...document.querySelectorAll('#cursor canvas')].map((canvas) =>
+      Array.from(canvas.getContext('2d').getImageData(0, 0, 8, 16).data));
+    return {
+      x: ((cell.left - screen.left) / screen.width) * 640,
+      y: ((cell.top - screen.top) / screen.height) * 480,
+      hidden, shown,
+      blinking: document.querySelectorAll('#cursor canvas')[1].getAnimations().length,
+    };
+  });
+  assert.ok(Math.abs(cursor.x - 8 * column) < 0.01 && Math.abs(cursor.y - (TextAreaTop + 16 * row)) < 0.01,
+      `the cursor at (${cursor.x}, ${cursor.y})`);
+  assert.equal(cursor.blinking, 1);
+  // At the prompt the cursor's cell is blank: green paper when shown, black when hidden.
+  const cell = [];
+  for (let y = 0; y < 16; ++y) {
+    for (let x = 0; x < 8; ++x) {
+      cell.push(first.frame[(TextAreaTop + 16 * row + y) * 640 + 8 * column + x]);
+    }
   }
+  assert.deepEqual([...new Set(cell)], [0]);
+  const solid = (rgb) => Array.from({ length: 128 }, () => [...rgb, 255]).flat();
+  assert.deepEqual(cursor.hidden, solid([0, 0, 0]));
+  assert.deepEqual(cursor.shown, solid([0, 170, 0]));
+
+  // A key takes the blink back: the console draws the line, and the page blinks the next cell.
+  await typeKeys(page, [{ key: '1' }]);
+  await page.waitForFunction(() => globalThis.kelvaranthosTest.uploads.length > 0, { timeout: 5000 });
+  await page.waitForFunction((x) => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const cell = document.getElementById('cursor').getBoundingClientRect();
+    return !document.getElementById('cursor').hidden && Math.abs((cell.left - screen.left) / screen.width * 640 - x) < 0.01;
+  }, { timeout: 5000 }, 8 * (column + 1));
   await page.close();
 });
 

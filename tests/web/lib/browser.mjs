@@ -34,7 +34,7 @@ function testHooks(hashSource, expected) {
     expected,
     mismatch: null,
     keydowns: [],
-    uploads: [], // the rectangles sent to the canvas: x, y, width, height
+    uploads: [], // the rectangles sent to the game's canvas: x, y, width, height
     tones: [], // the tones given to WebAudio: frequency, start and end in its seconds
     canvasIndices() {
       const canvas = document.getElementById('canvas');
@@ -59,8 +59,10 @@ function testHooks(hashSource, expected) {
   };
   const putImageData = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, width, height) {
-    globalThis.kelvaranthosTest.uploads.push([x, y, width, height]);
-    return putImageData.call(this, image, dx, dy, x, y, width, height);
+    if (this.canvas.id === 'canvas') {
+      globalThis.kelvaranthosTest.uploads.push([x, y, width, height]);
+    }
+    return putImageData.apply(this, arguments);
   };
   addEventListener('keydown', (event) => {
     globalThis.kelvaranthosTest.keydowns.push({
