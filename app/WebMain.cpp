@@ -64,15 +64,17 @@ int main() {
         web.ForgetKeys();
         kel::RunProgram(platform, [&](kel::Console& running) {
             console = &running;
-            // On the canvas the page blinks the cursor; the text view's rows are the console's.
+            // The page blinks the cursor, on the canvas and in the text view alike.
             running.blinkCursor = [&](const kel::Console& shown) {
-                if (shown.graphicsActive != 1) {
-                    return false;
+                if (shown.graphicsActive == 1) {
+                    web.BlinkCursor(kel::CellWidth * shown.cursorColumn,
+                                    kel::TextAreaTop + kel::CellHeight * shown.cursorRow,
+                                    shown.foregroundColour, shown.backgroundColour,
+                                    shown.cursorShown == 1);
+                } else {
+                    web.BlinkTextCursor(shown.cursorRow, shown.cursorColumn, shown.foregroundColour,
+                                        shown.backgroundColour);
                 }
-                web.BlinkCursor(kel::CellWidth * shown.cursorColumn,
-                                kel::TextAreaTop + kel::CellHeight * shown.cursorRow,
-                                shown.foregroundColour, shown.backgroundColour,
-                                shown.cursorShown == 1);
                 return true;
             };
             if (testMode) {

@@ -13,6 +13,8 @@ EM_JS(void, kel_put_text_row, (int row, const void* characters, const void* colo
       { Module.kel.putTextRow(row, characters, colours); });
 EM_JS(void, kel_start_cursor_blink, (int x, int y, const void* shown, const void* hidden),
       { Module.kel.startCursorBlink(x, y, shown, hidden); });
+EM_JS(void, kel_start_text_cursor_blink, (int row, int column, int character, int ink, int paper),
+      { Module.kel.startTextCursorBlink(row, column, character, ink, paper); });
 EM_JS(void, kel_stop_cursor_blink, (), { Module.kel.stopCursorBlink(); });
 EM_JS(void, kel_play_tone, (int frequency, int ticks), { Module.kel.tone(frequency, ticks); });
 EM_JS(void, kel_start_audio, (), { Module.kel.startAudio(); });
@@ -45,6 +47,10 @@ void PutTextRow(int row, const char* characters, const std::uint8_t* colours) {
 
 void StartCursorBlink(int x, int y, const std::uint32_t* shown, const std::uint32_t* hidden) {
     kel_start_cursor_blink(x, y, shown, hidden);
+}
+
+void StartTextCursorBlink(int row, int column, int character, int ink, int paper) {
+    kel_start_text_cursor_blink(row, column, character, ink, paper);
 }
 
 void StopCursorBlink() {

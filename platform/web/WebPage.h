@@ -17,6 +17,9 @@ void PutTextRow(int row, const char* characters, const std::uint8_t* colours);
 // The page blinks the cursor over the canvas, from the 8 x 16 cell at (x, y) of the frame in
 // its two states (RGBA bytes), in the phase of the console's blink, until it is stopped.
 void StartCursorBlink(int x, int y, const std::uint32_t* shown, const std::uint32_t* hidden);
+// The same over the text view's cell at `row` and `column`: `character` in `ink` on `paper`,
+// and the other way round while the cursor shows.
+void StartTextCursorBlink(int row, int column, int character, int ink, int paper);
 void StopCursorBlink();
 void PlayTone(int frequency, int ticks);
 void StartAudio();

@@ -51,6 +51,7 @@ Module.kel = (() => {
     showView(showText) {
       canvas().hidden = showText;
       text().hidden = !showText;
+      this.stopCursorBlink();
     },
 
     putFrame(frame, x, y, width, height) {
@@ -74,8 +75,28 @@ Module.kel = (() => {
       cursor.style.left = (x / 6.4) + '%';
       cursor.style.top = (y / 4.8) + '%';
       cursor.hidden = false;
+      this.animateBlink(over);
+    },
+
+    // The text view's cursor: the cell's character, as it is and with its colours changed
+    // round, over the cell of the text view.
+    startTextCursorBlink(row, column, character, ink, paper) {
+      const cursor = document.getElementById('text-cursor');
+      const states = cursor.querySelectorAll('span'); // the hidden state, then the shown one
+      for (const state of states) {
+        state.textContent = String.fromCharCode(character);
+      }
+      states[0].className = 'ink' + ink + ' paper' + paper;
+      states[1].className = 'ink' + paper + ' paper' + ink;
+      cursor.style.setProperty('--row', String(row));
+      cursor.style.setProperty('--column', String(column));
+      cursor.hidden = false;
+      this.animateBlink(states[1]);
+    },
+
+    animateBlink(shown) {
       this.stopBlinkAnimation();
-      blink = over.animate(
+      blink = shown.animate(
           [{ opacity: 0 }, { opacity: 0, offset: 0.5 }, { opacity: 1, offset: 0.5 }, { opacity: 1 }],
           { duration: 500, iterations: Infinity, delay: -((this.secondsOfDay() * 1000) % 500) });
     },
@@ -90,6 +111,7 @@ Module.kel = (() => {
     stopCursorBlink() {
       this.stopBlinkAnimation();
       document.getElementById('cursor').hidden = true;
+      document.getElementById('text-cursor').hidden = true;
     },
 
     // Runs of one colour become one <span> each, coloured by the classes of style.css.

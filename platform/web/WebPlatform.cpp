@@ -256,6 +256,16 @@ void WebPlatform::BlinkCursor(int x, int y, int ink, int paper, bool shown) {
     StartCursorBlink(x, y, devices.cursorShown.data(), devices.cursorHidden.data());
 }
 
+void WebPlatform::BlinkTextCursor(int row, int column, int ink, int paper) {
+    if (row < 0 || row >= 25 || column < 0 || column >= 80) {
+        return;
+    }
+    const char character =
+        devices.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].character;
+    devices.cursorBlinking = true;
+    StartTextCursorBlink(row, column, static_cast<unsigned char>(character), ink & 15, paper & 15);
+}
+
 void WebPlatform::ForgetKeys() {
     devices.keys.clear();
     while (TakeTypedKey() > 0) {

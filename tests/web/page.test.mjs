@@ -285,7 +285,7 @@ test('beeps are 640 Hz tones of two ticks, each queued after the one before', as
   await page.close();
 });
 
-test('the page blinks the cursor over its cell in its two states, sending the canvas nothing, until a key', async () => {
+test('the page blinks the cursor over its cell in its two states, drawing nothing else, until a key', async () => {
   const [first] = nativeScreens('\\-\n');
   const [row, column] = first.cursor;
   const page = await openGame(session);
@@ -328,6 +328,26 @@ test('the page blinks the cursor over its cell in its two states, sending the ca
     const cell = document.getElementById('cursor').getBoundingClientRect();
     return !document.getElementById('cursor').hidden && Math.abs((cell.left - screen.left) / screen.width * 640 - x) < 0.01;
   }, { timeout: 5000 }, 8 * (column + 1));
+
+  // In the text view the same: the cell's character in its two colourings, the rows left alone.
+  await typeKeys(page, [{ key: 'Tab' }, { key: 'Tab' }]);
+  await page.waitForFunction(() => !document.getElementById('text-cursor').hidden, { timeout: 5000 });
+  const text = await page.evaluate(async () => {
+    let changes = 0;
+    const observer = new MutationObserver((records) => { changes += records.length; });
+    observer.observe(document.getElementById('text'), { subtree: true, childList: true, characterData: true });
+    await new Promise((resolve) => setTimeout(resolve, 1200));
+    observer.disconnect();
+    const cursor = document.getElementById('text-cursor');
+    const states = [...cursor.querySelectorAll('span')];
+    return {
+      changes,
+      cell: [cursor.style.getPropertyValue('--row'), cursor.style.getPropertyValue('--column')].map(Number),
+      states: states.map((span) => span.className),
+      blinking: states[1].getAnimations().length,
+    };
+  });
+  assert.deepEqual(text, { changes: 0, cell: [row, column + 1], states: ['ink2 paper0', 'ink0 paper2'], blinking: 1 });
   await page.close();
 });
 
