@@ -17,4 +17,4 @@ export KEL_NATIVE_TRANSCRIPT=$PWD/build/test/tools/kelvaranthos-transcript
 export KEL_WASM_TRANSCRIPT=$PWD/build/wasm/tools/kelvaranthos-transcript.js
 export KEL_WEB_ROOT=$PWD/build/web
 cd tests/web
-node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs
+node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs served.test.mjs
