@@ -67,15 +67,13 @@ int main() {
             // The page blinks the cursor, on the canvas and in the text view alike.
             running.blinkCursor = [&](const kel::Console& shown) {
                 if (shown.graphicsActive == 1) {
-                    web.BlinkCursor(kel::CellWidth * shown.cursorColumn,
-                                    kel::TextAreaTop + kel::CellHeight * shown.cursorRow,
-                                    shown.foregroundColour, shown.backgroundColour,
-                                    shown.cursorShown == 1);
-                } else {
-                    web.BlinkTextCursor(shown.cursorRow, shown.cursorColumn, shown.foregroundColour,
-                                        shown.backgroundColour);
+                    return web.BlinkCursor(kel::CellWidth * shown.cursorColumn,
+                                           kel::TextAreaTop + kel::CellHeight * shown.cursorRow,
+                                           shown.foregroundColour, shown.backgroundColour,
+                                           shown.cursorShown == 1);
                 }
-                return true;
+                return web.BlinkTextCursor(shown.cursorRow, shown.cursorColumn,
+                                           shown.foregroundColour, shown.backgroundColour);
             };
             if (testMode) {
                 // The test compares the canvas at each prompt with the native frame of the

@@ -235,9 +235,9 @@ WebPlatform::~WebPlatform() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
 }
 
-void WebPlatform::BlinkCursor(int x, int y, int ink, int paper, bool shown) {
+bool WebPlatform::BlinkCursor(int x, int y, int ink, int paper, bool shown) {
     if (x < 0 || y < 0 || x + 8 > WebFrameWidth || y + 16 > WebFrameHeight) {
-        return;
+        return false;
     }
     auto& drawn = shown ? devices.cursorShown : devices.cursorHidden;
     auto& other = shown ? devices.cursorHidden : devices.cursorShown;
@@ -254,16 +254,18 @@ void WebPlatform::BlinkCursor(int x, int y, int ink, int paper, bool shown) {
     }
     devices.cursorBlinking = true;
     StartCursorBlink(x, y, devices.cursorShown.data(), devices.cursorHidden.data());
+    return true;
 }
 
-void WebPlatform::BlinkTextCursor(int row, int column, int ink, int paper) {
+bool WebPlatform::BlinkTextCursor(int row, int column, int ink, int paper) {
     if (row < 0 || row >= 25 || column < 0 || column >= 80) {
-        return;
+        return false;
     }
     const char character =
         devices.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].character;
     devices.cursorBlinking = true;
     StartTextCursorBlink(row, column, static_cast<unsigned char>(character), ink & 15, paper & 15);
+    return true;
 }
 
 void WebPlatform::ForgetKeys() {

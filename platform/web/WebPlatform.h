@@ -120,11 +120,12 @@ class WebPlatform {
     void AskCapitalsShown(std::function<bool()> shown) { devices.capitalsShown = std::move(shown); }
     // Hands the blink of the cursor, whose 8 x 16 cell is at (x, y) of the frame and shows
     // now (`shown`) or not, to the page until the next key: the cell as it is drawn and with
-    // `ink` and `paper` changed round are its two states.
-    void BlinkCursor(int x, int y, int ink, int paper, bool shown);
+    // `ink` and `paper` changed round are its two states. False for a cell off the frame,
+    // whose blink stays the console's.
+    bool BlinkCursor(int x, int y, int ink, int paper, bool shown);
     // The same in the text view, for the cell at `row` and `column` written in `ink` on
     // `paper` (and the other way round while the cursor shows).
-    void BlinkTextCursor(int row, int column, int ink, int paper);
+    bool BlinkTextCursor(int row, int column, int ink, int paper);
     // The canvas showed the game when its last key was taken: the view to keep at the end.
     bool LastKeyOnCanvas() const { return devices.viewAtLastKey == PageView::Canvas; }
 
