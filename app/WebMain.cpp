@@ -1,7 +1,7 @@
 // The game in a web page: one game after another on the page's platform. When a game ends
-// its last screen stays, in the view that showed it, until the player asks for a new game
-// with the Play again button. The bar under the screen chooses the computer's seats, which
-// are taken as the game asks for the first name.
+// its last screen stays, in the view that showed it and with Tab still stepping its views,
+// until the player asks for a new game with the Play again button or its key. The bar under
+// the screen chooses the computer's seats, which are taken as the game asks for the first name.
 
 #include "app/Program.h"
 #include "platform/PlacedCursorWatch.h"
@@ -13,16 +13,26 @@ namespace kel {
 
 namespace {
 
-// Only the button starts a new game: a key pressed twice at the final standings must not
-// take the last screen away.
-void WaitForPlayAgain(WebPlatform& web) {
-    web.TakeKeys(false);
+// Runs on the last screen, with the console still there to draw it. Only the button or P
+// starts a new game: a Return pressed twice at the final standings must not take the last
+// screen away.
+void WaitForPlayAgain(WebPlatform& web, Console& console) {
+    Platform& page = web.Bundle();
+    page.text.Present(console.cursorRow);
     ShowPlayAgain(true);
     while (!PlayAgainChosen()) {
-        WaitOnPage(60); // the button's click ends it early
+        const std::string key = page.keyboard.PollKey();
+        if (key == "\t") {
+            StepDisplayState(console);
+            RefreshScreen(console);
+            page.text.Present(console.cursorRow);
+        } else if (key == "p" || key == "P") {
+            ChoosePlayAgain();
+        } else if (key.empty()) {
+            page.keyboard.WaitForKey(60); // a key or the button's click ends it early
+        }
     }
     ShowPlayAgain(false);
-    web.TakeKeys(true);
 }
 
 SeatPlan PageSeatPlan(Clock& clock) {
@@ -48,15 +58,21 @@ int main() {
     // The page keeps the canvas instead when the canvas showed the game: at the end the text
     // display places its cursor (and only then), with the console still there to draw again.
     kel::PlacedCursorWatch text(web.Bundle().text, [&] {
-        if (console != nullptr && web.LastKeyOnCanvas()) {
+        if (console == nullptr) {
+            return;
+        }
+        if (web.LastKeyOnCanvas()) {
             console->graphicsWanted = 1;
             kel::RefreshScreen(*console);
         }
         if (kel::PageTestMode()) {
             kel::ScreenReached();
         }
+        kel::FixSeats(false); // chosen for the next game
+        kel::WaitForPlayAgain(web, *console);
     });
     kel::Platform& page = web.Bundle();
+    web.AskCapitalsShown([&] { return console != nullptr && console->capitalsView == 1; });
     const bool testMode = kel::PageTestMode();
     for (;;) {
         web.ForgetKeys();
@@ -65,6 +81,17 @@ int main() {
         kel::RunObservedProgram(platform, [&](kel::Console& running, const kel::GameState& game) {
             console = &running;
             seats.Attach(running, game);
+            // The page blinks the cursor, on the canvas and in the text view alike.
+            running.blinkCursor = [&](const kel::Console& shown) {
+                if (shown.graphicsActive == 1) {
+                    return web.BlinkCursor(kel::CellWidth * shown.cursorColumn,
+                                           kel::TextAreaTop + kel::CellHeight * shown.cursorRow,
+                                           shown.foregroundColour, shown.backgroundColour,
+                                           shown.cursorShown == 1);
+                }
+                return web.BlinkTextCursor(shown.cursorRow, shown.cursorColumn,
+                                           shown.foregroundColour, shown.backgroundColour);
+            };
             if (testMode) {
                 // The test compares the canvas at each prompt with the native frame of the
                 // same moment: the prompt drawn, the cursor hidden. It types only at the
@@ -79,7 +106,5 @@ int main() {
             }
         });
         console = nullptr;
-        kel::FixSeats(false); // chosen for the next game
-        kel::WaitForPlayAgain(web);
     }
 }

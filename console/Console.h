@@ -64,6 +64,11 @@ struct Console {
     // Called by `ReadLine` after its prompt and "? " are printed, just before it waits
     // for the first key. The transcript tool takes its snapshots here; the game leaves it empty.
     std::function<void(const Console&)> onLineWait;
+    // Called by the line editor before each wait for a key, the screen drawn with the cursor
+    // in the phase of its blink. Returns true when the platform blinks the cursor itself
+    // until the next key, so that the console sleeps until then instead of waking for each
+    // change; the page does, to keep its main thread idle. Empty: the console blinks it.
+    std::function<bool(const Console&)> blinkCursor;
 };
 
 // Screen buffer and rendering.
@@ -92,6 +97,9 @@ std::string NumberText(Single x);
 // Line input.
 std::string ReadLine(Console& console, const std::string& prompt);
 Whole ReadNumber(Console& console, const std::string& prompt);
+// What Tab does in the line editor: the next of the four display states (capitals, the other
+// mode, ...). The page also steps them on the last screen, after the program has ended.
+void StepDisplayState(Console& console);
 
 // Pauses.
 void WaitForReturn(Console& console);

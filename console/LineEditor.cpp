@@ -20,8 +20,13 @@ int KeyCode(const std::string& key) {
     return static_cast<unsigned char>(key[0]);
 }
 
+// How long a wait lasts while a platform blinks the cursor for the console: the next key
+// ends it sooner, and after it the screen is brought up to date all the same.
+constexpr double BlinkedElsewhereWait = 60;
+
 // Keeps the display up to date and the cursor blinking until a key arrives. Between polls it
-// sleeps until the next blink change or the next key, whichever comes first.
+// sleeps until the next blink change or the next key, whichever comes first; where the
+// platform blinks the cursor itself, until the next key.
 int WaitForKeyCode(Console& console) {
     for (;;) {
         const double untilBlinkChange = SetCursorBlink(console);
@@ -30,7 +35,9 @@ int WaitForKeyCode(Console& console) {
         if (!key.empty()) {
             return KeyCode(key);
         }
-        console.platform.keyboard.WaitForKey(untilBlinkChange);
+        const bool blinkedElsewhere = console.blinkCursor && console.blinkCursor(console);
+        console.platform.keyboard.WaitForKey(blinkedElsewhere ? BlinkedElsewhereWait
+                                                              : untilBlinkChange);
     }
 }
 
@@ -38,19 +45,6 @@ int WaitForKeyCode(Console& console) {
     PrintLine(console, "");
     PrintLine(console, "Break");
     ShutDown(console);
-}
-
-// Four display states: capitals on; capitals off and the other mode; capitals on; capitals
-// off and back. Without a text display there is no other mode to step to.
-void StepDisplayState(Console& console) {
-    if (console.capitalsView == 1) {
-        console.capitalsView = 0;
-        if (console.platform.text.Exists()) {
-            console.graphicsWanted = static_cast<Whole>(1 - console.graphicsWanted);
-        }
-    } else {
-        console.capitalsView = 1;
-    }
 }
 
 // The removed character may have been one that was never shown (codes 127-255); the cell
@@ -65,6 +59,19 @@ void EraseLast(Console& console, std::string& line) {
 }
 
 } // namespace
+
+// Four display states: capitals on; capitals off and the other mode; capitals on; capitals
+// off and back. Without a text display there is no other mode to step to.
+void StepDisplayState(Console& console) {
+    if (console.capitalsView == 1) {
+        console.capitalsView = 0;
+        if (console.platform.text.Exists()) {
+            console.graphicsWanted = static_cast<Whole>(1 - console.graphicsWanted);
+        }
+    } else {
+        console.capitalsView = 1;
+    }
+}
 
 std::string ReadLine(Console& console, const std::string& prompt) {
     PrintText(console, prompt);

@@ -163,7 +163,8 @@ std::string HeadlessKeyboard::PollKey() {
     return key;
 }
 
-void HeadlessKeyboard::WaitForKey(double) {
+void HeadlessKeyboard::WaitForKey(double maxSeconds) {
+    waits.push_back(maxSeconds);
     if (keys.empty()) {
         throw KeysExhausted{};
     }

@@ -93,6 +93,7 @@ class HeadlessKeyboard final : public Keyboard {
 
     std::deque<std::string> keys;
     int polls = 0;
+    std::vector<double> waits; // the longest wait asked for, at each wait
 };
 
 class HeadlessClock final : public Clock {

@@ -11,6 +11,11 @@ EM_JS(void, kel_put_frame, (const void* frame, int x, int y, int w, int h),
       { Module.kel.putFrame(frame, x, y, w, h); });
 EM_JS(void, kel_put_text_row, (int row, const void* characters, const void* colours),
       { Module.kel.putTextRow(row, characters, colours); });
+EM_JS(void, kel_start_cursor_blink, (int x, int y, const void* shown, const void* hidden),
+      { Module.kel.startCursorBlink(x, y, shown, hidden); });
+EM_JS(void, kel_start_text_cursor_blink, (int row, int column, int character, int ink, int paper),
+      { Module.kel.startTextCursorBlink(row, column, character, ink, paper); });
+EM_JS(void, kel_stop_cursor_blink, (), { Module.kel.stopCursorBlink(); });
 EM_JS(void, kel_play_tone, (int frequency, int ticks), { Module.kel.tone(frequency, ticks); });
 EM_JS(void, kel_start_audio, (), { Module.kel.startAudio(); });
 EM_JS(double, kel_seconds_of_day, (), { return Module.kel.secondsOfDay(); });
@@ -27,6 +32,7 @@ EM_JS(int, kel_computer_pace, (), { return Module.kel.computerPace(); });
 EM_JS(void, kel_fix_seats, (int fixed), { Module.kel.fixSeats(fixed ? true : false); });
 EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown ? true : false); });
 EM_JS(int, kel_play_again_chosen, (), { return Module.kel.playAgainChosen() ? 1 : 0; });
+EM_JS(void, kel_choose_play_again, (), { Module.kel.choosePlayAgain(); });
 // clang-format on
 
 namespace kel {
@@ -41,6 +47,18 @@ void PutFrame(const std::uint32_t* frame, int x, int y, int width, int height) {
 
 void PutTextRow(int row, const char* characters, const std::uint8_t* colours) {
     kel_put_text_row(row, characters, colours);
+}
+
+void StartCursorBlink(int x, int y, const std::uint32_t* shown, const std::uint32_t* hidden) {
+    kel_start_cursor_blink(x, y, shown, hidden);
+}
+
+void StartTextCursorBlink(int row, int column, int character, int ink, int paper) {
+    kel_start_text_cursor_blink(row, column, character, ink, paper);
+}
+
+void StopCursorBlink() {
+    kel_stop_cursor_blink();
 }
 
 void PlayTone(int frequency, int ticks) {
@@ -97,6 +115,10 @@ void ShowPlayAgain(bool shown) {
 
 bool PlayAgainChosen() {
     return kel_play_again_chosen() != 0;
+}
+
+void ChoosePlayAgain() {
+    kel_choose_play_again();
 }
 
 } // namespace kel

@@ -14,13 +14,24 @@ void ShowView(PageView view);
 void PutFrame(const std::uint32_t* frame, int x, int y, int width, int height);
 // One of the 25 rows of the text view: 80 characters and 80 colour bytes (ink + 16 x paper).
 void PutTextRow(int row, const char* characters, const std::uint8_t* colours);
+// The page blinks the cursor over the canvas, from the 8 x 16 cell at (x, y) of the frame in
+// its two states (RGBA bytes), in the phase of the console's blink, until it is stopped.
+void StartCursorBlink(int x, int y, const std::uint32_t* shown, const std::uint32_t* hidden);
+// The same over the text view's cell at `row` and `column`: `character` in `ink` on `paper`,
+// and the other way round while the cursor shows.
+void StartTextCursorBlink(int row, int column, int character, int ink, int paper);
+void StopCursorBlink();
 void PlayTone(int frequency, int ticks);
 void StartAudio();
 double PageSecondsOfDay();
 // Returns after `seconds`, or sooner once `WakeWaiter` is called; the page runs meanwhile.
 void WaitOnPage(double seconds);
 void WakeWaiter();
-// The next key typed on the soft keyboard of a touch screen, or -1.
+// What the page's Capitals button types: not a key but a request for the capitals view to
+// be turned on or off.
+inline constexpr int CapitalsButton = 256;
+// The next key typed on the soft keyboard of a touch screen or by the page's buttons (a
+// character code, or CapitalsButton), or -1.
 int TakeTypedKey();
 bool TextIsSelected();
 void ToggleFullscreen();
@@ -39,5 +50,6 @@ PageSeats ChosenSeats();
 void FixSeats(bool fixed);
 void ShowPlayAgain(bool shown);
 bool PlayAgainChosen();
+void ChoosePlayAgain();
 
 } // namespace kel

@@ -15,6 +15,7 @@ Module.kel = (() => {
   let wakeUp = null;
   let firstWait = true;
   let playAgain = false;
+  let blink = null; // the animation of the cursor's shown state, while the page blinks it
   const typed = [];
 
   function test() {
@@ -45,14 +46,72 @@ Module.kel = (() => {
   }
 
   return {
+    CapitalsButton: 256, // as WebPage.h
+
     showView(showText) {
       canvas().hidden = showText;
       text().hidden = !showText;
+      this.stopCursorBlink();
     },
 
     putFrame(frame, x, y, width, height) {
       context = context || canvas().getContext('2d', { alpha: false });
       context.putImageData(frameImage(frame), 0, 0, x, y, width, height);
+    },
+
+    // The cursor over its cell, two small canvases: the hidden state beneath, the shown one
+    // above it faded in and out by the compositor, so that a blink wakes neither the game
+    // nor the page. The console's cursor shows in the second and fourth quarter of each second.
+    startCursorBlink(x, y, shown, hidden) {
+      const cursor = document.getElementById('cursor');
+      const states = cursor.querySelectorAll('canvas'); // the hidden state, then the shown one
+      const over = states[1];
+      const draw = (target, address) => {
+        const bytes = new Uint8ClampedArray(HEAPU8.buffer, address, 8 * 16 * 4);
+        target.getContext('2d', { alpha: false }).putImageData(new ImageData(new Uint8ClampedArray(bytes), 8, 16), 0, 0);
+      };
+      draw(states[0], hidden);
+      draw(over, shown);
+      cursor.style.left = (x / 6.4) + '%';
+      cursor.style.top = (y / 4.8) + '%';
+      cursor.hidden = false;
+      this.animateBlink(over);
+    },
+
+    // The text view's cursor: the cell's character, as it is and with its colours changed
+    // round, over the cell of the text view.
+    startTextCursorBlink(row, column, character, ink, paper) {
+      const cursor = document.getElementById('text-cursor');
+      const states = cursor.querySelectorAll('span'); // the hidden state, then the shown one
+      for (const state of states) {
+        state.textContent = String.fromCharCode(character);
+      }
+      states[0].className = 'ink' + ink + ' paper' + paper;
+      states[1].className = 'ink' + paper + ' paper' + ink;
+      cursor.style.setProperty('--row', String(row));
+      cursor.style.setProperty('--column', String(column));
+      cursor.hidden = false;
+      this.animateBlink(states[1]);
+    },
+
+    animateBlink(shown) {
+      this.stopBlinkAnimation();
+      blink = shown.animate(
+          [{ opacity: 0 }, { opacity: 0, offset: 0.5 }, { opacity: 1, offset: 0.5 }, { opacity: 1 }],
+          { duration: 500, iterations: Infinity, delay: -((this.secondsOfDay() * 1000) % 500) });
+    },
+
+    stopBlinkAnimation() {
+      if (blink !== null) {
+        blink.cancel();
+        blink = null;
+      }
+    },
+
+    stopCursorBlink() {
+      this.stopBlinkAnimation();
+      document.getElementById('cursor').hidden = true;
+      document.getElementById('text-cursor').hidden = true;
     },
 
     // Runs of one colour become one <span> each, coloured by the classes of style.css.
@@ -119,6 +178,7 @@ Module.kel = (() => {
       if (firstWait) {
         firstWait = false;
         performance.mark('kelvaranthos-first-wait');
+        dispatchEvent(new Event('kelvaranthos-started'));
       }
       return new Promise((resolve) => {
         const timer = setTimeout(done, Math.max(0, seconds * 1000));
@@ -181,9 +241,10 @@ Module.kel = (() => {
       }
     },
 
+    // The end of a game: its group of the bar's buttons, and the bar's words for it.
     showPlayAgain(shown) {
-      const button = document.getElementById('again');
-      button.hidden = !shown;
+      document.getElementById('game-over').hidden = !shown;
+      document.documentElement.classList.toggle('game-over', shown);
       if (!shown) {
         playAgain = false;
       }
@@ -201,8 +262,12 @@ Module.kel = (() => {
     toggleFullscreen() {
       if (document.fullscreenElement) {
         document.exitFullscreen();
+      } else if (document.webkitFullscreenElement) {
+        document.webkitExitFullscreen();
       } else if (document.documentElement.requestFullscreen) {
         document.documentElement.requestFullscreen().catch(() => {});
+      } else if (document.documentElement.webkitRequestFullscreen) {
+        document.documentElement.webkitRequestFullscreen();
       }
     },
   };

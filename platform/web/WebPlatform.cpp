@@ -39,9 +39,6 @@ void KeyArrived(WebDevices& devices, std::string key) {
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
     auto& devices = *static_cast<WebDevices*>(data);
-    if (!devices.takingKeys) {
-        return EM_FALSE;
-    }
     StartAudio(); // a key press is what lets a page start its sound
     const BrowserKey key{event->key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
     // With text of the text view selected, Ctrl-C copies it instead of breaking the game.
@@ -58,10 +55,21 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
     return action.keep ? EM_TRUE : EM_FALSE;
 }
 
+// The Tab key steps through four states (capitals on; capitals off and the other view; ...):
+// one Tab turns the capitals on, three turn them off again in the same view.
+void TypeCapitalsTabs(WebDevices& devices) {
+    const bool shown = devices.capitalsShown && devices.capitalsShown();
+    for (int tab = 0; tab < (shown ? 3 : 1); ++tab) {
+        devices.keys.emplace_back("\t");
+    }
+}
+
 bool TakeWaitingKey(WebDevices& devices) {
     if (devices.keys.empty()) {
         const int typed = TakeTypedKey();
-        if (typed > 0) {
+        if (typed == CapitalsButton) {
+            TypeCapitalsTabs(devices);
+        } else if (typed > 0) {
             devices.keys.emplace_back(1, static_cast<char>(typed));
         }
     }
@@ -186,6 +194,11 @@ std::string WebKeyboard::PollKey() {
     if (!TakeWaitingKey(devices)) {
         return {};
     }
+    // The console draws the cursor again for what the key does.
+    if (devices.cursorBlinking) {
+        devices.cursorBlinking = false;
+        StopCursorBlink();
+    }
     std::string key = std::move(devices.keys.front());
     devices.keys.pop_front();
     devices.viewAtLastKey = devices.view;
@@ -220,6 +233,39 @@ WebPlatform::WebPlatform() {
 
 WebPlatform::~WebPlatform() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+}
+
+bool WebPlatform::BlinkCursor(int x, int y, int ink, int paper, bool shown) {
+    if (x < 0 || y < 0 || x + 8 > WebFrameWidth || y + 16 > WebFrameHeight) {
+        return false;
+    }
+    auto& drawn = shown ? devices.cursorShown : devices.cursorHidden;
+    auto& other = shown ? devices.cursorHidden : devices.cursorShown;
+    for (std::size_t row = 0; row < 16; ++row) {
+        for (std::size_t column = 0; column < 8; ++column) {
+            const std::uint32_t pixel =
+                devices.frame[(static_cast<std::size_t>(y) + row) * WebFrameWidth +
+                              static_cast<std::size_t>(x) + column];
+            drawn[row * 8 + column] = pixel;
+            other[row * 8 + column] = pixel == Pixel(ink)     ? Pixel(paper)
+                                      : pixel == Pixel(paper) ? Pixel(ink)
+                                                              : pixel;
+        }
+    }
+    devices.cursorBlinking = true;
+    StartCursorBlink(x, y, devices.cursorShown.data(), devices.cursorHidden.data());
+    return true;
+}
+
+bool WebPlatform::BlinkTextCursor(int row, int column, int ink, int paper) {
+    if (row < 0 || row >= 25 || column < 0 || column >= 80) {
+        return false;
+    }
+    const char character =
+        devices.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].character;
+    devices.cursorBlinking = true;
+    StartTextCursorBlink(row, column, static_cast<unsigned char>(character), ink & 15, paper & 15);
+    return true;
 }
 
 void WebPlatform::ForgetKeys() {

@@ -11,7 +11,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kel {
@@ -38,7 +40,12 @@ struct WebDevices {
     std::deque<std::string> keys;
     PageView view = PageView::Canvas;
     PageView viewAtLastKey = PageView::Canvas;
-    bool takingKeys = true;
+    // The cursor's cell in its two states, for the page that blinks it.
+    std::array<std::uint32_t, 8 * 16> cursorShown{};
+    std::array<std::uint32_t, 8 * 16> cursorHidden{};
+    bool cursorBlinking = false;
+    // Whether the capitals view is on, for the page's button that turns it on or off.
+    std::function<bool()> capitalsShown;
 };
 
 class WebGraphics final : public GraphicsDisplay {
@@ -108,9 +115,17 @@ class WebPlatform {
     Platform& Bundle() { return platform; }
     // Keys typed since the last game are not the new game's.
     void ForgetKeys();
-    // Between games the page is an ordinary page: its keys are the browser's (Tab reaches
-    // the Play again button, Enter presses it).
-    void TakeKeys(bool taking) { devices.takingKeys = taking; }
+    // Tells the keyboard whether the capitals view is on: the page's Capitals button types as
+    // many Tabs as it takes to turn it on or off and keep the view.
+    void AskCapitalsShown(std::function<bool()> shown) { devices.capitalsShown = std::move(shown); }
+    // Hands the blink of the cursor, whose 8 x 16 cell is at (x, y) of the frame and shows
+    // now (`shown`) or not, to the page until the next key: the cell as it is drawn and with
+    // `ink` and `paper` changed round are its two states. False for a cell off the frame,
+    // whose blink stays the console's.
+    bool BlinkCursor(int x, int y, int ink, int paper, bool shown);
+    // The same in the text view, for the cell at `row` and `column` written in `ink` on
+    // `paper` (and the other way round while the cursor shows).
+    bool BlinkTextCursor(int row, int column, int ink, int paper);
     // The canvas showed the game when its last key was taken: the view to keep at the end.
     bool LastKeyOnCanvas() const { return devices.viewAtLastKey == PageView::Canvas; }
 

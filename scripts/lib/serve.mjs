@@ -2,17 +2,53 @@
 //
 // Serves the files of DIRECTORY at http://127.0.0.1:PORT/ (8000; 0 takes a free port) and
 // prints the address. The tests import `serve` to run the same server on a free port.
+//
+// A file is sent gzip-compressed to a browser that takes it: FILE.gz beside it when the build
+// left one there, compressed on the way otherwise. Each answer carries an ETag and a
+// Last-Modified and asks the browser to check them before it uses its copy, so a second
+// visit gets "304 Not Modified" and nothing else for every file that has not changed.
 import { createReadStream, promises as fs } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { createGzip } from 'node:zlib';
 
 const Types = {
   '.html': 'text/html; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
 };
+
+async function fileStat(file) {
+  return fs.stat(file).then((stat) => (stat.isFile() ? stat : null), () => null);
+}
+
+function takesGzip(request) {
+  return (request.headers['accept-encoding'] || '').split(',').some((part) => {
+    const [coding, ...parameters] = part.trim().toLowerCase().split(';');
+    const quality = parameters.map((p) => /^\s*q=([\d.]+)\s*$/.exec(p)).find(Boolean);
+    return (coding.trim() === 'gzip' || coding.trim() === '*') && (!quality || Number(quality[1]) > 0);
+  });
+}
+
+// A validator of the file's size and time with the form it is sent in: the compressed and the
+// plain answers are different bodies and must not share an ETag.
+function entityTag(stat, encoding) {
+  return `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}${encoding ? '-' + encoding : ''}"`;
+}
+
+function unchanged(request, tag, stat) {
+  const match = request.headers['if-none-match'];
+  if (match !== undefined) {
+    return match.split(',').some((candidate) => candidate.trim().replace(/^W\//, '') === tag);
+  }
+  const since = Date.parse(request.headers['if-modified-since'] || '');
+  return !Number.isNaN(since) && Math.floor(stat.mtimeMs / 1000) * 1000 <= since;
+}
 
 export function serve(directory, port = 0) {
   const root = path.resolve(directory);
@@ -26,19 +62,42 @@ export function serve(directory, port = 0) {
     }
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
     const type = Types[path.extname(file)];
-    let found = false;
+    let stat = null;
     if (type && file.startsWith(root + path.sep) && (request.method === 'GET' || request.method === 'HEAD')) {
-      found = await fs.stat(file).then((s) => s.isFile(), () => false);
+      stat = await fileStat(file);
     }
-    if (!found) {
+    if (stat === null) {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
       return;
     }
-    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
+    const gzip = takesGzip(request);
+    const packed = gzip ? await fileStat(file + '.gz') : null;
+    const source = packed ? file + '.gz' : file;
+    const tag = entityTag(packed || stat, gzip ? 'gzip' : '');
+    const headers = {
+      'Content-Type': type,
+      'Cache-Control': 'no-cache',
+      ETag: tag,
+      'Last-Modified': new Date(stat.mtimeMs).toUTCString(),
+      Vary: 'Accept-Encoding',
+    };
+    if (gzip) {
+      headers['Content-Encoding'] = 'gzip';
+    }
+    if (unchanged(request, tag, stat)) {
+      response.writeHead(304, headers).end();
+      return;
+    }
+    if (!gzip || packed) {
+      headers['Content-Length'] = (packed || stat).size;
+    }
+    response.writeHead(200, headers);
     if (request.method === 'HEAD') {
       response.end();
+    } else if (gzip && !packed) {
+      createReadStream(file).pipe(createGzip()).pipe(response);
     } else {
-      createReadStream(file).pipe(response);
+      createReadStream(source).pipe(response);
     }
   });
   return new Promise((resolve, reject) => {

@@ -1,5 +1,6 @@
-# The game built for the web: `kel_build_web` builds the page and the transcript tool with
-# Emscripten in build/wasm/ and puts the page's four files into build/web/.
+# The game built for the web: `kel_build_web` builds the page, the icon tool and the transcript
+# tool with Emscripten in build/wasm/ and puts the page together in build/web/ (what a static
+# host serves: see README).
 # Sourced by scripts/web and the web tests.
 
 KEL_WEB_PACKAGES="cmake make emscripten nodejs"
@@ -9,19 +10,22 @@ kel_install_npm() {
     command -v npm >/dev/null 2>&1 || kel_install npm
 }
 
+# KEL_JOBS in the environment caps the build's jobs on a shared machine.
+kel_build_jobs() {
+    echo "${KEL_JOBS:-$(nproc)}"
+}
+
 kel_build_web() {
     # Debian's Emscripten finds its optimiser's JavaScript modules through NODE_PATH.
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
     local log=build/wasm-build.log
     mkdir -p build
     if ! { emcmake cmake -S . -B build/wasm -DCMAKE_BUILD_TYPE=Release &&
-        cmake --build build/wasm -j "$(nproc)" --target kelvaranthos-web kelvaranthos-transcript; } \
-        >"$log" 2>&1; then
+        cmake --build build/wasm -j "$(kel_build_jobs)" --target kelvaranthos-web kelvaranthos-icon \
+            kelvaranthos-transcript &&
+        node scripts/lib/web-page.mjs build/wasm build/web; } >"$log" 2>&1; then
         cat "$log" >&2
         echo "the web build failed" >&2
         return 1
     fi
-    mkdir -p build/web
-    cp web/index.html web/style.css build/wasm/app/kelvaranthos.js build/wasm/app/kelvaranthos.wasm \
-        build/web/
 }

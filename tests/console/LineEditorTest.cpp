@@ -166,6 +166,30 @@ TEST_F(LineEditor, WaitingBlinksTheCursorWithTheClock) {
     }
 }
 
+// The page blinks the cursor itself: asked at each wait with the screen drawn, it takes the
+// blink, and the console then sleeps until a key instead of until the next change of it.
+TEST_F(LineEditor, APlatformThatBlinksTheCursorIsAskedAtEachWaitAndTheConsoleSleepsUntilAKey) {
+    struct Case {
+        bool platformBlinks;
+        double wait;
+    };
+    for (const Case& c : {Case{true, 60.0}, Case{false, 0.15}}) {
+        SCOPED_TRACE(c.platformBlinks);
+        machine.keyboard.waits.clear();
+        machine.clock.now = 50000.1;
+        ClearScreen(console);
+        std::vector<std::string> seen;
+        console.blinkCursor = [&](const Console& waiting) {
+            seen.push_back(BufferRow(waiting, 0));
+            return c.platformBlinks;
+        };
+        EXPECT_THROW(ReadLine(console, "Move"), KeysExhausted);
+        EXPECT_EQ(seen, std::vector<std::string>{"Move?"});
+        ASSERT_EQ(machine.keyboard.waits.size(), 1u);
+        EXPECT_NEAR(machine.keyboard.waits[0], c.wait, 1e-9);
+    }
+}
+
 TEST_F(LineEditor, ReadNumberRoundsHalvesToEvenAndRefusesWhatDoesNotFit) {
     struct Case {
         const char* typed;

@@ -41,7 +41,7 @@ const seatsControl = (page) => page.evaluate(() => ['computer', 'level', 'pace']
 test('a game against one computer seat plays to its final standings', async () => {
   const game = gameAgainstComputer();
   const native = nativeScreens(game.whole);
-  const page = await openGame(session, native.map((screen) => screen.hash), '?computer=1:easy&pace=fast');
+  const page = await openGame(session, native.map((screen) => screen.hash), { query: '?computer=1:easy&pace=fast' });
   assert.deepEqual(await seatsControl(page), ['1', 'easy', 'fast']);
   let typed = 0;
   for (let n = 0; n < native.length - 1; ++n) {

@@ -37,7 +37,7 @@ for (const name of ['game_two_players', 'game_three_players', 'game_four_players
     }
     assert.deepEqual(screens.map((screen) => screen.hash), native.map((screen) => screen.hash));
     assert.deepEqual(screens.map((screen) => screen.beeps), native.map((screen) => screen.beeps));
-    assert.equal(await visible(page, 'again'), true);
+    assert.equal(await visible(page, 'game-over'), true);
     assert.deepEqual(page.errors, []);
     const elsewhere = page.requests.filter((url) => !url.startsWith(session.url) && !url.startsWith('data:'));
     assert.deepEqual(elsewhere, [], 'the page loads nothing but its own files');

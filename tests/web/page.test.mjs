@@ -1,12 +1,14 @@
-// The page's own behaviour: the text view, the break keys and a new game, the cost of
-// waiting, and which keys it keeps from the browser.
+// The page's own behaviour: the text view, the break keys and a new game, the screen's size
+// in device pixels, a phone's touch screen and soft keyboard, the cost of waiting, and which
+// keys it keeps from the browser.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { openGame, pageScreens, startBrowser, textRows, visible, waitForScreens } from './lib/browser.mjs';
+import { displayed, openGame, pageScreens, settled, startBrowser, textRows, visible, waitForScreens } from './lib/browser.mjs';
 import { parseKeyFile, typeKeys } from './lib/keys.mjs';
 import { goldenKeys, nativeScreens } from './lib/native.mjs';
+import { readPng } from './lib/png.mjs';
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -52,34 +54,47 @@ test('Tab Tab shows the screen as text, Tab the capitals, Tab Tab the canvas aga
   await typeKeys(page, parseKeyFile(lines[0] + '\n'));
   await waitForScreens(page, 2);
   assert.deepEqual(hashes(await pageScreens(page)), hashes(native.slice(0, 2)));
-  assert.equal(await visible(page, 'again'), false);
+  assert.equal(await visible(page, 'game-over'), false);
   await page.close();
 });
 
-for (const [name, key, keyFile] of [
-  ['Esc', { key: 'Escape' }, '\\e\\-\n'],
-  ['Ctrl-C', { key: 'c', control: true }, '\\c\\-\n'],
+const again = {
+  key: (page) => typeKeys(page, [{ key: 'p' }]),
+  button: (page) => page.click('#again'),
+};
+for (const [name, key, keyFile, playAgain] of [
+  ['Esc', { key: 'Escape' }, '\\e\\-\n', 'key'],
+  ['Ctrl-C', { key: 'c', control: true }, '\\c\\-\n', 'button'],
 ]) {
-  test(`${name} shows Break, ends the program with its last screen, and Play again starts anew`,
+  test(`${name} shows Break, ends the program with its last screen, and Play again (its ${playAgain}) starts anew`,
       async () => {
         const native = nativeScreens(keyFile);
         assert.deepEqual(native.map((screen) => screen.kind), ['wait', 'end']);
         const page = await openGame(session, hashes(native));
         await typeKeys(page, [key]);
-        await page.waitForFunction(() => !document.getElementById('again').hidden);
+        await page.waitForFunction(() => !document.getElementById('game-over').hidden);
         await waitForScreens(page, 2);
         assert.deepEqual(hashes(await pageScreens(page)), hashes(native));
         assert.ok(native[1].rows.includes('Break'));
         assert.deepEqual(await textRows(page), native[1].rows);
         assert.equal(await visible(page, 'canvas'), true);
-        // Between games the keys are the browser's: Tab moves the focus to the button.
-        await typeKeys(page, [{ key: 'Tab' }]);
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
 
-        await page.click('#again');
-        await waitForScreens(page, 3);
-        assert.equal((await pageScreens(page))[2].hash, native[0].hash);
-        assert.equal(await visible(page, 'again'), false);
+        // The last screen still switches to text and back with Tab Tab, and Return (pressed
+        // once too often at the end) leaves it where it is.
+        await typeKeys(page, [{ key: 'Tab' }, { key: 'Tab' }, { key: 'Enter' }]);
+        await page.waitForFunction(() => !document.getElementById('text').hidden);
+        assert.equal(await visible(page, 'canvas'), false);
+        assert.deepEqual(await textRows(page), native[1].rows);
+        await typeKeys(page, [{ key: 'Tab' }, { key: 'Tab' }, { key: 'Enter' }]);
+        await page.waitForFunction(() => !document.getElementById('canvas').hidden);
+        await page.evaluate(() => globalThis.kelvaranthosTest.screen());
+        assert.equal((await pageScreens(page))[2].hash, native[1].hash);
+        assert.equal(await visible(page, 'game-over'), true);
+
+        await again[playAgain](page);
+        await waitForScreens(page, 4);
+        assert.equal((await pageScreens(page))[3].hash, native[0].hash);
+        assert.equal(await visible(page, 'game-over'), false);
         assert.deepEqual(page.errors, []);
         await page.close();
       });
@@ -89,23 +104,69 @@ test('a game broken in the text view ends there, its last screen as text', async
   const native = nativeScreens('\\t\\t\\e\\-\n');
   const page = await openGame(session);
   await typeKeys(page, [{ key: 'Tab' }, { key: 'Tab' }, { key: 'Escape' }]);
-  await page.waitForFunction(() => !document.getElementById('again').hidden);
+  await page.waitForFunction(() => !document.getElementById('game-over').hidden);
   assert.equal(await visible(page, 'canvas'), false);
   assert.deepEqual(await textRows(page), native.at(-1).rows);
   await page.close();
 });
 
-test('a tap brings up the soft keyboard, whose text reaches the game', async () => {
-  const native = nativeScreens('1\n');
-  const page = await openGame(session, hashes(native));
-  await page.setViewport({ width: 400, height: 700, hasTouch: true, isMobile: true });
+test('on a phone: the screen at the top, a tap to type, a composed word typed once, buttons for Tab and Esc', async () => {
+  const native = nativeScreens('123\n\\t\\t\\e\\-\n');
+  const viewport = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+  const page = await openGame(session, hashes(native), { viewport });
+  const box = await page.$eval('#screen', (screen) => screen.getBoundingClientRect().toJSON());
+  assert.deepEqual([box.top, box.left, box.width], [0, 0, 390], 'at the top, as wide as the phone');
+  const help = await page.$eval('#help', (help) => help.innerText);
+  assert.match(help, /Text view/);
+  assert.doesNotMatch(help, /Tab|Esc/);
+
   await page.touchscreen.tap(100, 100);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'touch');
-  // A soft keyboard sends its text as input to the focused box, with no usable keydown.
-  await page.keyboard.sendCharacter('1');
+  // A soft keyboard's word: the whole of it again at each change, a letter taken back, then
+  // committed; the game gets each character once.
+  const client = await page.createCDPSession();
+  for (const text of ['1', '14', '1', '12', '123']) {
+    await client.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  }
+  await client.send('Input.insertText', { text: '123' });
   await page.keyboard.sendCharacter('\n');
   await waitForScreens(page, 2, 20000);
   assert.deepEqual(hashes(await pageScreens(page)), hashes(native.slice(0, 2)));
+
+  // The soft keyboard takes the lower part: the screen stays in view above it.
+  await page.setViewport({ ...viewport, height: 420 });
+  await settled(page);
+  const above = await page.$eval('#screen', (screen) => screen.getBoundingClientRect().bottom);
+  assert.ok(above <= 420, `the screen ends at ${above}`);
+
+  await page.tap('#text-view');
+  await page.waitForFunction(() => !document.getElementById('text').hidden);
+  await page.tap('#capitals');
+  await page.waitForFunction(() => document.getElementById('text').textContent.includes('HOW'));
+  await page.tap('#capitals');
+  await page.waitForFunction(() => !document.getElementById('text').textContent.includes('HOW'));
+  assert.equal(await visible(page, 'canvas'), false, 'the capitals turned off in the text view');
+  await page.tap('#break');
+  await page.waitForFunction(() => !document.getElementById('game-over').hidden);
+  assert.deepEqual(await textRows(page), native.at(-1).rows);
+  assert.equal(await displayed(page, '#break'), false);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('where the browser has no full-screen call, neither the button nor the key line offers it', async () => {
+  const page = await session.browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    for (const name of ['fullscreenEnabled', 'webkitFullscreenEnabled']) {
+      Object.defineProperty(Document.prototype, name, { get: () => false });
+    }
+    delete Element.prototype.requestFullscreen;
+    delete Element.prototype.webkitRequestFullscreen;
+  });
+  await page.goto(session.url);
+  await page.waitForSelector('#bar');
+  assert.equal(await displayed(page, '#fullscreen'), false);
+  assert.doesNotMatch(await page.$eval('#help', (help) => help.innerText), /full screen/i);
   await page.close();
 });
 
@@ -141,25 +202,69 @@ test('Alt+Enter and the button toggle full screen, and give the game no key', as
   await page.close();
 });
 
-test('the screen is scaled by the largest whole factor that fits, again after a resize', async () => {
-  const page = await openGame(session);
+// The frame with each run of equal rows, and then of equal columns, made one: a frame drawn
+// bigger, each of its rows and columns over one or more device pixels, gives the same one;
+// a row or a column lost does not.
+function squeezed(width, height, colourAt) {
+  const rows = [];
+  for (let y = 0; y < height; ++y) {
+    const row = Array.from({ length: width }, (_, x) => colourAt(x, y)).join(',');
+    if (row !== rows.at(-1)) {
+      rows.push(row);
+    }
+  }
+  const cells = rows.map((row) => row.split(','));
+  const columns = [];
+  for (let x = 0; x < width; ++x) {
+    const column = cells.map((row) => row[x]).join(',');
+    if (column !== columns.at(-1)) {
+      columns.push(column);
+    }
+  }
+  return columns;
+}
+
+test('at every window size and pixel ratio every row and column of the frame is on the screen', async () => {
+  const native = nativeScreens('\\e\\-\n');
+  const page = await openGame(session, hashes(native));
+  // The last screen stays as it is: no cursor blinks on it.
+  await typeKeys(page, [{ key: 'Escape' }]);
+  await page.waitForFunction(() => !document.getElementById('game-over').hidden);
+  const frame = native[1].frame;
+  const expected = squeezed(640, 480, (x, y) => frame[y * 640 + x]);
+  const Palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+  // The frame's width in device pixels where it must be a whole factor; null where the
+  // room is between one and two factors and the frame fills it.
+  // Each case a size other than the one before: headless Chromium tells the page of a new
+  // pixel ratio only with a resize.
   const cases = [
-    { width: 1300, height: 1000, screen: [1280, 960] },
-    { width: 2000, height: 1500, screen: [1920, 1440] },
-    { width: 1000, height: 1200, screen: [640, 480] },
-    { width: 1900, height: 700, screen: [640, 480] },
-    { width: 320, height: 600, screen: [320, 240] }, // narrower than the frame: what fits
+    { width: 1024, height: 500, ratio: 1, frameWidth: null },
+    { width: 1366, height: 768, ratio: 1.25, frameWidth: 1280 },
+    { width: 1280, height: 800, ratio: 1, frameWidth: null },
+    { width: 1366, height: 768, ratio: 1.5, frameWidth: 1280 },
+    { width: 1920, height: 1080, ratio: 1, frameWidth: 1280 },
+    { width: 1366, height: 768, ratio: 1, frameWidth: null },
+    { width: 2600, height: 1600, ratio: 1, frameWidth: 1920 },
+    { width: 390, height: 844, ratio: 3, frameWidth: null },
+    { width: 844, height: 390, ratio: 3, frameWidth: 1280 },
   ];
-  for (const { width, height, screen } of cases) {
-    await page.setViewport({ width, height });
-    await page.waitForFunction((w) => document.getElementById('canvas').clientWidth === w,
-        { timeout: 5000 }, screen[0]).catch(() => {});
-    const size = await page.evaluate(() => {
-      const canvas = document.getElementById('canvas').getBoundingClientRect();
-      return { width: canvas.width, height: canvas.height, left: canvas.left, right: innerWidth - canvas.right };
-    });
-    assert.deepEqual([size.width, size.height], screen, `viewport ${width} x ${height}`);
-    assert.ok(Math.abs(size.left - size.right) <= 1, `centred in ${width} x ${height}`);
+  for (const { width, height, ratio, frameWidth } of cases) {
+    const where = `${width} x ${height} at ${ratio}`;
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    await settled(page);
+    const box = await page.$eval('#canvas', (canvas) => canvas.getBoundingClientRect().toJSON());
+    const shot = readPng(await page.screenshot());
+    const [left, top] = [Math.round(box.left * ratio), Math.round(box.top * ratio)];
+    const [right, bottom] = [Math.round(box.right * ratio), Math.round(box.bottom * ratio)];
+    assert.ok(left >= 0 && top >= 0 && right <= shot.width && bottom <= shot.height, `${where}: in the window`);
+    assert.ok(right - left >= 640 && bottom - top >= 480, `${where}: ${right - left} x ${bottom - top} device pixels`);
+    if (frameWidth !== null) {
+      assert.equal(right - left, frameWidth, `${where}: a whole factor`);
+    }
+    const seen = squeezed(right - left, bottom - top, (x, y) => Palette.indexOf(shot.rgb(left + x, top + y)));
+    assert.ok(seen.length === expected.length && seen.every((column, n) => column === expected[n]),
+        `${where}: the frame's rows and columns are not all on the screen`);
   }
   await page.close();
 });
@@ -180,19 +285,74 @@ test('beeps are 640 Hz tones of two ticks, each queued after the one before', as
   await page.close();
 });
 
-test('a blink of the cursor sends the canvas its cell only', async () => {
-  const [row, column] = nativeScreens('\\-\n')[0].cursor;
+test('the page blinks the cursor over its cell in its two states, drawing nothing else, until a key', async () => {
+  const [first] = nativeScreens('\\-\n');
+  const [row, column] = first.cursor;
   const page = await openGame(session);
+  await page.waitForFunction(() => !document.getElementById('cursor').hidden, { timeout: 5000 });
   await page.evaluate(() => { globalThis.kelvaranthosTest.uploads = []; });
-  await page.waitForFunction(() => globalThis.kelvaranthosTest.uploads.length >= 2, { timeout: 5000 });
-  const uploads = await page.evaluate(() => globalThis.kelvaranthosTest.uploads);
-  for (const upload of uploads) {
-    assert.deepEqual(upload, [8 * column, TextAreaTop + 16 * row, 8, 16]);
+  await sleep(1200); // more than two whole blinks
+  assert.deepEqual(await page.evaluate(() => globalThis.kelvaranthosTest.uploads), []);
+  const cursor = await page.evaluate(() => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const cell = document.getElementById('cursor').getBoundingClientRect();
+    const [hidden, shown] = [...document.querySelectorAll('#cursor canvas')].map((canvas) =>
+      Array.from(canvas.getContext('2d').getImageData(0, 0, 8, 16).data));
+    return {
+      x: ((cell.left - screen.left) / screen.width) * 640,
+      y: ((cell.top - screen.top) / screen.height) * 480,
+      hidden, shown,
+      blinking: document.querySelectorAll('#cursor canvas')[1].getAnimations().length,
+    };
+  });
+  assert.ok(Math.abs(cursor.x - 8 * column) < 0.01 && Math.abs(cursor.y - (TextAreaTop + 16 * row)) < 0.01,
+      `the cursor at (${cursor.x}, ${cursor.y})`);
+  assert.equal(cursor.blinking, 1);
+  // At the prompt the cursor's cell is blank: green paper when shown, black when hidden.
+  const cell = [];
+  for (let y = 0; y < 16; ++y) {
+    for (let x = 0; x < 8; ++x) {
+      cell.push(first.frame[(TextAreaTop + 16 * row + y) * 640 + 8 * column + x]);
+    }
   }
+  assert.deepEqual([...new Set(cell)], [0]);
+  const solid = (rgb) => Array.from({ length: 128 }, () => [...rgb, 255]).flat();
+  assert.deepEqual(cursor.hidden, solid([0, 0, 0]));
+  assert.deepEqual(cursor.shown, solid([0, 170, 0]));
+
+  // A key takes the blink back: the console draws the line, and the page blinks the next cell.
+  await typeKeys(page, [{ key: '1' }]);
+  await page.waitForFunction(() => globalThis.kelvaranthosTest.uploads.length > 0, { timeout: 5000 });
+  await page.waitForFunction((x) => {
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const cell = document.getElementById('cursor').getBoundingClientRect();
+    return !document.getElementById('cursor').hidden && Math.abs((cell.left - screen.left) / screen.width * 640 - x) < 0.01;
+  }, { timeout: 5000 }, 8 * (column + 1));
+
+  // In the text view the same: the cell's character in its two colourings, the rows left alone.
+  await typeKeys(page, [{ key: 'Tab' }, { key: 'Tab' }]);
+  await page.waitForFunction(() => !document.getElementById('text-cursor').hidden, { timeout: 5000 });
+  const text = await page.evaluate(async () => {
+    let changes = 0;
+    const observer = new MutationObserver((records) => { changes += records.length; });
+    observer.observe(document.getElementById('text'), { subtree: true, childList: true, characterData: true });
+    await new Promise((resolve) => setTimeout(resolve, 1200));
+    observer.disconnect();
+    const cursor = document.getElementById('text-cursor');
+    const states = [...cursor.querySelectorAll('span')];
+    return {
+      changes,
+      cell: [cursor.style.getPropertyValue('--row'), cursor.style.getPropertyValue('--column')].map(Number),
+      states: states.map((span) => span.className),
+      blinking: states[1].getAnimations().length,
+    };
+  });
+  assert.deepEqual(text, { changes: 0, cell: [row, column + 1], states: ['ink2 paper0', 'ink0 paper2'], blinking: 1 });
   await page.close();
 });
 
-test('a page waiting at a prompt keeps its main thread busy less than 1 % of the time', async (t) => {
+// Only a margin that catches a busy loop: the figure itself is measured by bench/web-figures.
+test('a page waiting at a prompt keeps its main thread busy less than 5 % of the time', async (t) => {
   const page = await openGame(session);
   await sleep(1000); // what loading the page left to do (its collection of garbage) is done
   const client = await page.createCDPSession();
@@ -207,7 +367,7 @@ test('a page waiting at a prompt keeps its main thread busy less than 1 % of the
   const end = await metric();
   const share = (end.busy - start.busy) / (end.at - start.at);
   t.diagnostic(`main thread busy ${(100 * share).toFixed(2)} % of ${(end.at - start.at).toFixed(1)} s`);
-  assert.ok(share < 0.01, `busy ${(100 * share).toFixed(2)} % of ${(end.at - start.at).toFixed(1)} s`);
+  assert.ok(share < 0.05, `busy ${(100 * share).toFixed(2)} % of ${(end.at - start.at).toFixed(1)} s`);
   await page.close();
 });
 

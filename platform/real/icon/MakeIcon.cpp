@@ -1,7 +1,9 @@
 // Draws the program's icon from the built-in font: a "K" and a star side by side, green on
 // black, 16 x 16 font pixels. It writes the picture as a PNG of a whole multiple of that size,
 // each font pixel a square block so that no size is blurred, or as an SVG of one rectangle
-// for each run of ink, which stays as sharp at any size.
+// for each run of ink, which stays as sharp at any size. A maskable icon (for the web page's
+// manifest) is the same picture at the largest whole scale inside the circle that a launcher
+// keeps of it, 40 % of its side from the centre, on black to the edges.
 
 #include "console/Console.h"
 
@@ -80,16 +82,20 @@ bool Ink(const kel::GlyphTable& font, int x, int y) {
     return ((bits >> (7 - x % (Side / 2))) & 1u) != 0;
 }
 
-// A PNG of two palette entries, black and green, one bit for each pixel.
-std::string Png(const kel::GlyphTable& font, int size) {
-    const int scale = size / Side;
+// A PNG of two palette entries, black and green, one bit for each pixel: the picture at
+// `scale` pixels per font pixel, `margin` pixels from each edge.
+std::string Png(const kel::GlyphTable& font, int size, int scale, int margin) {
     const std::size_t rowBytes = static_cast<std::size_t>(size + 7) / 8;
+    const auto inPicture = [&](int pixel) {
+        return pixel >= margin && pixel < margin + Side * scale;
+    };
     std::vector<std::uint8_t> raw;
     for (int y = 0; y < size; ++y) {
         raw.push_back(0); // no filter
         std::vector<std::uint8_t> row(rowBytes, 0);
         for (int x = 0; x < size; ++x) {
-            if (Ink(font, x / scale, y / scale)) {
+            if (inPicture(x) && inPicture(y) &&
+                Ink(font, (x - margin) / scale, (y - margin) / scale)) {
                 row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
             }
         }
@@ -105,6 +111,16 @@ std::string Png(const kel::GlyphTable& font, int size) {
     PutChunk(png, "IDAT", StoredZlib(raw));
     PutChunk(png, "IEND", {});
     return {png.begin(), png.end()};
+}
+
+// The largest whole scale whose picture, a square of Side x scale, has its corners inside the
+// circle of radius 0.4 x size: 2 (Side scale / 2)^2 <= (0.4 size)^2, that is 800 scale^2 <= size^2.
+int MaskableScale(int size) {
+    int scale = 1;
+    while (800 * (scale + 1) * (scale + 1) <= size * size) {
+        ++scale;
+    }
+    return scale;
 }
 
 std::string Svg(const kel::GlyphTable& font) {
@@ -134,20 +150,29 @@ std::string Svg(const kel::GlyphTable& font) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string form = argc == 3 ? argv[1] : "";
+    const bool maskable = argc == 4 && std::string(argv[1]) == "--maskable";
+    const int first = maskable ? 2 : 1;
+    const std::string form = argc == first + 2 ? argv[first] : "";
     const int size = std::atoi(form.c_str());
-    if (form != "svg" && (size <= 0 || size % Side != 0 || std::to_string(size) != form)) {
+    const bool whole = size > 0 && std::to_string(size) == form;
+    const bool valid =
+        maskable ? whole && size >= 2 * Side : form == "svg" || (whole && size % Side == 0);
+    if (!valid) {
         std::fprintf(stderr,
                      "usage: kelvaranthos-icon PIXELS|svg OUTPUT\n"
-                     "PIXELS is a whole multiple of %d.\n",
-                     Side);
+                     "       kelvaranthos-icon --maskable PIXELS OUTPUT\n"
+                     "PIXELS is a whole multiple of %d, or at least %d for a maskable icon.\n",
+                     Side, 2 * Side);
         return 2;
     }
     const kel::GlyphTable& font = kel::BuiltInGlyphTable();
-    const std::string picture = form == "svg" ? Svg(font) : Png(font, size);
-    std::FILE* file = std::fopen(argv[2], "wb");
+    const int scale = maskable ? MaskableScale(size) : size / Side;
+    const std::string picture =
+        form == "svg" ? Svg(font) : Png(font, size, scale, (size - Side * scale) / 2);
+    const char* output = argv[first + 1];
+    std::FILE* file = std::fopen(output, "wb");
     if (file == nullptr || std::fwrite(picture.data(), 1, picture.size(), file) != picture.size()) {
-        std::perror(argv[2]);
+        std::perror(output);
         if (file != nullptr) {
             std::fclose(file);
         }

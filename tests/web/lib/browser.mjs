@@ -34,7 +34,7 @@ function testHooks(hashSource, expected) {
     expected,
     mismatch: null,
     keydowns: [],
-    uploads: [], // the rectangles sent to the canvas: x, y, width, height
+    uploads: [], // the rectangles sent to the game's canvas: x, y, width, height
     tones: [], // the tones given to WebAudio: frequency, start and end in its seconds
     canvasIndices() {
       const canvas = document.getElementById('canvas');
@@ -59,8 +59,10 @@ function testHooks(hashSource, expected) {
   };
   const putImageData = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, width, height) {
-    globalThis.kelvaranthosTest.uploads.push([x, y, width, height]);
-    return putImageData.call(this, image, dx, dy, x, y, width, height);
+    if (this.canvas.id === 'canvas') {
+      globalThis.kelvaranthosTest.uploads.push([x, y, width, height]);
+    }
+    return putImageData.apply(this, arguments);
   };
   addEventListener('keydown', (event) => {
     globalThis.kelvaranthosTest.keydowns.push({
@@ -92,17 +94,19 @@ export async function startBrowser() {
 
 // A fresh page on the game, with the test's hooks, at its first prompt. With `expected`,
 // the hashes of the native frames, the page keeps the canvas of the first screen that differs.
-// `query` is the address's, "?computer=1" for instance.
-export async function openGame(session, expected = null, query = '') {
+// `url` is the page's address when not the session's, `query` the address's ("?computer=1"
+// for instance), `viewport` puppeteer's.
+export async function openGame(session, expected = null,
+    { url = session.url, query = '', viewport = { width: 1300, height: 1000 } } = {}) {
   const page = await session.browser.newPage();
-  await page.setViewport({ width: 1300, height: 1000 });
+  await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(testHooks, frameHash.toString(), expected);
-  await page.goto(session.url + query);
+  await page.goto(url + query);
   await waitForScreens(page, 1);
   return page;
 }
@@ -124,4 +128,14 @@ export function textRows(page) {
 
 export function visible(page, id) {
   return page.evaluate((element) => !document.getElementById(element).hidden, id);
+}
+
+// Shown by the style sheet: laid out, and not hidden by a rule of it.
+export function displayed(page, selector) {
+  return page.$eval(selector, (element) => element.getClientRects().length > 0);
+}
+
+// The page's layout done for what was just changed (a viewport, a class).
+export function settled(page) {
+  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }

@@ -1,0 +1,64 @@
+// node scripts/lib/web-page.mjs WASM-BUILD OUTPUT
+//
+// Puts the page together in OUTPUT (build/web/) from web/ and the Emscripten build in
+// WASM-BUILD (build/wasm/): the page's files, the icons drawn by the icon tool from the game's
+// font, the service worker with the name of this build (a hash of every other file) and the
+// list of files it keeps, and beside each file that compresses (the icons' PNGs are not compressed inside) a FILE.gz
+// for the server.
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const [build, output] = process.argv.slice(2).map((name) => path.resolve(name));
+if (!build || !output) {
+  console.error('usage: node web-page.mjs WASM-BUILD OUTPUT');
+  process.exit(2);
+}
+
+rmSync(output, { recursive: true, force: true });
+mkdirSync(output, { recursive: true });
+for (const file of ['index.html', 'style.css', 'manifest.webmanifest']) {
+  copyFileSync(path.join(root, 'web', file), path.join(output, file));
+}
+for (const file of ['kelvaranthos.js', 'kelvaranthos.wasm']) {
+  copyFileSync(path.join(build, 'app', file), path.join(output, file));
+}
+
+// The sizes browsers ask for: the tab's icon (the SVG, and 32 where SVG is not taken), the
+// manifest's 192 and 512, and the maskable ones, whose picture keeps inside a launcher's mask.
+const icon = path.join(build, 'platform', 'kelvaranthos-icon.js');
+const icons = [
+  [['svg'], 'icon.svg'],
+  [['32'], 'icon-32.png'],
+  [['192'], 'icon-192.png'],
+  [['512'], 'icon-512.png'],
+  [['--maskable', '192'], 'icon-maskable-192.png'],
+  [['--maskable', '512'], 'icon-maskable-512.png'],
+];
+for (const [form, file] of icons) {
+  // Emscripten's node build reads its .wasm from the disk only without node's fetch.
+  execFileSync(process.execPath, ['--no-experimental-fetch', icon, ...form, path.join(output, file)],
+      { stdio: 'inherit' });
+}
+
+const files = readdirSync(output).sort();
+const hash = createHash('sha256');
+for (const file of files) {
+  hash.update(file + '\0').update(readFileSync(path.join(output, file))).update('\0');
+}
+const worker = readFileSync(path.join(root, 'web', 'service-worker.js'), 'utf8')
+    .replace('@BUILD@', hash.digest('hex').slice(0, 16))
+    .replace("['@FILES@']", JSON.stringify(files));
+writeFileSync(path.join(output, 'service-worker.js'), worker);
+
+for (const file of [...files, 'service-worker.js']) {
+  const plain = readFileSync(path.join(output, file));
+  const packed = gzipSync(plain, { level: 9 });
+  if (packed.length < plain.length) {
+    writeFileSync(path.join(output, file + '.gz'), packed);
+  }
+}

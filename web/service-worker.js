@@ -1,0 +1,41 @@
+// Keeps the page's files in a cache named by the build, so that after one visit the game
+// loads and plays with no network. A new build is a new worker (its name and list below
+// differ) that fills its own cache beside the old one; the page tells it to take over once
+// the page has all it needs, and the next load is the new build's.
+// The two constants are filled in when build/web/ is put together (scripts/lib/web-page.mjs).
+const Build = 'kelvaranthos-@BUILD@';
+const Files = ['@FILES@'];
+
+self.addEventListener('install', (event) => {
+  // Past the browser's own cache: a file it kept from the build before must not get in.
+  event.waitUntil(caches.open(Build).then((cache) =>
+    cache.addAll(Files.map((file) => new Request(file, { cache: 'no-cache' })))));
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'take over') {
+    self.skipWaiting();
+  }
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys().then((names) => Promise.all(names
+      .filter((name) => name.startsWith('kelvaranthos-') && name !== Build)
+      .map((name) => caches.delete(name)))));
+});
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  const scope = new URL(self.registration.scope);
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) {
+    return;
+  }
+  const file = url.pathname.slice(scope.pathname.length) || 'index.html';
+  if (!Files.includes(file)) {
+    return;
+  }
+  event.respondWith(caches.open(Build)
+      .then((cache) => cache.match(file))
+      .then((kept) => kept || fetch(request)));
+});
