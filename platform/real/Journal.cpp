@@ -1,6 +1,6 @@
 #include "platform/real/Journal.h"
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 
 #include <cerrno>
 #include <csignal>

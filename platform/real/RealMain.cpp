@@ -1,6 +1,6 @@
 #include "platform/real/RealMain.h"
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"

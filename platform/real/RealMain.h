@@ -4,8 +4,8 @@
 // the game's keys, the exit status. The game's entry and the platform's own test program
 // share it.
 
+#include "journal/Resume.h"
 #include "platform/Platform.h"
-#include "platform/real/Resume.h"
 
 namespace kel {
 

@@ -1,5 +1,5 @@
 #include "platform/real/Journal.h"
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>

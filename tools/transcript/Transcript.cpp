@@ -13,7 +13,7 @@
 // tests compare the page's canvas with these frames.
 
 #include "app/Program.h"
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/PlacedCursorWatch.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/Screen.h"

@@ -4,7 +4,7 @@
 // drawn, no pause waited and no bell sounded, on a quiet platform of its own; when they are
 // used up, the real platform takes over and the console draws its whole state on it.
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessPlatform.h"
 

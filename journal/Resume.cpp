@@ -1,4 +1,4 @@
-#include "platform/real/Resume.h"
+#include "journal/Resume.h"
 
 #include "console/Console.h"
 
