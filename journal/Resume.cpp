@@ -14,7 +14,7 @@ Platform& Shown(Handover& state) {
 
 } // namespace
 
-std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKeys& journal) {
+std::optional<JournalEnd> WhereGameEnds(const GameProgram& program, const JournalKeys& journal) {
     auto machine = std::make_unique<HeadlessPlatform>();
     machine->keyboard.keys.assign(journal.keys.begin(), journal.keys.end());
     try {
@@ -24,7 +24,15 @@ std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKe
     }
     // The game ended by itself: at the last key it read.
     const std::size_t read = journal.keys.size() - machine->keyboard.keys.size();
-    return read == 0 ? 1 : journal.lines[read - 1];
+    if (read == 0) {
+        return JournalEnd{1, false};
+    }
+    return JournalEnd{journal.lines[read - 1], IsBreakKey(journal.keys[read - 1])};
+}
+
+std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKeys& journal) {
+    const std::optional<JournalEnd> end = WhereGameEnds(program, journal);
+    return end ? std::optional<int>(end->line) : std::nullopt;
 }
 
 Handover::Handover(Platform& shown, const std::vector<std::string>& replayed)

@@ -25,6 +25,12 @@ using GameProgram = std::function<int(Platform&, const ConsoleHook&)>;
 // the last of them; nothing when the keys lead to a prompt of a running game.
 std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKeys& journal);
 
+struct JournalEnd {
+    int line = 0;            // of the key at which the game ends
+    bool byBreakKey = false; // Esc or Ctrl-C; otherwise the game ended by its rules
+};
+std::optional<JournalEnd> WhereGameEnds(const GameProgram& program, const JournalKeys& journal);
+
 struct Handover {
     Handover(Platform& shown, const std::vector<std::string>& replayed);
 

@@ -1,9 +1,11 @@
 #include "platform/real/Journal.h"
 
+#include "journal/GameEnd.h"
 #include "journal/KeyFile.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,6 +25,36 @@ std::string Why(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+// Someone else's link in the player's folder could make the game read or write any file:
+// the journal never follows one, and says which it found.
+std::string LinkRefused(const std::string& path) {
+    return path + " is a symbolic link, which the journal never follows";
+}
+
+// Why an open with O_NOFOLLOW failed, naming the link when it was one.
+std::string OpenWhy(const std::string& what, const std::string& path) {
+    return errno == ELOOP ? LinkRefused(path) : Why(what, path);
+}
+
+// The journal's own folders: real folders, not links, and the player's own.
+std::string CheckFolder(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return Why("cannot make the folder", path);
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return LinkRefused(path);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return Why("cannot make the folder", path);
+    }
+    if (status.st_uid != geteuid()) {
+        return path + " belongs to another user";
+    }
+    return {};
+}
+
 void CloseFile(int& descriptor) {
     if (descriptor >= 0) {
         close(descriptor);
@@ -31,26 +63,20 @@ void CloseFile(int& descriptor) {
 }
 
 // Each folder of the path that is missing is made private; existing ones are left alone.
-bool MakeFolders(const std::string& path) {
+// The folders above the last may be links (a home on another disk); the last may not.
+// Returns why it cannot, or the empty text.
+std::string MakeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         struct stat status {};
-        if (stat(part.c_str(), &status) != 0 && mkdir(part.c_str(), FolderMode) != 0) {
-            return false;
+        if (lstat(part.c_str(), &status) != 0 && mkdir(part.c_str(), FolderMode) != 0) {
+            return Why("cannot make the folder", path);
         }
         if (slash == std::string::npos) {
             break;
         }
     }
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        return false;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+    return CheckFolder(path);
 }
 
 // So that a file made or moved in the folder survives a power cut too.
@@ -81,12 +107,13 @@ bool WriteAll(int descriptor, const std::string& text) {
 }
 
 // Moves `from` to games/STAMP SUFFIX.keys, with -2, -3 ... after the stamp while that name
-// is taken: a hard link never replaces a file, so nothing is ever overwritten.
-bool MoveIntoGames(const std::string& folder, const std::string& from, const std::string& stamp,
-                   const std::string& suffix) {
+// is taken: a hard link never replaces a file, so nothing is ever overwritten. Returns the
+// new path, or sets `why`.
+std::string MoveIntoGames(const std::string& folder, const std::string& from,
+                          const std::string& stamp, const std::string& suffix, std::string& why) {
     const std::string games = folder + "/games";
-    if (!MakeFolders(games)) {
-        return false;
+    if (why = MakeFolders(games); !why.empty()) {
+        return {};
     }
     for (int clash = 1; clash <= MostClashes; ++clash) {
         const std::string again = clash == 1 ? "" : "-" + std::to_string(clash);
@@ -95,17 +122,23 @@ bool MoveIntoGames(const std::string& folder, const std::string& from, const std
             unlink(from.c_str());
             SyncFolder(games);
             SyncFolder(folder);
-            return true;
+            return to;
         }
         if (errno != EEXIST) {
-            return false;
+            break;
         }
     }
-    return false;
+    why = Why("cannot move " + from + " into", games);
+    return {};
 }
 
 void Fail(Journal& journal, std::string why) {
     journal.failure = std::move(why);
+    // A game of which not a byte could be written (a disk full from the start) leaves no
+    // empty file behind to be taken for a game.
+    if (journal.file >= 0 && journal.written == 0 && !journal.finished) {
+        unlink(UnfinishedPath(journal).c_str());
+    }
     CloseFile(journal.file);
 }
 
@@ -114,14 +147,30 @@ void Fail(Journal& journal, std::string why) {
 bool StartFile(Journal& journal) {
     const std::string path = UnfinishedPath(journal);
     struct stat old {};
-    if (stat(path.c_str(), &old) == 0 &&
-        !MoveIntoGames(journal.folder, path, GameStamp(old.st_mtime), "-unfinished")) {
-        Fail(journal, Why("cannot move the unfinished game aside from", path));
-        return false;
+    if (lstat(path.c_str(), &old) == 0) {
+        if (S_ISLNK(old.st_mode)) {
+            Fail(journal, LinkRefused(path));
+            return false;
+        }
+        if (S_ISREG(old.st_mode) && old.st_size == 0) {
+            unlink(path.c_str()); // an empty file is no game
+        } else if (!S_ISREG(old.st_mode)) {
+            Fail(journal, path + " is not a file");
+            return false;
+        } else {
+            std::string why;
+            journal.movedAside =
+                MoveIntoGames(journal.folder, path, GameStamp(old.st_mtime), "-unfinished", why);
+            if (journal.movedAside.empty()) {
+                Fail(journal, why);
+                return false;
+            }
+        }
     }
-    journal.file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, FileMode);
+    journal.file = open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, FileMode);
     if (journal.file < 0) {
-        Fail(journal, Why("cannot make", path));
+        Fail(journal, OpenWhy("cannot make", path));
         return false;
     }
     SyncFolder(journal.folder);
@@ -182,14 +231,14 @@ Journal OpenJournal(const std::string& folder) {
         journal.failure = "neither XDG_STATE_HOME nor HOME is set";
         return journal;
     }
-    if (!MakeFolders(folder)) {
-        journal.failure = Why("cannot make the folder", folder);
+    if (std::string why = MakeFolders(folder); !why.empty()) {
+        journal.failure = std::move(why);
         return journal;
     }
     const std::string lockPath = folder + "/lock";
-    journal.lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode);
+    journal.lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, FileMode);
     if (journal.lock < 0) {
-        journal.failure = Why("cannot write in", folder);
+        journal.failure = errno == ELOOP ? LinkRefused(lockPath) : Why("cannot write in", folder);
         return journal;
     }
     if (flock(journal.lock, LOCK_EX | LOCK_NB) != 0) {
@@ -201,16 +250,46 @@ Journal OpenJournal(const std::string& folder) {
     return journal;
 }
 
-std::optional<std::string> ReadUnfinished(const std::string& folder) {
-    if (folder.empty()) {
-        return std::nullopt;
+std::string NoFolderReason(const char* stateHome, const char* home) {
+    const auto set = [](const char* value) { return value != nullptr && value[0] != '\0'; };
+    if (!set(stateHome) && !set(home)) {
+        return "neither XDG_STATE_HOME nor HOME is set";
     }
-    const std::string path = folder + "/unfinished.keys";
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return "neither XDG_STATE_HOME nor HOME is an absolute path";
+}
+
+UnfinishedGame ReadUnfinished(const std::string& folder) {
+    UnfinishedGame game;
+    if (folder.empty()) {
+        return game;
+    }
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) != 0) {
+        return game;
+    }
+    if (game.error = CheckFolder(folder); !game.error.empty()) {
+        return game;
+    }
+    return ReadJournalFile(folder + "/unfinished.keys");
+}
+
+UnfinishedGame ReadJournalFile(const std::string& path) {
+    UnfinishedGame game;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
-        return std::nullopt;
+        if (errno != ENOENT) {
+            game.error = OpenWhy("cannot read", path);
+        }
+        return game;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        game.error = path + " is not a file";
+        close(descriptor);
+        return game;
     }
     std::string content;
+    content.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[4096];
     for (;;) {
         const ssize_t got = read(descriptor, buffer, sizeof buffer);
@@ -223,7 +302,8 @@ std::optional<std::string> ReadUnfinished(const std::string& folder) {
         content.append(buffer, static_cast<std::size_t>(got));
     }
     close(descriptor);
-    return content;
+    game.content = std::move(content);
+    return game;
 }
 
 void ContinueJournal(Journal& journal, std::size_t kept) {
@@ -231,14 +311,36 @@ void ContinueJournal(Journal& journal, std::size_t kept) {
         return;
     }
     const std::string path = UnfinishedPath(journal);
-    journal.file = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    journal.file = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (journal.file < 0) {
-        Fail(journal, Why("cannot write", path));
+        Fail(journal, OpenWhy("cannot write", path));
         return;
     }
+    journal.written = kept;
     if (ftruncate(journal.file, static_cast<off_t>(kept)) != 0 || fsync(journal.file) != 0) {
         Fail(journal, Why("cannot write", path));
     }
+}
+
+void AdoptJournal(Journal& journal, const std::string& text, const std::string& from) {
+    if (!journal.failure.empty() || journal.lock < 0 || !StartFile(journal)) {
+        return;
+    }
+    if (!WriteAll(journal.file, text) || fsync(journal.file) != 0) {
+        Fail(journal, Why("cannot write", UnfinishedPath(journal)));
+        return;
+    }
+    journal.written = text.size();
+    // Only a file of the folder's own is taken away; one elsewhere is the player's to keep.
+    char* real = realpath(from.c_str(), nullptr);
+    char* games = realpath((journal.folder + "/games").c_str(), nullptr);
+    if (real != nullptr && games != nullptr &&
+        std::string(real).rfind(std::string(games) + "/", 0) == 0) {
+        unlink(real);
+        SyncFolder(games);
+    }
+    std::free(real);
+    std::free(games);
 }
 
 void RecordKey(Journal& journal, const std::string& key) {
@@ -250,25 +352,52 @@ void RecordKey(Journal& journal, const std::string& key) {
     }
     const std::string text = JournalText(key);
     if (!WriteAll(journal.file, text) || (text == "\n" && fsync(journal.file) != 0)) {
-        Fail(journal, Why("cannot write", UnfinishedPath(journal)));
+        Fail(journal,
+             Why("cannot write", journal.finished ? journal.keptAs : UnfinishedPath(journal)));
+        return;
     }
+    journal.written += text.size();
 }
 
 void KeepFinishedGame(Journal& journal, std::time_t end) {
-    if (!journal.failure.empty() || journal.file < 0) {
+    if (!journal.failure.empty() || journal.file < 0 || journal.finished) {
         return;
     }
-    CloseFile(journal.file);
-    const std::string path = UnfinishedPath(journal);
-    if (!MoveIntoGames(journal.folder, path, GameStamp(end), "")) {
-        journal.failure = Why("cannot keep the finished game from", path);
+    std::string why;
+    journal.keptAs =
+        MoveIntoGames(journal.folder, UnfinishedPath(journal), GameStamp(end), "", why);
+    if (journal.keptAs.empty()) {
+        Fail(journal, why);
+        return;
     }
+    journal.finished = true;
+}
+
+std::string KeepEndedJournal(Journal& journal, std::time_t end) {
+    journal.file = open(UnfinishedPath(journal).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (journal.file < 0) {
+        journal.failure = OpenWhy("cannot read", UnfinishedPath(journal));
+        return {};
+    }
+    journal.written = 1;
+    KeepFinishedGame(journal, end);
+    CloseFile(journal.file);
+    return journal.keptAs;
 }
 
 std::string JournalKeyboard::PollKey() {
+    // The console polls after each refresh, so its screen is up to date here: once the final
+    // standings are on it, the game has ended by its rules, however it is stopped now.
+    if (watched != nullptr && !kept.finished && ShowsTheEnd(*watched)) {
+        KeepFinishedGame(kept, std::time(nullptr));
+    }
     std::string key = inner.PollKey();
     if (key.empty()) {
         return key;
+    }
+    if (kept.finished && IsBreakKey(key)) {
+        lastWasBreak = true;
+        return key; // the kept game ends at its standings, to be watched again as it was
     }
     // Esc as the very first key is a game of nothing: it starts no journal, and it leaves
     // an unfinished game where it is.

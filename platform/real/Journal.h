@@ -10,6 +10,7 @@
 // The journal never stops the game: a failure is noted, the journal stops, and the game
 // plays on.
 
+#include "console/Console.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
@@ -33,9 +34,13 @@ struct Journal {
     ~Journal();
 
     std::string folder;
-    int lock = -1;       // the lock file, held for the whole game
-    int file = -1;       // unfinished.keys, from the first key of the game on
-    std::string failure; // why the game is not saved; empty while it is
+    int lock = -1;           // the lock file, held for the whole game
+    int file = -1;           // unfinished.keys, from the first key of the game on
+    std::string failure;     // why the game is not saved; empty while it is
+    std::size_t written = 0; // the bytes of the game in its file
+    bool finished = false;   // the game ended by its rules and is kept in games/
+    std::string keptAs;      // the finished game's file
+    std::string movedAside;  // where the first key moved a stopped game, if it did
 };
 
 std::string UnfinishedPath(const Journal& journal);
@@ -43,19 +48,39 @@ std::string UnfinishedPath(const Journal& journal);
 // Makes the folder (0700) and takes its lock; notes in `failure` why it cannot.
 Journal OpenJournal(const std::string& folder);
 
-// The text of the unfinished game, if there is one.
-std::optional<std::string> ReadUnfinished(const std::string& folder);
+// Why JournalFolder found no folder.
+std::string NoFolderReason(const char* stateHome, const char* home);
+
+struct UnfinishedGame {
+    std::optional<std::string> content; // nothing when there is no game
+    std::string error; // a link, a folder or another user's file where the game should be
+};
+
+// The text of the unfinished game, if there is one; links are not followed.
+UnfinishedGame ReadUnfinished(const std::string& folder);
+// The same for a journal anywhere, one moved aside for instance.
+UnfinishedGame ReadJournalFile(const std::string& path);
 
 // Goes on with the unfinished game: its first `kept` bytes stay, what follows them goes,
 // and the keys read from now on are appended.
 void ContinueJournal(Journal& journal, std::size_t kept);
 
+// Goes on with a game kept elsewhere (one moved aside): its text becomes the unfinished game,
+// after an unfinished one is moved aside, and `from` goes when it lies in the folder's
+// games/.
+void AdoptJournal(Journal& journal, const std::string& text, const std::string& from);
+
 // Appends a key; at Enter the line is ended and the file synced. The first key of a game
 // moves an unfinished game that is still there aside, into games/.
 void RecordKey(Journal& journal, const std::string& key);
 
-// The game ended by its rules at `end`: the journal becomes games/STAMP.keys.
+// The game ended by its rules at `end`: the journal becomes games/STAMP.keys, and the keys
+// read after this go on into it.
 void KeepFinishedGame(Journal& journal, std::time_t end);
+
+// An unfinished.keys whose keys end the game is kept with the finished games; returns its
+// new path, or sets `failure`. The journal's lock must be held.
+std::string KeepEndedJournal(Journal& journal, std::time_t end);
 
 // Records the keys that the console reads from `keys` and notes whether the last of them
 // ended the game with a break key.
@@ -65,9 +90,12 @@ class JournalKeyboard final : public Keyboard {
     std::string PollKey() override;
     void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
     // The game ended by its rules: keys were read and the last was no break key.
-    bool EndedByRules() const { return readAny && !lastWasBreak; }
+    bool EndedByRules() const { return kept.finished || (readAny && !lastWasBreak); }
+    // The console whose screen tells when the final standings are shown.
+    void Watch(const Console& console) { watched = &console; }
 
   private:
+    const Console* watched = nullptr;
     Keyboard& inner;
     Journal& kept;
     bool readAny = false;

@@ -12,7 +12,7 @@ namespace kel {
 
 struct OptionSpec {
     std::string_view name;     // "--scale"
-    std::string_view argument; // "N", or empty for a flag
+    std::string_view argument; // "N", "[FILE]" when it may be left out, or empty for a flag
     std::string_view help;
 };
 
@@ -21,7 +21,7 @@ inline constexpr std::array<OptionSpec, 9> ProgramOptions{{
     {"--scale", "N", "draw each pixel of the window as N x N pixels (1-8)"},
     {"--fullscreen", "", "open the window full screen (Alt+Enter switches)"},
     {"--mute", "", "no sound"},
-    {"--resume", "", "continue the game that was stopped before its end"},
+    {"--resume", "[FILE]", "continue the game that was stopped, or the one kept in FILE"},
     {"--replay", "FILE", "play back the keys of FILE, a recorded game, at a pace to watch"},
     {"--no-journal", "", "keep no journal of the keys of this game"},
     {"--help", "", "show this help and exit"},
@@ -37,7 +37,8 @@ struct RealSettings {
     bool mute = false;
     bool journal = true;
     bool resume = false;
-    std::string replay; // the key file to play back, or empty
+    std::string resumeFile; // a game moved aside, for --resume FILE
+    std::string replay;     // the key file to play back, or empty
 };
 
 enum class CommandAction { Run, ShowHelp, ShowVersion, Refuse };

@@ -97,7 +97,7 @@ struct TerminalRescue {
     termios shellModes{};
     std::array<char, 256> reset{};
     std::size_t resetLength = 0;
-    std::array<char, 256> farewell{};
+    std::array<char, 1024> farewell{}; // room for a long folder in the saved line
     volatile std::sig_atomic_t farewellLength = 0;
 };
 

@@ -60,13 +60,13 @@ TEST(JournalReading, AnUnendedLastLineIsTypedAgainWithoutEnterUpToItsLastWholeKe
 
 TEST(JournalReading, WhatTheWriterCannotHaveWrittenIsAnErrorNamingItsLine) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"1\n\\x4\n", 2},              // cut short, but not at the end
-        {"1\n\\xg", 2},                // not a cut escape: a wrong one
-        {"1\n2\n\\q", 3},              // unknown escape on the last line
-        {"1\n\x01\x7f\n", 2},          // binary junk
-        {std::string("1\n2\0", 4), 2}, // a zero byte
-        {"1\r\n", 1},                  // a carriage return
-        {"\xc3\xa9\n", 1},             // not even text of this program's keys
+        {"1\n\\x4\n", 2},                // cut short, but not at the end
+        {"1\n\\xg", 2},                  // not a cut escape: a wrong one
+        {"1\n2\n\\q", 3},                // unknown escape on the last line
+        {"1\n\x01\x7f\n", 2},            // binary junk
+        {std::string("1\n2\0\n", 5), 2}, // a zero byte on a line the writer ended
+        {"1\r\n", 1},                    // a carriage return
+        {"\xc3\xa9\n", 1},               // not even text of this program's keys
         {"1\n\\x00\n", 2},
     };
     for (const auto& [content, line] : cases) {
@@ -76,6 +76,23 @@ TEST(JournalReading, WhatTheWriterCannotHaveWrittenIsAnErrorNamingItsLine) {
         } catch (const KeyFileError& error) {
             EXPECT_EQ(error.lineNumber, line) << "journal \"" << content << "\"";
         }
+    }
+}
+
+// What a crash leaves after the last synced line: the game goes on from that line, and the
+// reader says which line it dropped.
+TEST(JournalReading, ADamagedUnendedLastLineIsDroppedWhole) {
+    const std::vector<std::pair<JournalCase, int>> cases = {
+        {{std::string("1\nab\0\0\0", 6), {"1", Enter}, 2}, 2}, // a file system's NULs
+        {{std::string("1\n\0", 3), {"1", Enter}, 2}, 2},
+        {{std::string("1\n22\nx\xff", 7), {"1", Enter, "2", "2", Enter}, 5}, 3},
+        {{"1\nab", {"1", Enter, "a", "b"}, 4}, 0}, // an answer being typed is no damage
+    };
+    for (const auto& [c, dropped] : cases) {
+        const JournalKeys journal = ParseJournal(c.content);
+        EXPECT_EQ(journal.keys, c.keys) << "journal \"" << c.content << "\"";
+        EXPECT_EQ(journal.kept, c.kept) << "journal \"" << c.content << "\"";
+        EXPECT_EQ(journal.droppedLine, dropped) << "journal \"" << c.content << "\"";
     }
 }
 
@@ -201,7 +218,7 @@ TEST_F(JournalFiles, AFirstBreakKeyStartsNoJournal) {
 TEST_F(JournalFiles, AResumedGameLosesItsCutEndAndGoesOn) {
     fs::create_directories(folder);
     Write(fs::path(folder) / "unfinished.keys", "1\nab\\e");
-    const JournalKeys old = ParseJournal(*ReadUnfinished(folder));
+    const JournalKeys old = ParseJournal(*ReadUnfinished(folder).content);
     Journal journal = OpenJournal(folder);
     ContinueJournal(journal, old.kept);
     Type(journal, "c\n");

@@ -12,7 +12,9 @@
 golden="$goldens/game_four_players.keys"
 last=$(wc -l <"$golden")
 kel_golden_screen game_four_players "$last" "$KEL_WORK/final.screen"
-saved='The game is saved: kelvaranthos --resume continues it.'
+# saved STATE [--text ]: the line of a stopped game, naming its folder and the command that
+# continues it where it was shown.
+saved() { echo "The game is saved in $1/kelvaranthos: kelvaranthos ${2:-}--resume continues it."; }
 kel_xvfb 1024x768x24
 display=$DISPLAY
 unset DISPLAY
@@ -72,9 +74,12 @@ stop_case() {
     esac
     status=$(kel_status "$name")
     case $stop in
-    esc | window) [ "$status" = 0 ] && grep -qxF "$saved" "$KEL_WORK/$name.log" ||
-        kel_fail "$name: status $status, and no line that the game is saved" ;;
-    hup) grep -qxF "$saved" "$KEL_WORK/$name.log" || kel_fail "$name: SIGHUP does not say that the game is saved" ;;
+    esc) [ "$status" = 0 ] && grep -qxF "$(saved "$state" "--text ")" "$KEL_WORK/$name.log" ||
+        kel_fail "$name: status $status, and no line that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
+    window) [ "$status" = 0 ] && grep -qxF "$(saved "$state")" "$KEL_WORK/$name.log" ||
+        kel_fail "$name: status $status, and no line that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
+    hup) grep -qxF "$(saved "$state" "--text ")" "$KEL_WORK/$name.log" ||
+        kel_fail "$name: SIGHUP does not say that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
     esac
     [ -s "$state/kelvaranthos/unfinished.keys" ] || kel_fail "$name: no unfinished game"
 
@@ -111,7 +116,7 @@ kel_expect_text "$KEL_WORK/frame.png" 10 11 "8  .  .  .  .  .  .  .  .  .  A  A 
 DISPLAY=$display xdotool windowfocus --sync "$window"
 DISPLAY=$display xdotool key Escape
 wait "$game" || kel_fail "the game resumed in the window ended with status $?"
-grep -qxF "$saved" "$KEL_WORK/window.log" || kel_fail "the game resumed in the window is not saved"
+grep -qxF "$(saved "$KEL_WORK/state-window")" "$KEL_WORK/window.log" || kel_fail "the game resumed in the window is not saved"
 
 # The same game played through without a stop.
 kel_game whole "$KEL_WORK/state-whole"

@@ -72,6 +72,6 @@ xdotool key Escape
 kel_window_gone
 wait "$game" || kel_fail "the game ended with status $?"
 # Nothing but the line that the game ended by Esc is saved.
-[ -z "$(grep -vxF 'The game is saved: kelvaranthos --resume continues it.' "$KEL_WORK/err")" ] ||
+[ -z "$(grep -vxF "The game is saved in $XDG_STATE_HOME/kelvaranthos: kelvaranthos --resume continues it." "$KEL_WORK/err")" ] ||
     kel_fail "the game wrote on standard error: $(cat "$KEL_WORK/err")"
 echo "window test passed"
