@@ -3,11 +3,14 @@
 #include "journal/GameEnd.h"
 #include "journal/KeyFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,30 +145,47 @@ void Fail(Journal& journal, std::string why) {
     CloseFile(journal.file);
 }
 
+} // namespace
+
+bool MoveUnfinishedAside(Journal& journal) {
+    if (!journal.failure.empty() || journal.lock < 0) {
+        return false;
+    }
+    const std::string path = UnfinishedPath(journal);
+    struct stat old {};
+    if (lstat(path.c_str(), &old) != 0) {
+        return true;
+    }
+    if (S_ISLNK(old.st_mode)) {
+        Fail(journal, LinkRefused(path));
+        return false;
+    }
+    if (!S_ISREG(old.st_mode)) {
+        Fail(journal, path + " is not a file");
+        return false;
+    }
+    if (old.st_size == 0) {
+        unlink(path.c_str()); // an empty file is no game
+        return true;
+    }
+    std::string why;
+    journal.movedAside =
+        MoveIntoGames(journal.folder, path, GameStamp(old.st_mtime), "-unfinished", why);
+    if (journal.movedAside.empty()) {
+        Fail(journal, why);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
 // The first key of a game: an unfinished game that is still there goes into games/ under
 // the time it was last written, and the new game gets a file of its own.
 bool StartFile(Journal& journal) {
     const std::string path = UnfinishedPath(journal);
-    struct stat old {};
-    if (lstat(path.c_str(), &old) == 0) {
-        if (S_ISLNK(old.st_mode)) {
-            Fail(journal, LinkRefused(path));
-            return false;
-        }
-        if (S_ISREG(old.st_mode) && old.st_size == 0) {
-            unlink(path.c_str()); // an empty file is no game
-        } else if (!S_ISREG(old.st_mode)) {
-            Fail(journal, path + " is not a file");
-            return false;
-        } else {
-            std::string why;
-            journal.movedAside =
-                MoveIntoGames(journal.folder, path, GameStamp(old.st_mtime), "-unfinished", why);
-            if (journal.movedAside.empty()) {
-                Fail(journal, why);
-                return false;
-            }
-        }
+    if (!MoveUnfinishedAside(journal)) {
+        return false;
     }
     journal.file = open(path.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, FileMode);
@@ -304,6 +324,36 @@ UnfinishedGame ReadJournalFile(const std::string& path) {
     close(descriptor);
     game.content = std::move(content);
     return game;
+}
+
+std::vector<std::string> KeptGameFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    const std::string games = folder + "/games";
+    if (folder.empty() || !CheckFolder(folder).empty() || !CheckFolder(games).empty()) {
+        return files;
+    }
+    DIR* listing = opendir(games.c_str());
+    if (listing == nullptr) {
+        return files;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string path = games + "/" + name;
+        struct stat status {};
+        if (name.size() > 5 && name.ends_with(".keys") && lstat(path.c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode)) {
+            files.push_back(path);
+        }
+    }
+    closedir(listing);
+    // The names begin with their sortable stamp; -2, -3 ... of one second sort after it.
+    std::sort(files.begin(), files.end(), std::greater<>());
+    return files;
+}
+
+std::time_t LastWritten(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
 }
 
 void ContinueJournal(Journal& journal, std::size_t kept) {

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -61,6 +62,12 @@ UnfinishedGame ReadUnfinished(const std::string& folder);
 // The same for a journal anywhere, one moved aside for instance.
 UnfinishedGame ReadJournalFile(const std::string& path);
 
+// The files of games/ (finished games and stopped ones moved aside), newest first.
+std::vector<std::string> KeptGameFiles(const std::string& folder);
+
+// When the file was last written; 0 when there is none.
+std::time_t LastWritten(const std::string& path);
+
 // Goes on with the unfinished game: its first `kept` bytes stay, what follows them goes,
 // and the keys read from now on are appended.
 void ContinueJournal(Journal& journal, std::size_t kept);
@@ -69,6 +76,10 @@ void ContinueJournal(Journal& journal, std::size_t kept);
 // after an unfinished one is moved aside, and `from` goes when it lies in the folder's
 // games/.
 void AdoptJournal(Journal& journal, const std::string& text, const std::string& from);
+
+// Moves a stopped game that is in unfinished.keys into games/, as STAMP-unfinished.keys
+// (`movedAside`); an empty one is removed. False, with `failure`, when it cannot.
+bool MoveUnfinishedAside(Journal& journal);
 
 // Appends a key; at Enter the line is ended and the file synced. The first key of a game
 // moves an unfinished game that is still there aside, into games/.

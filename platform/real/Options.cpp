@@ -58,6 +58,8 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
             return "--replay needs the name of a key file";
         }
         settings.replay = value;
+    } else if (name == "--games") {
+        settings.listGames = true;
     } else if (name == "--no-journal") {
         settings.journal = false;
     } else if (name == "--help") {

@@ -16,13 +16,14 @@ struct OptionSpec {
     std::string_view help;
 };
 
-inline constexpr std::array<OptionSpec, 9> ProgramOptions{{
+inline constexpr std::array<OptionSpec, 10> ProgramOptions{{
     {"--text", "", "start in the terminal; the window opens only when Tab asks for it"},
     {"--scale", "N", "draw each pixel of the window as N x N pixels (1-8)"},
     {"--fullscreen", "", "open the window full screen (Alt+Enter switches)"},
     {"--mute", "", "no sound"},
     {"--resume", "[FILE]", "continue the game that was stopped, or the one kept in FILE"},
-    {"--replay", "FILE", "play back the keys of FILE, a recorded game, at a pace to watch"},
+    {"--replay", "FILE", "play back FILE, a recorded game, at a pace to watch (or last, or N)"},
+    {"--games", "", "list the kept games, newest first, numbered for --replay N"},
     {"--no-journal", "", "keep no journal of the keys of this game"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
@@ -39,6 +40,7 @@ struct RealSettings {
     bool resume = false;
     std::string resumeFile; // a game moved aside, for --resume FILE
     std::string replay;     // the key file to play back, or empty
+    bool listGames = false;
 };
 
 enum class CommandAction { Run, ShowHelp, ShowVersion, Refuse };

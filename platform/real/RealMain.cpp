@@ -1,5 +1,6 @@
 #include "platform/real/RealMain.h"
 
+#include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
@@ -118,8 +119,50 @@ class FarewellKeyboard final : public Keyboard {
     std::string said = "-";
 };
 
+// A stopped game that a plain start offers to continue.
+struct Offer {
+    std::string when;    // "18 Dec 21:40"
+    std::string details; // "Ann, Bob; move 23 of 48"
+    JournalKeys journal;
+};
+
+enum class Answer { Continue, StartNew, Quit };
+
+// Asked before the title, on the display the game will use, with a console of its own: the
+// answer is no key of the game, and the game's own screens stay as they are.
+Answer AskToContinue(Platform& shown, const Offer& offer, Journal& journal) {
+    auto console = std::make_unique<Console>(shown);
+    try {
+        ClearScreen(*console);
+        PrintLine(*console, "An unfinished game from " + offer.when + " (" + offer.details + ").");
+        for (;;) {
+            const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
+            if (answer.empty() || answer == "Y" || answer == "YES") {
+                return Answer::Continue;
+            }
+            if (answer == "N" || answer == "NO") {
+                break;
+            }
+        }
+        if (MoveUnfinishedAside(journal)) {
+            // The folder and the name on lines of their own, so that neither is broken.
+            const std::size_t slash = journal.movedAside.rfind('/');
+            PrintLine(*console, "It is kept in " + journal.movedAside.substr(0, slash) + " as");
+            PrintLine(*console, journal.movedAside.substr(slash + 1) +
+                                    ": kelvaranthos --resume FILE continues it.");
+        } else {
+            PrintLine(*console, "It cannot be moved aside: " + journal.failure);
+        }
+        ReadLine(*console, "Press return to start a new game");
+        ClearScreen(*console);
+        return Answer::StartNew;
+    } catch (const ProgramEnded&) {
+        return Answer::Quit;
+    }
+}
+
 int Play(const RealSettings& settings, const GameProgram& program, Journal& journal,
-         const std::vector<std::string>& resumed) {
+         std::vector<std::string> resumed, const Offer* offer = nullptr) {
     bool endedByRules = false;
     std::string savedLine;
     // Said before the terminal opens, so that the player knows it from the first key.
@@ -128,7 +171,19 @@ int Play(const RealSettings& settings, const GameProgram& program, Journal& jour
         std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
                      saidAtStart.c_str());
     }
+    bool quit = false;
     const int status = RunShown(settings, [&](Platform& real) {
+        if (offer != nullptr) {
+            const Answer answer = AskToContinue(real, *offer, journal);
+            if (answer == Answer::Quit) {
+                quit = true;
+                return 0;
+            }
+            if (answer == Answer::Continue) {
+                ContinueJournal(journal, offer->journal.kept);
+                resumed = offer->journal.keys;
+            }
+        }
         JournalKeyboard recorder(real.keyboard, journal);
         FarewellKeyboard farewell(recorder, journal);
         Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
@@ -151,6 +206,13 @@ int Play(const RealSettings& settings, const GameProgram& program, Journal& jour
         return result;
     });
     SetSignalFarewell("");
+    if (quit) {
+        return status;
+    }
+    if (!journal.movedAside.empty()) {
+        std::fprintf(stderr, "kelvaranthos: the unfinished game was moved aside to %s\n",
+                     journal.movedAside.c_str());
+    }
     CloseGame(journal, endedByRules, savedLine, saidAtStart);
     return status;
 }
@@ -222,18 +284,77 @@ int Resume(const RealSettings& settings, const GameProgram& program) {
     return Play(settings, program, journal, journalKeys.keys);
 }
 
+// The keys of a journal, read as --resume reads it; nothing for one it cannot play.
+std::optional<JournalKeys> JournalOf(const std::string& path) {
+    const UnfinishedGame game = ReadJournalFile(path);
+    if (!game.content || !game.error.empty()) {
+        return std::nullopt;
+    }
+    try {
+        return ParseJournal(*game.content);
+    } catch (const KeyFileError&) {
+        return std::nullopt;
+    }
+}
+
+std::string BaseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+int ListGames(const ObservedProgram& observed) {
+    const std::vector<std::string> files = KeptGameFiles(Folder());
+    if (files.empty()) {
+        std::printf("No games are kept in %s/games.\n", Folder().c_str());
+        return 0;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::optional<JournalKeys> journal = JournalOf(files[i]);
+        std::string about = "cannot be read";
+        bool finished = false;
+        std::string seed;
+        if (journal) {
+            const GameSummary summary = DescribeGame(observed, journal->keys);
+            about = DescribeProgress(summary);
+            finished = summary.ended;
+            seed = summary.seed;
+        }
+        std::printf("%zu  %s  %s  seed %s  %s\n    %s\n", i + 1,
+                    StampText(BaseName(files[i])).c_str(), about.c_str(),
+                    seed.empty() ? "-" : seed.c_str(), finished ? "finished" : "unfinished",
+                    files[i].c_str());
+    }
+    return 0;
+}
+
+// --replay last and --replay N pick from the list of --games.
+std::string ReplayPath(const std::string& asked) {
+    const bool number = !asked.empty() && asked.size() < 6 &&
+                        asked.find_first_not_of("0123456789") == std::string::npos;
+    if (asked != "last" && !number) {
+        return asked;
+    }
+    const std::vector<std::string> files = KeptGameFiles(Folder());
+    const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
+    return index >= 1 && index <= files.size() ? files[index - 1] : "";
+}
+
 int Replay(const RealSettings& settings, const GameProgram& program) {
-    const std::optional<std::string> content = ReadKeyFileText(settings.replay);
+    const std::string path = ReplayPath(settings.replay);
+    if (path.empty()) {
+        std::fprintf(stderr, "kelvaranthos: there is no game %s in the list of --games\n",
+                     settings.replay.c_str());
+        return NothingToResumeStatus;
+    }
+    const std::optional<std::string> content = ReadKeyFileText(path);
     if (!content) {
-        std::fprintf(stderr, "kelvaranthos: cannot read %s\n", settings.replay.c_str());
+        std::fprintf(stderr, "kelvaranthos: cannot read %s\n", path.c_str());
         return BadKeysStatus;
     }
     std::vector<std::string> keys;
     try {
         keys = ParseKeyFile(*content);
     } catch (const KeyFileError& error) {
-        std::fprintf(stderr, "%s:%d: %s\n", settings.replay.c_str(), error.lineNumber,
-                     error.what());
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
         return BadKeysStatus;
     }
     return RunShown(settings, [&](Platform& real) {
@@ -247,7 +368,29 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 
 } // namespace
 
-int RunOnRealPlatform(int argc, char** argv, const GameProgram& program) {
+// The unfinished game that a plain start offers to continue: one whose keys lead to a prompt.
+std::optional<Offer> OfferOf(const std::string& folder, const GameProgram& program,
+                             const ObservedProgram& observed) {
+    const std::string path = folder + "/unfinished.keys";
+    std::optional<JournalKeys> journal = JournalOf(path);
+    if (!journal || journal->keys.empty() || WhereGameEnds(program, *journal)) {
+        return std::nullopt;
+    }
+    Offer offer;
+    offer.when = StampText(GameStamp(LastWritten(path)), false);
+    offer.details = DescribeProgress(DescribeGame(observed, journal->keys));
+    offer.journal = std::move(*journal);
+    return offer;
+}
+
+int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
+    const GameProgram program = [&](Platform& platform, const ConsoleHook& hook) {
+        return observed(platform, [&](Console& console, const GameState&) {
+            if (hook) {
+                hook(console);
+            }
+        });
+    };
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
     case CommandAction::ShowHelp:
@@ -270,11 +413,18 @@ int RunOnRealPlatform(int argc, char** argv, const GameProgram& program) {
     if (!settings.replay.empty()) {
         return Replay(settings, program);
     }
+    if (settings.listGames) {
+        return ListGames(observed);
+    }
     Journal journal;
+    std::optional<Offer> offer;
     if (settings.journal) {
         journal = OpenGameJournal(Folder());
+        if (journal.failure.empty()) {
+            offer = OfferOf(Folder(), program, observed);
+        }
     }
-    return Play(settings, program, journal, {});
+    return Play(settings, program, journal, {}, offer ? &*offer : nullptr);
 }
 
 } // namespace kel

@@ -4,6 +4,7 @@
 // the game's keys, the exit status. The game's entry and the platform's own test program
 // share it.
 
+#include "journal/GameSummary.h"
 #include "journal/Resume.h"
 #include "platform/Platform.h"
 
@@ -12,6 +13,6 @@ namespace kel {
 // Exit status: that of `program`; 0 after --help or --version; 1 when there is neither a
 // terminal nor a graphical display, or no unfinished game for --resume; 2 for a command
 // line that is not understood and for a key file that --resume or --replay cannot play.
-int RunOnRealPlatform(int argc, char** argv, const GameProgram& program);
+int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& program);
 
 } // namespace kel

@@ -7,7 +7,7 @@
 # end the game on its final standings. The finished game is kept in games/ as the keys
 # that were typed, and the transcript tool turns it into the golden's transcript, as it
 # does the journal of the same game played through without a stop. Without a terminal the
-# game is resumed in its window.
+# game is resumed in its window. A plain start with a stopped game asks whether to continue it.
 . "$(dirname "$0")/journal_lib.sh"
 golden="$goldens/game_four_players.keys"
 last=$(wc -l <"$golden")
@@ -117,6 +117,74 @@ DISPLAY=$display xdotool windowfocus --sync "$window"
 DISPLAY=$display xdotool key Escape
 wait "$game" || kel_fail "the game resumed in the window ended with status $?"
 grep -qxF "$(saved "$KEL_WORK/state-window")" "$KEL_WORK/window.log" || kel_fail "the game resumed in the window is not saved"
+
+# At the final standings the game has ended by its rules: Esc, or the window's close after
+# Tab Tab, keeps it with the finished games and says nothing of resuming.
+for stop in esc window; do
+    state="$KEL_WORK/state-end-$stop"
+    mkdir -p "$state/kelvaranthos"
+    head -n $((last - 1)) "$golden" >"$state/kelvaranthos/unfinished.keys"
+    if [ "$stop" = esc ]; then
+        kel_game "end-$stop" "$state" --resume
+        kel_wait_for_screen "$KEL_WORK/final.screen"
+        kel_keys Escape
+    else
+        KEL_GAME_DISPLAY=$display kel_game "end-$stop" "$state" --resume --text
+        kel_wait_for_screen "$KEL_WORK/final.screen"
+        kel_keys Tab Tab
+        DISPLAY=$display "$close_window" "$(DISPLAY=$display kel_wait_window)"
+    fi
+    [ "$(kel_status "end-$stop")" = 0 ] || kel_fail "end-$stop: status $(cat "$KEL_WORK/end-$stop.status")"
+    kept=$(cd "$state/kelvaranthos/games" 2>/dev/null && ls)
+    [[ $kept =~ ^[0-9]{8}-[0-9]{6}\.keys$ ]] && [ ! -e "$state/kelvaranthos/unfinished.keys" ] &&
+        cmp -s <(head -n $((last - 1)) "$state/kelvaranthos/games/$kept") <(head -n $((last - 1)) "$golden") &&
+        [ ! -s "$KEL_WORK/end-$stop.log" ] ||
+        kel_fail "end-$stop: kept $kept; the game says: $(cat "$KEL_WORK/end-$stop.log")"
+done
+
+# A plain start with an unfinished game asks before the title. Y continues it where it
+# stopped; N moves it aside, says where, and starts a new game; --resume FILE continues
+# the one moved aside.
+ask="$KEL_WORK/state-ask"
+asked="An unfinished game from 18 Dec 21:40 (Bo, Maximilian, Cy, Di; move 4 of 48)."
+{ head -n 11 "$golden"; printf '\\-\n'; } >"$KEL_WORK/ask.keys"
+kel_expected_screen "$KEL_WORK/ask.keys" "$KEL_WORK/ask.screen"
+stopped_game() {
+    mkdir -p "$ask/kelvaranthos"
+    head -n 11 "$golden" >"$ask/kelvaranthos/unfinished.keys"
+    touch -d '2026-12-18 21:40' "$ask/kelvaranthos/unfinished.keys"
+}
+stopped_game
+kel_game ask-yes "$ask"
+kel_wait_row 0 "$asked"
+kel_wait_row 1 "Continue it (Y/n) ?"
+kel_keys y Enter
+kel_wait_for_screen "$KEL_WORK/ask.screen"
+kel_keys Escape
+[ "$(kel_status ask-yes)" = 0 ] && grep -qxF "$(saved "$ask" "--text ")" "$KEL_WORK/ask-yes.log" &&
+    cmp -s "$ask/kelvaranthos/unfinished.keys" <(head -n 11 "$golden") && [ ! -e "$ask/kelvaranthos/games" ] ||
+    kel_fail "Y did not continue the game: $(cat "$KEL_WORK/ask-yes.log")"
+
+stopped_game
+aside="$ask/kelvaranthos/games/20261218-214000-unfinished.keys"
+kel_game ask-no "$ask"
+kel_wait_row 0 "$asked"
+kel_keys n Enter
+kel_wait_row 2 "It is kept in $ask/kelvaranthos/games as"
+kel_wait_row 3 "20261218-214000-unfinished.keys: kelvaranthos --resume FILE continues it."
+kel_keys Enter
+kel_wait_row 4 "$KEL_SEED_PROMPT"
+kel_keys Escape
+[ "$(kel_status ask-no)" = 0 ] && cmp -s "$aside" <(head -n 11 "$golden") &&
+    [ ! -e "$ask/kelvaranthos/unfinished.keys" ] &&
+    grep -qxF "kelvaranthos: the unfinished game was moved aside to $aside" "$KEL_WORK/ask-no.log" ||
+    kel_fail "N did not move the game aside: $(cat "$KEL_WORK/ask-no.log")"
+kel_game ask-file "$ask" --resume "$aside"
+kel_wait_for_screen "$KEL_WORK/ask.screen"
+kel_keys Escape
+[ "$(kel_status ask-file)" = 0 ] && [ ! -e "$aside" ] &&
+    cmp -s "$ask/kelvaranthos/unfinished.keys" <(head -n 11 "$golden") ||
+    kel_fail "--resume FILE did not continue the game moved aside: $(cat "$KEL_WORK/ask-file.log")"
 
 # The same game played through without a stop.
 kel_game whole "$KEL_WORK/state-whole"
