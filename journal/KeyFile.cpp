@@ -37,13 +37,13 @@ std::string Byte(int code) {
 struct Reading {
     bool journal = false;
     JournalKeys result;
-    std::vector<std::size_t> starts; // where each key's text begins in the content
+    std::size_t lastStart = 0; // where the last key's text begins in the content
 };
 
 void Add(Reading& reading, std::string key, int lineNumber, std::size_t start) {
     reading.result.keys.push_back(std::move(key));
     reading.result.lines.push_back(lineNumber);
-    reading.starts.push_back(start);
+    reading.lastStart = start;
 }
 
 // An escape cut short by the end of a journal's unended last line: a backslash, or \x or
@@ -169,12 +169,11 @@ Reading Read(const std::string& content, bool journal) {
         }
         const std::size_t keysEnd = ReadLine(content, start, stop, unended, lineNumber, reading);
         reading.result.kept = unended ? keysEnd : std::min(stop + 1, content.size());
-        if (unended && !reading.result.keys.empty() && reading.starts.back() >= start &&
+        if (unended && !reading.result.keys.empty() && reading.lastStart >= start &&
             IsBreakKey(reading.result.keys.back())) {
-            reading.result.kept = reading.starts.back();
+            reading.result.kept = reading.lastStart;
             reading.result.keys.pop_back();
             reading.result.lines.pop_back();
-            reading.starts.pop_back();
         }
         start = stop + 1;
         ++lineNumber;

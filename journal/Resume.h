@@ -36,7 +36,12 @@ struct Handover {
 
     HeadlessPlatform quiet;
     Platform& live;
-    std::deque<std::string> keys;
+    // The journal's keys, read in place: a journal of many megabytes is not copied.
+    const std::vector<std::string>& keys;
+    std::size_t next = 0;
+    // The game began in the terminal, its window refused at first (--text): the replay sees
+    // that refusal too, so that the display states its Tabs stepped through are the same.
+    bool refuseFirstGraphics = false;
     Console* console = nullptr;
     bool handedOver = false;
     bool redrawPending = false;
@@ -106,7 +111,11 @@ class HandoverSpeaker final : public Speaker {
 
 class ResumingPlatform {
   public:
-    ResumingPlatform(Platform& live, const std::vector<std::string>& keys) : state(live, keys) {}
+    ResumingPlatform(Platform& live, const std::vector<std::string>& keys,
+                     bool startedInText = false)
+        : state(live, keys) {
+        state.refuseFirstGraphics = startedInText;
+    }
     ResumingPlatform(const ResumingPlatform&) = delete;
     ResumingPlatform& operator=(const ResumingPlatform&) = delete;
 
@@ -114,6 +123,7 @@ class ResumingPlatform {
     // Given to the program as its hook: the console that is to be drawn again at the handover.
     void Attach(Console& console) { state.console = &console; }
     bool HandedOver() const { return state.handedOver; }
+    std::size_t KeysRead() const { return state.next; }
 
   private:
     Handover state;

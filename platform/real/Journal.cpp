@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@ namespace {
 constexpr mode_t FolderMode = 0700; // the names the players type are theirs
 constexpr mode_t FileMode = 0600;
 constexpr int MostClashes = 1000; // games ended in the same second
+constexpr const char* DisplaySuffix = ".display";
+constexpr std::string_view StartedInTextMark = "text\n";
+constexpr std::string_view StartedInWindowMark = "window\n";
 
 std::string Why(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
@@ -123,6 +127,11 @@ std::string MoveIntoGames(const std::string& folder, const std::string& from,
         const std::string to = games + "/" + stamp + suffix + again + ".keys";
         if (link(from.c_str(), to.c_str()) == 0) {
             unlink(from.c_str());
+            // A stopped game's mark goes with it, to be resumed; a finished one needs none.
+            const std::string display = from + DisplaySuffix;
+            if (suffix.empty() || link(display.c_str(), (to + DisplaySuffix).c_str()) == 0) {
+                unlink(display.c_str());
+            }
             SyncFolder(games);
             SyncFolder(folder);
             return to;
@@ -187,17 +196,41 @@ bool StartFile(Journal& journal) {
     if (!MoveUnfinishedAside(journal)) {
         return false;
     }
+    unlink((path + DisplaySuffix).c_str()); // a mark left by a game that is gone
     journal.file = open(path.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, FileMode);
     if (journal.file < 0) {
         Fail(journal, OpenWhy("cannot make", path));
         return false;
     }
+    const std::string display = path + DisplaySuffix;
+    const int mark =
+        open(display.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, FileMode);
+    if (mark >= 0) {
+        WriteAll(mark,
+                 std::string(journal.startedInText ? StartedInTextMark : StartedInWindowMark));
+        close(mark);
+    }
     SyncFolder(journal.folder);
     return true;
 }
 
 } // namespace
+
+std::optional<bool> StartedInText(const std::string& journalPath) {
+    const int mark = open((journalPath + DisplaySuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (mark < 0) {
+        return std::nullopt;
+    }
+    char text[8] = {};
+    const ssize_t got = read(mark, text, sizeof text);
+    close(mark);
+    const std::string_view said(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (said == StartedInTextMark || said == StartedInWindowMark) {
+        return said == StartedInTextMark;
+    }
+    return std::nullopt;
+}
 
 std::string JournalFolder(const char* stateHome, const char* home) {
     if (stateHome != nullptr && stateHome[0] == '/') {
@@ -373,6 +406,7 @@ void ContinueJournal(Journal& journal, std::size_t kept) {
 }
 
 void AdoptJournal(Journal& journal, const std::string& text, const std::string& from) {
+    journal.startedInText = StartedInText(from).value_or(false);
     if (!journal.failure.empty() || journal.lock < 0 || !StartFile(journal)) {
         return;
     }
@@ -387,6 +421,7 @@ void AdoptJournal(Journal& journal, const std::string& text, const std::string& 
     if (real != nullptr && games != nullptr &&
         std::string(real).rfind(std::string(games) + "/", 0) == 0) {
         unlink(real);
+        unlink((std::string(real) + DisplaySuffix).c_str());
         SyncFolder(games);
     }
     std::free(real);
@@ -452,6 +487,9 @@ std::string JournalKeyboard::PollKey() {
     // Esc as the very first key is a game of nothing: it starts no journal, and it leaves
     // an unfinished game where it is.
     if (readAny || !IsBreakKey(key)) {
+        if (kept.file < 0 && watched != nullptr) {
+            kept.startedInText = watched->graphicsActive == 0;
+        }
         RecordKey(kept, key);
     }
     readAny = true;

@@ -7,6 +7,8 @@
 //   games/YYYYMMDD-HHMMSS.keys          a game that ended by its rules, at that local time
 //   games/YYYYMMDD-HHMMSS-unfinished.keys  a stopped game that a new game moved aside
 //   lock                                held by the program that writes the journal
+//   FILE.display                        beside a stopped game: the display it began on
+// None of them is ever opened through a symbolic link.
 // The journal never stops the game: a failure is noted, the journal stops, and the game
 // plays on.
 
@@ -35,14 +37,20 @@ struct Journal {
     ~Journal();
 
     std::string folder;
-    int lock = -1;           // the lock file, held for the whole game
-    int file = -1;           // unfinished.keys, from the first key of the game on
-    std::string failure;     // why the game is not saved; empty while it is
-    std::size_t written = 0; // the bytes of the game in its file
-    bool finished = false;   // the game ended by its rules and is kept in games/
-    std::string keptAs;      // the finished game's file
-    std::string movedAside;  // where the first key moved a stopped game, if it did
+    int lock = -1;              // the lock file, held for the whole game
+    int file = -1;              // unfinished.keys, from the first key of the game on
+    std::string failure;        // why the game is not saved; empty while it is
+    std::size_t written = 0;    // the bytes of the game in its file
+    bool finished = false;      // the game ended by its rules and is kept in games/
+    std::string keptAs;         // the finished game's file
+    std::string movedAside;     // where the first key moved a stopped game, if it did
+    bool startedInText = false; // the first key was read in the terminal
 };
+
+// Beside a journal, FILE.display says whether its game began in the terminal ("text") or
+// the window: the Tabs in its keys switch displays from there. The key file itself stays
+// as the keys were typed. Nothing when there is no such mark (a journal made by hand).
+std::optional<bool> StartedInText(const std::string& journalPath);
 
 std::string UnfinishedPath(const Journal& journal);
 

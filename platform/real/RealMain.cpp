@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kel {
@@ -38,8 +39,12 @@ std::string SavedMessage(const Journal& journal, const Console* console) {
 
 // Runs the program on the real platform, which is given back (the terminal restored, the
 // window closed) before this returns. `run` gets the real platform and gives the status.
-int RunShown(const RealSettings& settings, const std::function<int(Platform&)>& run) {
+int RunShown(const RealSettings& settings, const std::function<int(Platform&)>& run,
+             const std::string& titleNote = {}) {
     auto real = std::make_unique<RealPlatform>(settings);
+    if (!titleNote.empty()) {
+        real->NoteInTitle(titleNote);
+    }
     if (!real->CanShowAnything()) {
         std::fputs(NoDisplayMessage, stderr);
         return NoDisplayStatus;
@@ -121,6 +126,7 @@ class FarewellKeyboard final : public Keyboard {
 
 // A stopped game that a plain start offers to continue.
 struct Offer {
+    bool startedInText = false;
     std::string when;    // "18 Dec 21:40"
     std::string details; // "Ann, Bob; move 23 of 48"
     JournalKeys journal;
@@ -128,12 +134,40 @@ struct Offer {
 
 enum class Answer { Continue, StartNew, Quit };
 
+// The window is refused to the question when the game is to begin in the terminal, and the
+// platform's own refusal is left for the game's console.
+class QuestionGraphics final : public GraphicsDisplay {
+  public:
+    QuestionGraphics(GraphicsDisplay& display, bool refuse) : shown(display), refused(refuse) {}
+    bool SetGraphicsMode() override { return !refused && shown.SetGraphicsMode(); }
+    void Clear(int colour) override { shown.Clear(colour); }
+    void FillRect(int x0, int y0, int x1, int y1, int colour) override {
+        shown.FillRect(x0, y0, x1, y1, colour);
+    }
+    void SetPixel(int x, int y, int colour) override { shown.SetPixel(x, y, colour); }
+    void SetPixelRow(int x, int y, unsigned bits, int colour) override {
+        shown.SetPixelRow(x, y, bits, colour);
+    }
+    void DrawCell(int x, int y, const std::array<std::uint8_t, 16>& rows, int ink,
+                  int paper) override {
+        shown.DrawCell(x, y, rows, ink, paper);
+    }
+    void Present() override { shown.Present(); }
+
+  private:
+    GraphicsDisplay& shown;
+    bool refused;
+};
+
 // Asked before the title, on the display the game will use, with a console of its own: the
 // answer is no key of the game, and the game's own screens stay as they are.
-Answer AskToContinue(Platform& shown, const Offer& offer, Journal& journal) {
+Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, Journal& journal) {
+    QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
+    Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
     auto console = std::make_unique<Console>(shown);
     try {
-        ClearScreen(*console);
+        LoadGlyphFont(*console);
+        StartConsole(*console); // the display chosen as the game's own console chooses it
         PrintLine(*console, "An unfinished game from " + offer.when + " (" + offer.details + ").");
         for (;;) {
             const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
@@ -162,7 +196,9 @@ Answer AskToContinue(Platform& shown, const Offer& offer, Journal& journal) {
 }
 
 int Play(const RealSettings& settings, const GameProgram& program, Journal& journal,
-         std::vector<std::string> resumed, const Offer* offer = nullptr) {
+         const std::vector<std::string>& replayed, bool startedInText,
+         const Offer* offer = nullptr) {
+    const std::vector<std::string>* resumed = &replayed; // no copy of a large journal
     bool endedByRules = false;
     std::string savedLine;
     // Said before the terminal opens, so that the player knows it from the first key.
@@ -172,39 +208,48 @@ int Play(const RealSettings& settings, const GameProgram& program, Journal& jour
                      saidAtStart.c_str());
     }
     bool quit = false;
-    const int status = RunShown(settings, [&](Platform& real) {
-        if (offer != nullptr) {
-            const Answer answer = AskToContinue(real, *offer, journal);
-            if (answer == Answer::Quit) {
-                quit = true;
-                return 0;
+    const int status = RunShown(
+        settings,
+        [&](Platform& real) {
+            if (offer != nullptr) {
+                const Answer answer = AskToContinue(real, settings.textFirst, *offer, journal);
+                if (answer == Answer::Quit) {
+                    quit = true;
+                    return 0;
+                }
+                if (answer == Answer::Continue) {
+                    ContinueJournal(journal, offer->journal.kept);
+                    resumed = &offer->journal.keys;
+                    startedInText = offer->startedInText;
+                    if (settings.textFirst && real.text.Exists()) {
+                        // The resumed game's Tabs choose its display, not --text: the platform's
+                        // one refusal of the window is spent here, where it opens nothing.
+                        real.graphics.SetGraphicsMode();
+                    }
+                }
             }
-            if (answer == Answer::Continue) {
-                ContinueJournal(journal, offer->journal.kept);
-                resumed = offer->journal.keys;
+            JournalKeyboard recorder(real.keyboard, journal);
+            FarewellKeyboard farewell(recorder, journal);
+            Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
+            const auto watch = [&](Console& console) {
+                recorder.Watch(console);
+                farewell.Watch(console);
+            };
+            int result = 0;
+            if (resumed->empty()) { // a new game, or one stopped before its first Enter was synced
+                result = program(live, watch);
+            } else {
+                ResumingPlatform resuming(live, *resumed, startedInText);
+                result = program(resuming.Bundle(), [&](Console& console) {
+                    resuming.Attach(console);
+                    watch(console);
+                });
             }
-        }
-        JournalKeyboard recorder(real.keyboard, journal);
-        FarewellKeyboard farewell(recorder, journal);
-        Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
-        const auto watch = [&](Console& console) {
-            recorder.Watch(console);
-            farewell.Watch(console);
-        };
-        int result = 0;
-        if (resumed.empty()) { // a new game, or one stopped before its first Enter was synced
-            result = program(live, watch);
-        } else {
-            ResumingPlatform resuming(live, resumed);
-            result = program(resuming.Bundle(), [&](Console& console) {
-                resuming.Attach(console);
-                watch(console);
-            });
-        }
-        endedByRules = recorder.EndedByRules();
-        savedLine = farewell.SavedLine();
-        return result;
-    });
+            endedByRules = recorder.EndedByRules();
+            savedLine = farewell.SavedLine();
+            return result;
+        },
+        saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart);
     SetSignalFarewell("");
     if (quit) {
         return status;
@@ -217,33 +262,60 @@ int Play(const RealSettings& settings, const GameProgram& program, Journal& jour
     return status;
 }
 
-int Resume(const RealSettings& settings, const GameProgram& program) {
+// Why --resume cannot go on: said on standard error, and, when there is no terminal to read
+// it (the desktop's "Continue the last game"), on a screen of the window that says how to go
+// on. Gives the status, or 0 when the player chose to start a new game there.
+int Refuse(const RealSettings& settings, int status, const std::string& message, bool& startNew) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        return status;
+    }
+    auto real = std::make_unique<RealPlatform>(settings);
+    if (!real->CanShowAnything()) {
+        return status; // nowhere to say more than the line above
+    }
+    auto console = std::make_unique<Console>(real->Bundle());
+    try {
+        LoadGlyphFont(*console);
+        StartConsole(*console);
+        PrintLine(*console, "The last game cannot be continued:");
+        PrintLine(*console, "");
+        PrintLine(*console, message);
+        PrintLine(*console, "");
+        PrintLine(*console, "Esc closes the window.");
+        ReadLine(*console, "Press return to start a new game");
+        startNew = true;
+    } catch (const ProgramEnded&) {
+    }
+    return startNew ? 0 : status;
+}
+
+int Resume(const RealSettings& settings, const GameProgram& program, bool& startNew) {
     const std::string folder = Folder();
     // A game moved aside is resumed from its own file, which becomes the unfinished game.
     const bool ownFile = !settings.resumeFile.empty();
     const std::string path = ownFile ? settings.resumeFile : folder + "/unfinished.keys";
     const UnfinishedGame game = ownFile ? ReadJournalFile(path) : ReadUnfinished(folder);
     if (!game.error.empty()) {
-        std::fprintf(stderr, "kelvaranthos: %s\n", game.error.c_str());
-        return BadKeysStatus;
+        return Refuse(settings, BadKeysStatus, "kelvaranthos: " + game.error, startNew);
     }
     if (!game.content) {
-        std::fputs(ownFile ? ("kelvaranthos: there is no journal " + path + "\n").c_str()
-                           : "kelvaranthos: there is no unfinished game to resume\n",
-                   stderr);
-        return NothingToResumeStatus;
+        return Refuse(settings, NothingToResumeStatus,
+                      ownFile ? "kelvaranthos: there is no journal " + path
+                              : "kelvaranthos: there is no unfinished game to resume",
+                      startNew);
     }
     if (game.content->empty()) {
-        std::fprintf(stderr, "kelvaranthos: %s is empty: there is nothing to resume\n",
-                     path.c_str());
-        return NothingToResumeStatus;
+        return Refuse(settings, NothingToResumeStatus,
+                      "kelvaranthos: " + path + " is empty: there is nothing to resume", startNew);
     }
     JournalKeys journalKeys;
     try {
         journalKeys = ParseJournal(*game.content);
     } catch (const KeyFileError& error) {
-        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
-        return BadKeysStatus;
+        return Refuse(settings, BadKeysStatus,
+                      path + ":" + std::to_string(error.lineNumber) + ": " + error.what(),
+                      startNew);
     }
     if (journalKeys.droppedLine > 0) {
         std::fprintf(stderr,
@@ -253,9 +325,10 @@ int Resume(const RealSettings& settings, const GameProgram& program) {
     }
     const std::optional<JournalEnd> end = WhereGameEnds(program, journalKeys);
     if (end && (ownFile || end->byBreakKey)) {
-        std::fprintf(stderr, "%s:%d: the game ends at this key: there is nothing to resume\n",
-                     path.c_str(), end->line);
-        return BadKeysStatus;
+        return Refuse(settings, BadKeysStatus,
+                      path + ":" + std::to_string(end->line) +
+                          ": the game ends at this key: there is nothing to resume",
+                      startNew);
     }
     Journal journal;
     if (settings.journal) {
@@ -268,9 +341,11 @@ int Resume(const RealSettings& settings, const GameProgram& program) {
         const std::string kept =
             journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
         if (kept.empty()) {
-            std::fprintf(stderr, "%s:%d: the game ends at this key, and it cannot be kept: %s\n",
-                         path.c_str(), end->line, journal.failure.c_str());
-            return BadKeysStatus;
+            return Refuse(
+                settings, BadKeysStatus,
+                path + ":" + std::to_string(end->line) +
+                    ": the game ends at this key, and it cannot be kept: " + journal.failure,
+                startNew);
         }
         std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n",
                      path.c_str(), kept.c_str());
@@ -281,7 +356,12 @@ int Resume(const RealSettings& settings, const GameProgram& program) {
     } else {
         ContinueJournal(journal, journalKeys.kept);
     }
-    return Play(settings, program, journal, journalKeys.keys);
+    // The game comes back on the display it was on: its keys' Tabs go from the display it
+    // began on, whatever this start asks for.
+    RealSettings resumed = settings;
+    resumed.textFirst = false;
+    return Play(resumed, program, journal, journalKeys.keys,
+                StartedInText(path).value_or(settings.textFirst));
 }
 
 // The keys of a journal, read as --resume reads it; nothing for one it cannot play.
@@ -377,6 +457,7 @@ std::optional<Offer> OfferOf(const std::string& folder, const GameProgram& progr
         return std::nullopt;
     }
     Offer offer;
+    offer.startedInText = StartedInText(path).value_or(false);
     offer.when = StampText(GameStamp(LastWritten(path)), false);
     offer.details = DescribeProgress(DescribeGame(observed, journal->keys));
     offer.journal = std::move(*journal);
@@ -408,7 +489,11 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     }
     const RealSettings& settings = line.settings;
     if (settings.resume) {
-        return Resume(settings, program);
+        bool startNew = false;
+        const int status = Resume(settings, program, startNew);
+        if (!startNew) {
+            return status;
+        }
     }
     if (!settings.replay.empty()) {
         return Replay(settings, program);
@@ -424,7 +509,7 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
             offer = OfferOf(Folder(), program, observed);
         }
     }
-    return Play(settings, program, journal, {}, offer ? &*offer : nullptr);
+    return Play(settings, program, journal, {}, false, offer ? &*offer : nullptr);
 }
 
 } // namespace kel

@@ -6,6 +6,7 @@
 // When the program ends the final screen is printed on the terminal's normal screen, where
 // it stays readable above the shell's prompt.
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <string>
@@ -66,6 +67,11 @@ class Terminal {
     // key is waiting (at once when one already is).
     void WaitForInput(double seconds, bool untilKey);
     bool HasKey() const { return !keys.empty(); }
+    // Esc or Ctrl-C (or the window's close) waits among the keys not yet taken.
+    bool HasBreakKey() const {
+        return std::any_of(keys.begin(), keys.end(),
+                           [](const std::string& key) { return key == "\x1b" || key == "\x03"; });
+    }
     std::string TakeKey();
 
     // The terminal bell, where there is a terminal.

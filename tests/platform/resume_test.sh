@@ -19,6 +19,13 @@ kel_xvfb 1024x768x24
 display=$DISPLAY
 unset DISPLAY
 
+# look: the window (at X, Y, scale 1) shows the move prompt.
+look() {
+    DISPLAY=$display kel_shot "$KEL_WORK/shot.png"
+    kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
+    kel_expect_text "$KEL_WORK/frame.png" 18 0 "What is your move ?" "$glyphs"
+}
+
 # finish NAME STATE LINE REST: types REST (the rest of line LINE) and the lines after it,
 # and checks the final standings and the kept game.
 finish() {
@@ -105,11 +112,6 @@ DISPLAY=$display XDG_STATE_HOME="$KEL_WORK/state-window" "$program" --resume --s
 game=$!
 window=$(DISPLAY=$display kel_wait_window)
 eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
-look() {
-    DISPLAY=$display kel_shot "$KEL_WORK/shot.png"
-    kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
-    kel_expect_text "$KEL_WORK/frame.png" 18 0 "What is your move ?" "$glyphs"
-}
 kel_retry "$KEL_WAIT" 0.2 look
 kel_expect_text "$KEL_WORK/frame.png" 14 0 "Cy, here are your legal moves for this turn" "$glyphs"
 kel_expect_text "$KEL_WORK/frame.png" 10 11 "8  .  .  .  .  .  .  .  .  .  A  A  ." "$glyphs"
@@ -117,6 +119,37 @@ DISPLAY=$display xdotool windowfocus --sync "$window"
 DISPLAY=$display xdotool key Escape
 wait "$game" || kel_fail "the game resumed in the window ended with status $?"
 grep -qxF "$(saved "$KEL_WORK/state-window")" "$KEL_WORK/window.log" || kel_fail "the game resumed in the window is not saved"
+
+# Esc during the pause before the first move (about three seconds) ends the game at once:
+# the pause reads no keys, and once took its full length before the Esc was seen.
+kel_game pause-esc "$KEL_WORK/state-pause-esc"
+kel_type_lines "$golden" 1 7
+kel_wait_screen 'Now I will decide who goes first'
+started=$(date +%s%N)
+kel_keys Escape
+[ "$(kel_status pause-esc)" = 0 ] || kel_fail "pause-esc: the game did not end with status 0"
+waited=$((($(date +%s%N) - started) / 1000000))
+[ "$waited" -lt 2000 ] || kel_fail "Esc during a pause took $waited ms to end the game"
+kel_screen | grep -qx Break || kel_fail "Esc during a pause did not break the game"
+
+# A game begun with --text and switched to the window with Tab Tab comes back in the
+# window, even when --resume is given no --text; Tab Tab then takes it to the terminal.
+state="$KEL_WORK/state-tabbed"
+KEL_GAME_DISPLAY=$display kel_game tabbed "$state" --text --scale 1
+kel_type_lines "$golden" 1 11
+kel_wait_for_screen "$KEL_WORK/move.screen"
+kel_keys Tab Tab
+DISPLAY=$display "$close_window" "$(DISPLAY=$display kel_wait_window)"
+[ "$(kel_status tabbed)" = 0 ] || kel_fail "tabbed: the game did not end with status 0"
+KEL_GAME_DISPLAY=$display kel_game tabbed-resumed "$state" --resume --scale 1
+window=$(DISPLAY=$display kel_wait_window)
+eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+kel_retry "$KEL_WAIT" 0.2 look
+DISPLAY=$display xdotool windowfocus --sync "$window"
+DISPLAY=$display xdotool key Tab Tab
+kel_wait_for_screen "$KEL_WORK/move.screen"
+kel_keys Escape
+[ "$(kel_status tabbed-resumed)" = 0 ] || kel_fail "tabbed-resumed: the game did not end with status 0"
 
 # At the final standings the game has ended by its rules: Esc, or the window's close after
 # Tab Tab, keeps it with the finished games and says nothing of resuming.
@@ -185,6 +218,26 @@ kel_keys Escape
 [ "$(kel_status ask-file)" = 0 ] && [ ! -e "$aside" ] &&
     cmp -s "$ask/kelvaranthos/unfinished.keys" <(head -n 11 "$golden") ||
     kel_fail "--resume FILE did not continue the game moved aside: $(cat "$KEL_WORK/ask-file.log")"
+
+# Without a terminal (the desktop's "Continue the last game") --resume says in the window
+# why it cannot go on; Esc closes it with the status of the refusal.
+DISPLAY=$display XDG_STATE_HOME="$KEL_WORK/state-none" "$program" --resume --scale 1 --mute \
+    </dev/null >/dev/null 2>"$KEL_WORK/none.log" &
+game=$!
+window=$(DISPLAY=$display kel_wait_window)
+eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+refusal() {
+    DISPLAY=$display kel_shot "$KEL_WORK/shot.png"
+    kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
+    kel_expect_text "$KEL_WORK/frame.png" 0 0 "The last game cannot be continued:" "$glyphs"
+}
+kel_retry "$KEL_WAIT" 0.2 refusal
+kel_expect_text "$KEL_WORK/frame.png" 2 0 "kelvaranthos: there is no unfinished game to resume" "$glyphs"
+DISPLAY=$display xdotool windowfocus --sync "$window"
+DISPLAY=$display xdotool key Escape
+status=0
+wait "$game" || status=$?
+[ "$status" = 1 ] || kel_fail "the refusal in the window ended with status $status"
 
 # The same game played through without a stop.
 kel_game whole "$KEL_WORK/state-whole"
