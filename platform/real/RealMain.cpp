@@ -102,7 +102,12 @@ class FarewellKeyboard final : public Keyboard {
         }
         return key;
     }
-    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+    // Also before each wait: a switch of display made by the last key is done by then, and a
+    // lost display gives no key to say it with.
+    void WaitForKey(double maxSeconds) override {
+        Say();
+        inner.WaitForKey(maxSeconds);
+    }
     void Watch(const Console& console) { watched = &console; }
     // As of the last key: the console is gone once the program has returned.
     const std::string& SavedLine() const { return saved; }

@@ -1,5 +1,6 @@
 #include "platform/real/RealPlatform.h"
 
+#include "platform/real/LostDisplay.h"
 #include "platform/sdl/Quietly.h"
 
 #include <chrono>
@@ -58,6 +59,8 @@ bool RealGraphics::SetGraphicsMode() {
     if (!devices.window.Show(devices.settings.scale, devices.settings.fullscreen)) {
         return false;
     }
+    // Once the window is up, so that no handler of the video library's replaces this one.
+    HandleLostDisplayAsClosedWindow();
     devices.terminal.Suspend(); // the terminal is left alone while the window shows the game
     devices.shown = ShownOn::Window;
     devices.windowWasShown = true;

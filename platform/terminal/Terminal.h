@@ -32,6 +32,10 @@ bool TerminalFits(int rows, int columns);
 // back (with its line end); the empty text for nothing.
 void SetSignalFarewell(const std::string& line);
 
+// Gives the terminal back and says the farewell, as a signal would, then ends the program
+// with `status`: for an end that leaves no way back into the program (a lost display).
+[[noreturn]] void EndWithFarewell(int status);
+
 // The row of the buffer shown on the terminal's first row: 0, or 1 on a 24-row terminal
 // while the console cursor is on the last row.
 int FirstVisibleRow(int terminalRows, int cursorRow);

@@ -2,8 +2,9 @@
 # A game stopped anywhere is resumed on the screen where it stopped. The four-player golden
 # game is stopped during the set-up, at a move prompt, in the middle of a share order,
 # during the pause before the first move and after a merger announcement, by Esc,
-# kill -9, SIGHUP and the window's close; `--resume` shows the same screen as before the
-# stop (after the pause: the prompt that follows it), and the rest of the golden's keys
+# kill -9, SIGHUP, the window's close and its lost X connection (xkill); `--resume` shows
+# the same screen as before the stop (after the pause: the prompt that follows it), and the
+# rest of the golden's keys
 # end the game on its final standings. The finished game is kept in games/ as the keys
 # that were typed, and the transcript tool turns it into the golden's transcript, as it
 # does the journal of the same game played through without a stop. Without a terminal the
@@ -56,7 +57,7 @@ stop_case() {
     { head -n "$lines" "$golden"; printf '%s\\-\n' "$partial"; } >"$KEL_WORK/$name.keys"
     kel_expected_screen "$KEL_WORK/$name.keys" "$KEL_WORK/$name.screen"
 
-    if [ "$stop" = window ]; then
+    if [ "$stop" = window ] || [ "$stop" = xkill ]; then
         KEL_GAME_DISPLAY=$display kel_game "$name" "$state" --text
     else
         kel_game "$name" "$state"
@@ -78,12 +79,16 @@ stop_case() {
         kel_keys Tab Tab
         DISPLAY=$display "$close_window" "$(DISPLAY=$display kel_wait_window)"
         ;;
+    xkill) # the window's connection to the X server is cut: a closed window too
+        kel_keys Tab Tab
+        DISPLAY=$display xkill -id "$(DISPLAY=$display kel_wait_window)" >/dev/null
+        ;;
     esac
     status=$(kel_status "$name")
     case $stop in
     esc) [ "$status" = 0 ] && grep -qxF "$(saved "$state" "--text ")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: status $status, and no line that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
-    window) [ "$status" = 0 ] && grep -qxF "$(saved "$state")" "$KEL_WORK/$name.log" ||
+    window | xkill) [ "$status" = 0 ] && grep -qxF "$(saved "$state")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: status $status, and no line that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
     hup) grep -qxF "$(saved "$state" "--text ")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: SIGHUP does not say that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
@@ -95,7 +100,7 @@ stop_case() {
     local answer
     answer=$(sed -n "$((lines + 1))p" "$golden")
     finish "$name-resumed" "$state" $((lines + 1)) "${answer#"$partial"}"
-    [ "$stop" = window ] || cmp "$KEL_KEPT" "$golden" || kel_fail "$name: the kept game is not the keys typed"
+    [ "$stop" = window ] || [ "$stop" = xkill ] || cmp "$KEL_KEPT" "$golden" || kel_fail "$name: the kept game is not the keys typed"
 }
 
 stop_case setup 4 Maxi esc
@@ -103,6 +108,7 @@ stop_case move 11 "" kill
 stop_case share 26 - hup
 stop_case pause 7 "" pause
 stop_case merger 54 "" window
+stop_case lost 30 "" xkill
 
 # A game stopped at a move prompt is resumed in the window when there is no terminal.
 mkdir -p "$KEL_WORK/state-window/kelvaranthos"
