@@ -12,24 +12,35 @@ constexpr int Bell = 7;
 constexpr Whole LastRow = ScreenRows - 1;
 constexpr Whole LastColumn = ScreenColumns - 1;
 
-Whole CodeAt(const Console& console, Whole row, Whole column) {
-    return console.ScreenBuffer[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]
-        .code;
-}
-
 void BlankRow(Console& console, Whole row) {
     for (Whole column = 0; column < ScreenColumns; ++column) {
         PutCell(console, row, column, 0);
     }
 }
 
-// Rewriting through PutCell marks only the cells whose character actually changes.
+// Row `from` moves to row `to`, marking only the cells whose character actually changes,
+// as PutCell would; done in place, as a game that scrolls line after line (a long journal
+// replayed) spends most of its time here.
+void MoveRow(Console& console, Whole from, Whole to) {
+    const auto& source = console.ScreenBuffer[static_cast<std::size_t>(from)];
+    auto& target = console.ScreenBuffer[static_cast<std::size_t>(to)];
+    Whole changed = 0;
+    for (std::size_t column = 0; column < source.size(); ++column) {
+        if (target[column].code != source[column].code) {
+            target[column].code = source[column].code;
+            target[column].dirty = 1;
+            changed = 1;
+        }
+    }
+    if (changed != 0) {
+        console.RowDirty[static_cast<std::size_t>(to)] = 1;
+    }
+}
+
 void ScrollUp(Console& console) {
     --console.cursorRow;
     for (Whole row = 1; row < ScreenRows; ++row) {
-        for (Whole column = 0; column < ScreenColumns; ++column) {
-            PutCell(console, static_cast<Whole>(row - 1), column, CodeAt(console, row, column));
-        }
+        MoveRow(console, row, static_cast<Whole>(row - 1));
     }
     BlankRow(console, LastRow);
 }
@@ -37,9 +48,7 @@ void ScrollUp(Console& console) {
 void ScrollDown(Console& console) {
     ++console.cursorRow;
     for (Whole row = LastRow - 1; row >= 0; --row) {
-        for (Whole column = 0; column < ScreenColumns; ++column) {
-            PutCell(console, static_cast<Whole>(row + 1), column, CodeAt(console, row, column));
-        }
+        MoveRow(console, row, static_cast<Whole>(row + 1));
     }
     BlankRow(console, 0);
 }

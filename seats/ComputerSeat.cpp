@@ -1,6 +1,6 @@
 #include "seats/ComputerSeat.h"
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 
 #include <algorithm>
 #include <charconv>

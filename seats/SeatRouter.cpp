@@ -1,6 +1,6 @@
 #include "seats/SeatRouter.h"
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 
 #include <algorithm>
 

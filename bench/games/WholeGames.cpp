@@ -6,7 +6,7 @@
 // code on the same work.
 
 #include "app/Program.h"
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <chrono>

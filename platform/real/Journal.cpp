@@ -1,11 +1,18 @@
 #include "platform/real/Journal.h"
 
-#include "platform/KeyFile.h"
+#include "journal/GameEnd.h"
+#include "journal/KeyFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +25,45 @@ namespace {
 constexpr mode_t FolderMode = 0700; // the names the players type are theirs
 constexpr mode_t FileMode = 0600;
 constexpr int MostClashes = 1000; // games ended in the same second
+constexpr const char* DisplaySuffix = ".display";
+constexpr const char* SeatsSuffix = ".seats";
+// The small files beside a stopped game's journal, which go where it goes.
+constexpr std::array<const char*, 2> MarkSuffixes = {DisplaySuffix, SeatsSuffix};
+constexpr std::string_view StartedInTextMark = "text\n";
+constexpr std::string_view StartedInWindowMark = "window\n";
 
 std::string Why(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Someone else's link in the player's folder could make the game read or write any file:
+// the journal never follows one, and says which it found.
+std::string LinkRefused(const std::string& path) {
+    return path + " is a symbolic link, which the journal never follows";
+}
+
+// Why an open with O_NOFOLLOW failed, naming the link when it was one.
+std::string OpenWhy(const std::string& what, const std::string& path) {
+    return errno == ELOOP ? LinkRefused(path) : Why(what, path);
+}
+
+// The journal's own folders: real folders, not links, and the player's own.
+std::string CheckFolder(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return Why("cannot make the folder", path);
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return LinkRefused(path);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return Why("cannot make the folder", path);
+    }
+    if (status.st_uid != geteuid()) {
+        return path + " belongs to another user";
+    }
+    return {};
 }
 
 void CloseFile(int& descriptor) {
@@ -31,26 +74,20 @@ void CloseFile(int& descriptor) {
 }
 
 // Each folder of the path that is missing is made private; existing ones are left alone.
-bool MakeFolders(const std::string& path) {
+// The folders above the last may be links (a home on another disk); the last may not.
+// Returns why it cannot, or the empty text.
+std::string MakeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         struct stat status {};
-        if (stat(part.c_str(), &status) != 0 && mkdir(part.c_str(), FolderMode) != 0) {
-            return false;
+        if (lstat(part.c_str(), &status) != 0 && mkdir(part.c_str(), FolderMode) != 0) {
+            return Why("cannot make the folder", path);
         }
         if (slash == std::string::npos) {
             break;
         }
     }
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        return false;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+    return CheckFolder(path);
 }
 
 // So that a file made or moved in the folder survives a power cut too.
@@ -81,85 +118,144 @@ bool WriteAll(int descriptor, const std::string& text) {
 }
 
 // Moves `from` to games/STAMP SUFFIX.keys, with -2, -3 ... after the stamp while that name
-// is taken: a hard link never replaces a file, so nothing is ever overwritten.
-bool MoveIntoGames(const std::string& folder, const std::string& from, const std::string& stamp,
-                   const std::string& suffix) {
+// is taken: a hard link never replaces a file, so nothing is ever overwritten. Returns the
+// new path, or sets `why`.
+std::string MoveIntoGames(const std::string& folder, const std::string& from,
+                          const std::string& stamp, const std::string& suffix, std::string& why) {
     const std::string games = folder + "/games";
-    if (!MakeFolders(games)) {
-        return false;
+    if (why = MakeFolders(games); !why.empty()) {
+        return {};
     }
     for (int clash = 1; clash <= MostClashes; ++clash) {
         const std::string again = clash == 1 ? "" : "-" + std::to_string(clash);
         const std::string to = games + "/" + stamp + suffix + again + ".keys";
         if (link(from.c_str(), to.c_str()) == 0) {
             unlink(from.c_str());
+            // A stopped game's marks go with it, to be resumed; a finished one needs none.
+            for (const char* mark : MarkSuffixes) {
+                const std::string beside = from + mark;
+                if (suffix.empty() || link(beside.c_str(), (to + mark).c_str()) == 0) {
+                    unlink(beside.c_str());
+                }
+            }
             SyncFolder(games);
             SyncFolder(folder);
-            return true;
+            return to;
         }
         if (errno != EEXIST) {
-            return false;
+            break;
         }
     }
-    return false;
+    why = Why("cannot move " + from + " into", games);
+    return {};
 }
 
 void Fail(Journal& journal, std::string why) {
     journal.failure = std::move(why);
+    // A game of which not a byte could be written (a disk full from the start) leaves no
+    // empty file behind to be taken for a game.
+    if (journal.file >= 0 && journal.written == 0 && !journal.finished) {
+        unlink(UnfinishedPath(journal).c_str());
+    }
     CloseFile(journal.file);
 }
 
-std::string SeatsPath(const Journal& journal) {
-    return journal.folder + "/unfinished.seats";
-}
+} // namespace
 
-// Written before the game's file is made, so that no journal is ever without its seats; a
-// seats file left without a journal is replaced by the next game's.
-bool WriteSeats(Journal& journal) {
-    const std::string path = SeatsPath(journal);
-    // A file of its own, private whatever the old one was.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        Fail(journal, Why("cannot remove", path));
+bool MoveUnfinishedAside(Journal& journal) {
+    if (!journal.failure.empty() || journal.lock < 0) {
         return false;
     }
-    if (journal.seats.empty()) {
+    const std::string path = UnfinishedPath(journal);
+    struct stat old {};
+    if (lstat(path.c_str(), &old) != 0) {
         return true;
     }
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
-    const bool written =
-        descriptor >= 0 && WriteAll(descriptor, journal.seats + "\n") && fsync(descriptor) == 0;
-    if (descriptor >= 0) {
-        close(descriptor);
+    if (S_ISLNK(old.st_mode)) {
+        Fail(journal, LinkRefused(path));
+        return false;
     }
-    if (!written) {
-        Fail(journal, Why("cannot write", path));
+    if (!S_ISREG(old.st_mode)) {
+        Fail(journal, path + " is not a file");
+        return false;
+    }
+    if (old.st_size == 0) {
+        unlink(path.c_str()); // an empty file is no game
+        return true;
+    }
+    std::string why;
+    journal.movedAside =
+        MoveIntoGames(journal.folder, path, GameStamp(old.st_mtime), "-unfinished", why);
+    if (journal.movedAside.empty()) {
+        Fail(journal, why);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The first key of a game: an unfinished game that is still there goes into games/ under
+// the time it was last written, and the new game gets a file of its own.
+// A small file beside the journal, private whatever an old one was.
+bool WriteMark(const std::string& path, const std::string& text) {
+    const int mark = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, FileMode);
+    const bool written = mark >= 0 && WriteAll(mark, text) && fsync(mark) == 0;
+    if (mark >= 0) {
+        close(mark);
     }
     return written;
 }
 
-// The first key of a game: an unfinished game that is still there goes into games/ under
-// the time it was last written, and the new game gets a file of its own.
 bool StartFile(Journal& journal) {
     const std::string path = UnfinishedPath(journal);
-    struct stat old {};
-    if (stat(path.c_str(), &old) == 0 &&
-        !MoveIntoGames(journal.folder, path, GameStamp(old.st_mtime), "-unfinished")) {
-        Fail(journal, Why("cannot move the unfinished game aside from", path));
+    if (!MoveUnfinishedAside(journal)) {
         return false;
     }
-    if (!WriteSeats(journal)) {
+    for (const char* mark : MarkSuffixes) {
+        unlink((path + mark).c_str()); // marks left by a game that is gone
+    }
+    // The seats are written before the game's file is made, so that no journal is ever
+    // without them; seats left without a journal are replaced by the next game's.
+    if (!journal.seats.empty() && !WriteMark(path + SeatsSuffix, journal.seats + "\n")) {
+        Fail(journal, OpenWhy("cannot write", path + SeatsSuffix));
         return false;
     }
-    journal.file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, FileMode);
+    journal.file = open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, FileMode);
     if (journal.file < 0) {
-        Fail(journal, Why("cannot make", path));
+        Fail(journal, OpenWhy("cannot make", path));
         return false;
     }
+    // Without this mark a resumed game begins on the window, as a journal made by hand does.
+    WriteMark(path + DisplaySuffix,
+              std::string(journal.startedInText ? StartedInTextMark : StartedInWindowMark));
     SyncFolder(journal.folder);
     return true;
 }
 
 } // namespace
+
+std::optional<bool> StartedInText(const std::string& journalPath) {
+    const int mark = open((journalPath + DisplaySuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (mark < 0) {
+        return std::nullopt;
+    }
+    char text[8] = {};
+    const ssize_t got = read(mark, text, sizeof text);
+    close(mark);
+    const std::string_view said(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (said == StartedInTextMark || said == StartedInWindowMark) {
+        return said == StartedInTextMark;
+    }
+    return std::nullopt;
+}
+
+std::string JournalSeats(const std::string& journalPath) {
+    const UnfinishedGame mark = ReadJournalFile(journalPath + SeatsSuffix);
+    const std::string text = mark.content.value_or("");
+    return text.substr(0, text.find('\n'));
+}
 
 std::string JournalFolder(const char* stateHome, const char* home) {
     if (stateHome != nullptr && stateHome[0] == '/') {
@@ -215,14 +311,14 @@ Journal OpenJournal(const std::string& folder) {
         journal.failure = "neither XDG_STATE_HOME nor HOME is set";
         return journal;
     }
-    if (!MakeFolders(folder)) {
-        journal.failure = Why("cannot make the folder", folder);
+    if (std::string why = MakeFolders(folder); !why.empty()) {
+        journal.failure = std::move(why);
         return journal;
     }
     const std::string lockPath = folder + "/lock";
-    journal.lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, FileMode);
+    journal.lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, FileMode);
     if (journal.lock < 0) {
-        journal.failure = Why("cannot write in", folder);
+        journal.failure = errno == ELOOP ? LinkRefused(lockPath) : Why("cannot write in", folder);
         return journal;
     }
     if (flock(journal.lock, LOCK_EX | LOCK_NB) != 0) {
@@ -234,14 +330,46 @@ Journal OpenJournal(const std::string& folder) {
     return journal;
 }
 
-namespace {
+std::string NoFolderReason(const char* stateHome, const char* home) {
+    const auto set = [](const char* value) { return value != nullptr && value[0] != '\0'; };
+    if (!set(stateHome) && !set(home)) {
+        return "neither XDG_STATE_HOME nor HOME is set";
+    }
+    return "neither XDG_STATE_HOME nor HOME is an absolute path";
+}
 
-std::optional<std::string> ReadWhole(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+UnfinishedGame ReadUnfinished(const std::string& folder) {
+    UnfinishedGame game;
+    if (folder.empty()) {
+        return game;
+    }
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) != 0) {
+        return game;
+    }
+    if (game.error = CheckFolder(folder); !game.error.empty()) {
+        return game;
+    }
+    return ReadJournalFile(folder + "/unfinished.keys");
+}
+
+UnfinishedGame ReadJournalFile(const std::string& path) {
+    UnfinishedGame game;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
-        return std::nullopt;
+        if (errno != ENOENT) {
+            game.error = OpenWhy("cannot read", path);
+        }
+        return game;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        game.error = path + " is not a file";
+        close(descriptor);
+        return game;
     }
     std::string content;
+    content.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[4096];
     for (;;) {
         const ssize_t got = read(descriptor, buffer, sizeof buffer);
@@ -254,37 +382,81 @@ std::optional<std::string> ReadWhole(const std::string& path) {
         content.append(buffer, static_cast<std::size_t>(got));
     }
     close(descriptor);
-    return content;
+    game.content = std::move(content);
+    return game;
 }
 
-} // namespace
-
-std::optional<std::string> ReadUnfinished(const std::string& folder) {
-    if (folder.empty()) {
-        return std::nullopt;
+std::vector<std::string> KeptGameFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    const std::string games = folder + "/games";
+    if (folder.empty() || !CheckFolder(folder).empty() || !CheckFolder(games).empty()) {
+        return files;
     }
-    return ReadWhole(folder + "/unfinished.keys");
+    DIR* listing = opendir(games.c_str());
+    if (listing == nullptr) {
+        return files;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string path = games + "/" + name;
+        struct stat status {};
+        if (name.size() > 5 && name.ends_with(".keys") && lstat(path.c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode)) {
+            files.push_back(path);
+        }
+    }
+    closedir(listing);
+    // The names begin with their sortable stamp; -2, -3 ... of one second sort after it.
+    std::sort(files.begin(), files.end(), std::greater<>());
+    return files;
 }
 
-std::string ReadUnfinishedSeats(const std::string& folder) {
-    const std::string text =
-        folder.empty() ? "" : ReadWhole(folder + "/unfinished.seats").value_or("");
-    return text.substr(0, text.find('\n'));
+std::time_t LastWritten(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
 }
+
 
 void ContinueJournal(Journal& journal, std::size_t kept) {
     if (!journal.failure.empty()) {
         return;
     }
     const std::string path = UnfinishedPath(journal);
-    journal.file = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    journal.file = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (journal.file < 0) {
-        Fail(journal, Why("cannot write", path));
+        Fail(journal, OpenWhy("cannot write", path));
         return;
     }
+    journal.written = kept;
     if (ftruncate(journal.file, static_cast<off_t>(kept)) != 0 || fsync(journal.file) != 0) {
         Fail(journal, Why("cannot write", path));
     }
+}
+
+void AdoptJournal(Journal& journal, const std::string& text, const std::string& from) {
+    journal.startedInText = StartedInText(from).value_or(false);
+    journal.seats = JournalSeats(from);
+    if (!journal.failure.empty() || journal.lock < 0 || !StartFile(journal)) {
+        return;
+    }
+    if (!WriteAll(journal.file, text) || fsync(journal.file) != 0) {
+        Fail(journal, Why("cannot write", UnfinishedPath(journal)));
+        return;
+    }
+    journal.written = text.size();
+    // Only a file of the folder's own is taken away; one elsewhere is the player's to keep.
+    char* real = realpath(from.c_str(), nullptr);
+    char* games = realpath((journal.folder + "/games").c_str(), nullptr);
+    if (real != nullptr && games != nullptr &&
+        std::string(real).rfind(std::string(games) + "/", 0) == 0) {
+        unlink(real);
+        for (const char* mark : MarkSuffixes) {
+            unlink((std::string(real) + mark).c_str());
+        }
+        SyncFolder(games);
+    }
+    std::free(real);
+    std::free(games);
 }
 
 void RecordKey(Journal& journal, const std::string& key) {
@@ -296,32 +468,59 @@ void RecordKey(Journal& journal, const std::string& key) {
     }
     const std::string text = JournalText(key);
     if (!WriteAll(journal.file, text) || (text == "\n" && fsync(journal.file) != 0)) {
-        Fail(journal, Why("cannot write", UnfinishedPath(journal)));
+        Fail(journal,
+             Why("cannot write", journal.finished ? journal.keptAs : UnfinishedPath(journal)));
+        return;
     }
+    journal.written += text.size();
 }
 
 void KeepFinishedGame(Journal& journal, std::time_t end) {
-    if (!journal.failure.empty() || journal.file < 0) {
+    if (!journal.failure.empty() || journal.file < 0 || journal.finished) {
         return;
     }
+    std::string why;
+    journal.keptAs =
+        MoveIntoGames(journal.folder, UnfinishedPath(journal), GameStamp(end), "", why);
+    if (journal.keptAs.empty()) {
+        Fail(journal, why);
+        return;
+    }
+    journal.finished = true;
+}
+
+std::string KeepEndedJournal(Journal& journal, std::time_t end) {
+    journal.file = open(UnfinishedPath(journal).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (journal.file < 0) {
+        journal.failure = OpenWhy("cannot read", UnfinishedPath(journal));
+        return {};
+    }
+    journal.written = 1;
+    KeepFinishedGame(journal, end);
     CloseFile(journal.file);
-    const std::string path = UnfinishedPath(journal);
-    if (!MoveIntoGames(journal.folder, path, GameStamp(end), "")) {
-        journal.failure = Why("cannot keep the finished game from", path);
-        return;
-    }
-    // The finished game's keys hold its seats.
-    unlink(SeatsPath(journal).c_str());
+    return journal.keptAs;
 }
 
 std::string JournalKeyboard::PollKey() {
+    // The console polls after each refresh, so its screen is up to date here: once the final
+    // standings are on it, the game has ended by its rules, however it is stopped now.
+    if (watched != nullptr && !kept.finished && ShowsTheEnd(*watched)) {
+        KeepFinishedGame(kept, std::time(nullptr));
+    }
     std::string key = inner.PollKey();
     if (key.empty()) {
         return key;
     }
+    if (kept.finished && IsBreakKey(key)) {
+        lastWasBreak = true;
+        return key; // the kept game ends at its standings, to be watched again as it was
+    }
     // Esc as the very first key is a game of nothing: it starts no journal, and it leaves
     // an unfinished game where it is.
     if (readAny || !IsBreakKey(key)) {
+        if (kept.file < 0 && watched != nullptr) {
+            kept.startedInText = watched->graphicsActive == 0;
+        }
         RecordKey(kept, key);
     }
     readAny = true;

@@ -6,18 +6,22 @@
 //   unfinished.keys                     the game being played (or the one that was stopped)
 //   games/YYYYMMDD-HHMMSS.keys          a game that ended by its rules, at that local time
 //   games/YYYYMMDD-HHMMSS-unfinished.keys  a stopped game that a new game moved aside
-//   unfinished.seats                    the computer's seats of the unfinished game, as
-//                                       --computer takes them ("1:strong"); none without
 //   lock                                held by the program that writes the journal
+//   FILE.display                        beside a stopped game: the display it began on
+//   FILE.seats                          beside a stopped game: the computer's seats, as
+//                                       --computer takes them ("1:strong"); none without
+// None of them is ever opened through a symbolic link.
 // The journal never stops the game: a failure is noted, the journal stops, and the game
 // plays on.
 
+#include "console/Console.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -35,34 +39,74 @@ struct Journal {
     ~Journal();
 
     std::string folder;
-    int lock = -1;       // the lock file, held for the whole game
-    int file = -1;       // unfinished.keys, from the first key of the game on
-    std::string failure; // why the game is not saved; empty while it is
-    std::string seats;   // written to unfinished.seats when the game's file is made
+    int lock = -1;              // the lock file, held for the whole game
+    int file = -1;              // unfinished.keys, from the first key of the game on
+    std::string failure;        // why the game is not saved; empty while it is
+    std::size_t written = 0;    // the bytes of the game in its file
+    bool finished = false;      // the game ended by its rules and is kept in games/
+    std::string keptAs;         // the finished game's file
+    std::string movedAside;     // where the first key moved a stopped game, if it did
+    bool startedInText = false; // the first key was read in the terminal
+    std::string seats;          // written beside the game's file when it is made
 };
+
+// Beside a journal, FILE.display says whether its game began in the terminal ("text") or
+// the window: the Tabs in its keys switch displays from there. The key file itself stays
+// as the keys were typed. Nothing when there is no such mark (a journal made by hand).
+std::optional<bool> StartedInText(const std::string& journalPath);
 
 std::string UnfinishedPath(const Journal& journal);
 
 // Makes the folder (0700) and takes its lock; notes in `failure` why it cannot.
 Journal OpenJournal(const std::string& folder);
 
-// The text of the unfinished game, if there is one.
-std::optional<std::string> ReadUnfinished(const std::string& folder);
+// Why JournalFolder found no folder.
+std::string NoFolderReason(const char* stateHome, const char* home);
 
-// The computer's seats of the unfinished game: the first line of unfinished.seats, or the
-// empty text when there is none.
-std::string ReadUnfinishedSeats(const std::string& folder);
+struct UnfinishedGame {
+    std::optional<std::string> content; // nothing when there is no game
+    std::string error; // a link, a folder or another user's file where the game should be
+};
+
+// The text of the unfinished game, if there is one; links are not followed.
+UnfinishedGame ReadUnfinished(const std::string& folder);
+// The same for a journal anywhere, one moved aside for instance.
+UnfinishedGame ReadJournalFile(const std::string& path);
+
+// The files of games/ (finished games and stopped ones moved aside), newest first.
+std::vector<std::string> KeptGameFiles(const std::string& folder);
+
+// When the file was last written; 0 when there is none.
+std::time_t LastWritten(const std::string& path);
+
+// The computer's seats of a stopped game: the first line of FILE.seats beside its journal, or
+// the empty text when there is none.
+std::string JournalSeats(const std::string& journalPath);
 
 // Goes on with the unfinished game: its first `kept` bytes stay, what follows them goes,
 // and the keys read from now on are appended.
 void ContinueJournal(Journal& journal, std::size_t kept);
 
+// Goes on with a game kept elsewhere (one moved aside): its text becomes the unfinished game,
+// after an unfinished one is moved aside, and `from` goes when it lies in the folder's
+// games/.
+void AdoptJournal(Journal& journal, const std::string& text, const std::string& from);
+
+// Moves a stopped game that is in unfinished.keys into games/, as STAMP-unfinished.keys
+// (`movedAside`); an empty one is removed. False, with `failure`, when it cannot.
+bool MoveUnfinishedAside(Journal& journal);
+
 // Appends a key; at Enter the line is ended and the file synced. The first key of a game
 // moves an unfinished game that is still there aside, into games/.
 void RecordKey(Journal& journal, const std::string& key);
 
-// The game ended by its rules at `end`: the journal becomes games/STAMP.keys.
+// The game ended by its rules at `end`: the journal becomes games/STAMP.keys, and the keys
+// read after this go on into it.
 void KeepFinishedGame(Journal& journal, std::time_t end);
+
+// An unfinished.keys whose keys end the game is kept with the finished games; returns its
+// new path, or sets `failure`. The journal's lock must be held.
+std::string KeepEndedJournal(Journal& journal, std::time_t end);
 
 // Records the keys that the console reads from `keys` and notes whether the last of them
 // ended the game with a break key.
@@ -72,9 +116,12 @@ class JournalKeyboard final : public Keyboard {
     std::string PollKey() override;
     void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
     // The game ended by its rules: keys were read and the last was no break key.
-    bool EndedByRules() const { return readAny && !lastWasBreak; }
+    bool EndedByRules() const { return kept.finished || (readAny && !lastWasBreak); }
+    // The console whose screen tells when the final standings are shown.
+    void Watch(const Console& console) { watched = &console; }
 
   private:
+    const Console* watched = nullptr;
     Keyboard& inner;
     Journal& kept;
     bool readAny = false;

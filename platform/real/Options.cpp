@@ -54,6 +54,7 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
         settings.mute = true;
     } else if (name == "--resume") {
         settings.resume = true;
+        settings.resumeFile = value;
     } else if (name == "--replay") {
         if (value.empty()) {
             return "--replay needs the name of a key file";
@@ -70,6 +71,8 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
             return "--pace needs slow, normal, fast or instant";
         }
         settings.pace = value;
+    } else if (name == "--games") {
+        settings.listGames = true;
     } else if (name == "--no-journal") {
         settings.journal = false;
     } else if (name == "--help") {
@@ -98,6 +101,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 return Refused(std::string(name) + " takes no value");
             }
             value = argument.substr(equals + 1);
+        } else if (option->argument.starts_with('[')) {
+            // A value that may be left out is the next argument unless that is an option.
+            if (i + 1 < arguments.size() && !arguments[i + 1].starts_with('-')) {
+                value = arguments[++i];
+            }
         } else if (!option->argument.empty()) {
             if (i + 1 == arguments.size()) {
                 return Refused(std::string(name) + " needs a value " +
@@ -134,7 +142,7 @@ std::string UsageText() {
             left += ' ';
             left += option.argument;
         }
-        left.resize(18, ' ');
+        left.resize(20, ' ');
         text += left;
         text += option.help;
         text += '\n';

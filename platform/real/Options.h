@@ -13,19 +13,20 @@ namespace kel {
 
 struct OptionSpec {
     std::string_view name;     // "--scale"
-    std::string_view argument; // "N", or empty for a flag
+    std::string_view argument; // "N", "[FILE]" when it may be left out, or empty for a flag
     std::string_view help;
 };
 
-inline constexpr std::array<OptionSpec, 11> ProgramOptions{{
+inline constexpr std::array<OptionSpec, 12> ProgramOptions{{
     {"--computer", "N", "the last N seats are the computer's (N:easy, N:strong)"},
     {"--pace", "PACE", "how fast the computer types: slow, normal, fast, instant"},
     {"--text", "", "start in the terminal; the window opens only when Tab asks for it"},
     {"--scale", "N", "draw each pixel of the window as N x N pixels (1-8)"},
     {"--fullscreen", "", "open the window full screen (Alt+Enter switches)"},
     {"--mute", "", "no sound"},
-    {"--resume", "", "continue the game that was stopped before its end"},
-    {"--replay", "FILE", "play back the keys of FILE, a recorded game, at a pace to watch"},
+    {"--resume", "[FILE]", "continue the game that was stopped, or the one kept in FILE"},
+    {"--replay", "FILE", "play back FILE, a recorded game, at a pace to watch (or last, or N)"},
+    {"--games", "", "list the kept games, newest first, numbered for --replay N"},
     {"--no-journal", "", "keep no journal of the keys of this game"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
@@ -40,7 +41,9 @@ struct RealSettings {
     bool mute = false;
     bool journal = true;
     bool resume = false;
-    std::string replay; // the key file to play back, or empty
+    std::string resumeFile; // a game moved aside, for --resume FILE
+    std::string replay;     // the key file to play back, or empty
+    bool listGames = false;
     std::string computer; // the computer's seats as --computer gives them ("2:easy"), or empty
     std::string pace = "normal";
 };

@@ -1,12 +1,13 @@
 #include "platform/real/RealMain.h"
 
-#include "platform/KeyFile.h"
+#include "journal/GameSummary.h"
+#include "journal/KeyFile.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"
 #include "platform/real/Replay.h"
-#include "platform/terminal/Terminal.h"
 #include "seats/ComputerSeat.h"
+#include "platform/terminal/Terminal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kel {
@@ -28,12 +30,22 @@ constexpr int BadKeysStatus = 2;
 constexpr const char* NoDisplayMessage =
     "kelvaranthos: nothing to play on: standard input and output are not a terminal and no "
     "graphical display can be opened (is DISPLAY or WAYLAND_DISPLAY set?)\n";
-constexpr const char* SavedMessage = "The game is saved: kelvaranthos --resume continues it.\n";
+
+// Names the folder, and the command exactly as it continues the game where it was shown.
+std::string SavedMessage(const Journal& journal, const Console* console) {
+    const bool inTerminal = console != nullptr && console->graphicsActive == 0;
+    return "The game is saved in " + journal.folder + ": kelvaranthos " +
+           (inTerminal ? "--text " : "") + "--resume continues it.\n";
+}
 
 // Runs the program on the real platform, which is given back (the terminal restored, the
 // window closed) before this returns. `run` gets the real platform and gives the status.
-int RunShown(const RealSettings& settings, const std::function<int(Platform&)>& run) {
+int RunShown(const RealSettings& settings, const std::function<int(Platform&)>& run,
+             const std::string& titleNote = {}) {
     auto real = std::make_unique<RealPlatform>(settings);
+    if (!titleNote.empty()) {
+        real->NoteInTitle(titleNote);
+    }
     if (!real->CanShowAnything()) {
         std::fputs(NoDisplayMessage, stderr);
         return NoDisplayStatus;
@@ -52,141 +64,402 @@ std::string Folder() {
     return JournalFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
 }
 
+Journal OpenGameJournal(const std::string& folder) {
+    Journal journal = OpenJournal(folder);
+    if (folder.empty()) {
+        journal.failure = NoFolderReason(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    }
+    return journal;
+}
+
 bool Saving(const Journal& journal) {
-    return journal.file >= 0 && journal.failure.empty();
+    return journal.file >= 0 && journal.failure.empty() && !journal.finished;
 }
 
 // After the game: a finished game is kept with the others, an unfinished one is said to be
 // saved, or why it is not.
-void CloseGame(Journal& journal, bool endedByRules) {
+void CloseGame(Journal& journal, bool endedByRules, const std::string& savedLine,
+               const std::string& saidAtStart) {
     if (endedByRules) {
         KeepFinishedGame(journal, std::time(nullptr));
     }
-    if (!journal.failure.empty()) {
+    if (!journal.failure.empty() && journal.failure != saidAtStart) {
         std::fprintf(stderr, "kelvaranthos: the game was not saved: %s\n", journal.failure.c_str());
     } else if (!endedByRules && Saving(journal)) {
-        std::fputs(SavedMessage, stderr);
+        std::fputs(savedLine.c_str(), stderr);
     }
 }
 
 // From the first key written on, a signal that ends the program leaves a game to resume,
 // which it says; no longer once the journal has failed.
+// The saved line follows the display the game is on.
 class FarewellKeyboard final : public Keyboard {
   public:
     FarewellKeyboard(Keyboard& keys, const Journal& journal) : inner(keys), kept(journal) { Say(); }
     std::string PollKey() override {
         std::string key = inner.PollKey();
-        if (!key.empty() && Saving(kept) != said) {
+        if (!key.empty()) {
             Say();
         }
         return key;
     }
-    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+    // Also before each wait: a switch of display made by the last key is done by then, and a
+    // lost display gives no key to say it with.
+    void WaitForKey(double maxSeconds) override {
+        Say();
+        inner.WaitForKey(maxSeconds);
+    }
+    void Watch(const Console& console) { watched = &console; }
+    // As of the last key: the console is gone once the program has returned.
+    const std::string& SavedLine() const { return saved; }
 
   private:
     void Say() {
-        said = Saving(kept);
-        SetSignalFarewell(said ? SavedMessage : "");
+        saved = SavedMessage(kept, watched);
+        std::string line = Saving(kept) ? saved : "";
+        if (line != said) {
+            said = std::move(line);
+            SetSignalFarewell(said);
+        }
     }
 
     Keyboard& inner;
     const Journal& kept;
-    bool said = false;
+    const Console* watched = nullptr;
+    std::string saved;
+    std::string said = "-";
 };
+
+// A stopped game that a plain start offers to continue.
+struct Offer {
+    bool startedInText = false;
+    std::string when;    // "18 Dec 21:40"
+    std::string details; // "Ann, Bob; move 23 of 48"
+    JournalKeys journal;
+    ComputerSeats computers; // the stopped game's own
+};
+
+enum class Answer { Continue, StartNew, Quit };
+
+// The window is refused to the question when the game is to begin in the terminal, and the
+// platform's own refusal is left for the game's console.
+class QuestionGraphics final : public GraphicsDisplay {
+  public:
+    QuestionGraphics(GraphicsDisplay& display, bool refuse) : shown(display), refused(refuse) {}
+    bool SetGraphicsMode() override { return !refused && shown.SetGraphicsMode(); }
+    void Clear(int colour) override { shown.Clear(colour); }
+    void FillRect(int x0, int y0, int x1, int y1, int colour) override {
+        shown.FillRect(x0, y0, x1, y1, colour);
+    }
+    void SetPixel(int x, int y, int colour) override { shown.SetPixel(x, y, colour); }
+    void SetPixelRow(int x, int y, unsigned bits, int colour) override {
+        shown.SetPixelRow(x, y, bits, colour);
+    }
+    void DrawCell(int x, int y, const std::array<std::uint8_t, 16>& rows, int ink,
+                  int paper) override {
+        shown.DrawCell(x, y, rows, ink, paper);
+    }
+    void Present() override { shown.Present(); }
+
+  private:
+    GraphicsDisplay& shown;
+    bool refused;
+};
+
+// Asked before the title, on the display the game will use, with a console of its own: the
+// answer is no key of the game, and the game's own screens stay as they are.
+Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, Journal& journal) {
+    QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
+    Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
+    auto console = std::make_unique<Console>(shown);
+    try {
+        LoadGlyphFont(*console);
+        StartConsole(*console); // the display chosen as the game's own console chooses it
+        PrintLine(*console, "An unfinished game from " + offer.when + " (" + offer.details + ").");
+        for (;;) {
+            const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
+            if (answer.empty() || answer == "Y" || answer == "YES") {
+                return Answer::Continue;
+            }
+            if (answer == "N" || answer == "NO") {
+                break;
+            }
+        }
+        if (MoveUnfinishedAside(journal)) {
+            // The folder and the name on lines of their own, so that neither is broken.
+            const std::size_t slash = journal.movedAside.rfind('/');
+            PrintLine(*console, "It is kept in " + journal.movedAside.substr(0, slash) + " as");
+            PrintLine(*console, journal.movedAside.substr(slash + 1) +
+                                    ": kelvaranthos --resume FILE continues it.");
+        } else {
+            PrintLine(*console, "It cannot be moved aside: " + journal.failure);
+        }
+        ReadLine(*console, "Press return to start a new game");
+        ClearScreen(*console);
+        return Answer::StartNew;
+    } catch (const ProgramEnded&) {
+        return Answer::Quit;
+    }
+}
 
 // The journal records what the seats hand the console, the computer's keys with the
 // people's. A resumed game's keys are played as they were written; the seats answer only
 // the prompts after them.
 int Play(const RealSettings& settings, const ObservedProgram& program, Journal& journal,
-         const std::vector<std::string>& resumed, const ComputerSeats& computers) {
+         const std::vector<std::string>& replayed, bool startedInText, ComputerSeats computers,
+         const Offer* offer = nullptr) {
+    const std::vector<std::string>* resumed = &replayed; // no copy of a large journal
     bool endedByRules = false;
-    const int status = RunShown(settings, [&](Platform& real) {
-        SeatRouter seats(real.keyboard,
-                         ComputerSeatPlan(computers,
-                                          PaceNamed(settings.pace).value_or(Pace::Normal),
-                                          real.clock));
-        JournalKeyboard recorder(seats, journal);
-        FarewellKeyboard farewell(recorder, journal);
-        Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
-        int result = 0;
-        if (resumed.empty()) { // a new game, or one stopped before its first Enter was synced
-            result = program(live, [&](Console& console, const GameState& game) {
+    std::string savedLine;
+    // Said before the terminal opens, so that the player knows it from the first key.
+    const std::string saidAtStart = journal.failure;
+    if (!saidAtStart.empty()) {
+        std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
+                     saidAtStart.c_str());
+    }
+    bool quit = false;
+    const int status = RunShown(
+        settings,
+        [&](Platform& real) {
+            if (offer != nullptr) {
+                const Answer answer = AskToContinue(real, settings.textFirst, *offer, journal);
+                if (answer == Answer::Quit) {
+                    quit = true;
+                    return 0;
+                }
+                if (answer == Answer::Continue) {
+                    ContinueJournal(journal, offer->journal.kept);
+                    resumed = &offer->journal.keys;
+                    startedInText = offer->startedInText;
+                    computers = offer->computers;
+                    if (settings.textFirst && real.text.Exists()) {
+                        // The resumed game's Tabs choose its display, not --text: the platform's
+                        // one refusal of the window is spent here, where it opens nothing.
+                        real.graphics.SetGraphicsMode();
+                    }
+                }
+            }
+            SeatRouter seats(real.keyboard,
+                             ComputerSeatPlan(computers,
+                                              PaceNamed(settings.pace).value_or(Pace::Normal),
+                                              real.clock));
+            JournalKeyboard recorder(seats, journal);
+            FarewellKeyboard farewell(recorder, journal);
+            Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
+            const auto watch = [&](Console& console, const GameState& game) {
+                recorder.Watch(console);
+                farewell.Watch(console);
                 seats.Attach(console, game);
-            });
-        } else {
-            ResumingPlatform resuming(live, resumed);
-            result = program(resuming.Bundle(), [&](Console& console, const GameState& game) {
-                resuming.Attach(console);
-                seats.Attach(console, game);
-            });
-        }
-        endedByRules = recorder.EndedByRules();
-        return result;
-    });
+            };
+            int result = 0;
+            if (resumed->empty()) { // a new game, or one stopped before its first Enter was synced
+                result = program(live, watch);
+            } else {
+                ResumingPlatform resuming(live, *resumed, startedInText);
+                result = program(resuming.Bundle(), [&](Console& console, const GameState& game) {
+                    resuming.Attach(console);
+                    watch(console, game);
+                });
+            }
+            endedByRules = recorder.EndedByRules();
+            savedLine = farewell.SavedLine();
+            return result;
+        },
+        saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart);
     SetSignalFarewell("");
-    CloseGame(journal, endedByRules);
+    if (quit) {
+        return status;
+    }
+    if (!journal.movedAside.empty()) {
+        std::fprintf(stderr, "kelvaranthos: the unfinished game was moved aside to %s\n",
+                     journal.movedAside.c_str());
+    }
+    CloseGame(journal, endedByRules, savedLine, saidAtStart);
     return status;
 }
 
-// The program seen as the platform's own code sees it, with a hook on the console only.
-GameProgram Unobserved(const ObservedProgram& program) {
-    return [&program](Platform& platform, const ConsoleHook& hook) {
-        return program(platform, [&hook](Console& console, const GameState&) {
-            if (hook) {
-                hook(console);
-            }
-        });
-    };
+// Why --resume cannot go on: said on standard error, and, when there is no terminal to read
+// it (the desktop's "Continue the last game"), on a screen of the window that says how to go
+// on. Gives the status, or 0 when the player chose to start a new game there.
+int Refuse(const RealSettings& settings, int status, const std::string& message, bool& startNew) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        return status;
+    }
+    auto real = std::make_unique<RealPlatform>(settings);
+    if (!real->CanShowAnything()) {
+        return status; // nowhere to say more than the line above
+    }
+    auto console = std::make_unique<Console>(real->Bundle());
+    try {
+        LoadGlyphFont(*console);
+        StartConsole(*console);
+        PrintLine(*console, "The last game cannot be continued:");
+        PrintLine(*console, "");
+        PrintLine(*console, message);
+        PrintLine(*console, "");
+        PrintLine(*console, "Esc closes the window.");
+        ReadLine(*console, "Press return to start a new game");
+        startNew = true;
+    } catch (const ProgramEnded&) {
+    }
+    return startNew ? 0 : status;
 }
 
-int Resume(const RealSettings& settings, const ObservedProgram& program) {
+int Resume(const RealSettings& settings, const GameProgram& program,
+           const ObservedProgram& observed, bool& startNew) {
     const std::string folder = Folder();
-    const std::optional<std::string> content = ReadUnfinished(folder);
-    if (!content) {
-        std::fputs("kelvaranthos: there is no unfinished game to resume\n", stderr);
-        return NothingToResumeStatus;
+    // A game moved aside is resumed from its own file, which becomes the unfinished game.
+    const bool ownFile = !settings.resumeFile.empty();
+    const std::string path = ownFile ? settings.resumeFile : folder + "/unfinished.keys";
+    const UnfinishedGame game = ownFile ? ReadJournalFile(path) : ReadUnfinished(folder);
+    if (!game.error.empty()) {
+        return Refuse(settings, BadKeysStatus, "kelvaranthos: " + game.error, startNew);
     }
-    const std::string seatsText = ReadUnfinishedSeats(folder);
+    if (!game.content) {
+        return Refuse(settings, NothingToResumeStatus,
+                      ownFile ? "kelvaranthos: there is no journal " + path
+                              : "kelvaranthos: there is no unfinished game to resume",
+                      startNew);
+    }
+    if (game.content->empty()) {
+        return Refuse(settings, NothingToResumeStatus,
+                      "kelvaranthos: " + path + " is empty: there is nothing to resume", startNew);
+    }
+    const std::string seatsText = JournalSeats(path);
     const std::optional<ComputerSeats> computers =
         seatsText.empty() ? ComputerSeats{} : ComputerSeatsNamed(seatsText);
     if (!computers) {
-        std::fprintf(stderr, "%s/unfinished.seats:1: not the computer's seats: %s\n",
-                     folder.c_str(), seatsText.c_str());
-        return BadKeysStatus;
+        return Refuse(settings, BadKeysStatus,
+                      path + ".seats:1: this is not a list of the computer's seats",
+                      startNew);
     }
-    const std::string path = folder + "/unfinished.keys";
     JournalKeys journalKeys;
     try {
-        journalKeys = ParseJournal(*content);
+        journalKeys = ParseJournal(*game.content);
     } catch (const KeyFileError& error) {
-        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
-        return BadKeysStatus;
+        return Refuse(settings, BadKeysStatus,
+                      path + ":" + std::to_string(error.lineNumber) + ": " + error.what(),
+                      startNew);
     }
-    if (const std::optional<int> line = LineWhereGameEnds(Unobserved(program), journalKeys)) {
-        std::fprintf(stderr, "%s:%d: the game ends at this key: there is nothing to resume\n",
-                     path.c_str(), *line);
-        return BadKeysStatus;
+    if (journalKeys.droppedLine > 0) {
+        std::fprintf(stderr,
+                     "%s:%d: this last line is not what the game wrote (a crash leaves such "
+                     "bytes); the game goes on from the line before\n",
+                     path.c_str(), journalKeys.droppedLine);
+    }
+    const std::optional<JournalEnd> end = WhereGameEnds(program, journalKeys);
+    if (end && (ownFile || end->byBreakKey)) {
+        return Refuse(settings, BadKeysStatus,
+                      path + ":" + std::to_string(end->line) +
+                          ": the game ends at this key: there is nothing to resume",
+                      startNew);
     }
     Journal journal;
     if (settings.journal) {
-        journal = OpenJournal(folder);
+        journal = OpenGameJournal(folder);
+    }
+    if (end) {
+        if (!settings.journal) {
+            journal.failure = "--no-journal leaves it where it is";
+        }
+        const std::string kept =
+            journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
+        if (kept.empty()) {
+            return Refuse(
+                settings, BadKeysStatus,
+                path + ":" + std::to_string(end->line) +
+                    ": the game ends at this key, and it cannot be kept: " + journal.failure,
+                startNew);
+        }
+        std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n",
+                     path.c_str(), kept.c_str());
+        return 0;
+    }
+    if (ownFile) {
+        AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path);
+    } else {
         ContinueJournal(journal, journalKeys.kept);
     }
-    return Play(settings, program, journal, journalKeys.keys, *computers);
+    // The game comes back on the display it was on: its keys' Tabs go from the display it
+    // began on, whatever this start asks for.
+    RealSettings resumed = settings;
+    resumed.textFirst = false;
+    return Play(resumed, observed, journal, journalKeys.keys,
+                StartedInText(path).value_or(settings.textFirst), *computers);
 }
 
-int Replay(const RealSettings& settings, const ObservedProgram& program) {
-    const std::optional<std::string> content = ReadKeyFileText(settings.replay);
+// The keys of a journal, read as --resume reads it; nothing for one it cannot play.
+std::optional<JournalKeys> JournalOf(const std::string& path) {
+    const UnfinishedGame game = ReadJournalFile(path);
+    if (!game.content || !game.error.empty()) {
+        return std::nullopt;
+    }
+    try {
+        return ParseJournal(*game.content);
+    } catch (const KeyFileError&) {
+        return std::nullopt;
+    }
+}
+
+std::string BaseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+int ListGames(const ObservedProgram& observed) {
+    const std::vector<std::string> files = KeptGameFiles(Folder());
+    if (files.empty()) {
+        std::printf("No games are kept in %s/games.\n", Folder().c_str());
+        return 0;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::optional<JournalKeys> journal = JournalOf(files[i]);
+        std::string about = "cannot be read";
+        bool finished = false;
+        std::string seed;
+        if (journal) {
+            const GameSummary summary = DescribeGame(observed, journal->keys);
+            about = DescribeProgress(summary);
+            finished = summary.ended;
+            seed = summary.seed;
+        }
+        std::printf("%zu  %s  %s  seed %s  %s\n    %s\n", i + 1,
+                    StampText(BaseName(files[i])).c_str(), about.c_str(),
+                    seed.empty() ? "-" : seed.c_str(), finished ? "finished" : "unfinished",
+                    files[i].c_str());
+    }
+    return 0;
+}
+
+// --replay last and --replay N pick from the list of --games.
+std::string ReplayPath(const std::string& asked) {
+    const bool number = !asked.empty() && asked.size() < 6 &&
+                        asked.find_first_not_of("0123456789") == std::string::npos;
+    if (asked != "last" && !number) {
+        return asked;
+    }
+    const std::vector<std::string> files = KeptGameFiles(Folder());
+    const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
+    return index >= 1 && index <= files.size() ? files[index - 1] : "";
+}
+
+int Replay(const RealSettings& settings, const GameProgram& program) {
+    const std::string path = ReplayPath(settings.replay);
+    if (path.empty()) {
+        std::fprintf(stderr, "kelvaranthos: there is no game %s in the list of --games\n",
+                     settings.replay.c_str());
+        return NothingToResumeStatus;
+    }
+    const std::optional<std::string> content = ReadKeyFileText(path);
     if (!content) {
-        std::fprintf(stderr, "kelvaranthos: cannot read %s\n", settings.replay.c_str());
+        std::fprintf(stderr, "kelvaranthos: cannot read %s\n", path.c_str());
         return BadKeysStatus;
     }
     std::vector<std::string> keys;
     try {
         keys = ParseKeyFile(*content);
     } catch (const KeyFileError& error) {
-        std::fprintf(stderr, "%s:%d: %s\n", settings.replay.c_str(), error.lineNumber,
-                     error.what());
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
         return BadKeysStatus;
     }
     return RunShown(settings, [&](Platform& real) {
@@ -200,7 +473,33 @@ int Replay(const RealSettings& settings, const ObservedProgram& program) {
 
 } // namespace
 
-int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& program) {
+// The unfinished game that a plain start offers to continue: one whose keys lead to a prompt.
+std::optional<Offer> OfferOf(const std::string& folder, const GameProgram& program,
+                             const ObservedProgram& observed) {
+    const std::string path = folder + "/unfinished.keys";
+    std::optional<JournalKeys> journal = JournalOf(path);
+    if (!journal || journal->keys.empty() || WhereGameEnds(program, *journal)) {
+        return std::nullopt;
+    }
+    Offer offer;
+    offer.startedInText = StartedInText(path).value_or(false);
+    offer.when = StampText(GameStamp(LastWritten(path)), false);
+    offer.details = DescribeProgress(DescribeGame(observed, journal->keys));
+    offer.journal = std::move(*journal);
+    // Seats that cannot be read leave the stopped game's prompts to the people.
+    const std::string seats = JournalSeats(path);
+    offer.computers = seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(seats).value_or(ComputerSeats{});
+    return offer;
+}
+
+int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
+    const GameProgram program = [&](Platform& platform, const ConsoleHook& hook) {
+        return observed(platform, [&](Console& console, const GameState&) {
+            if (hook) {
+                hook(console);
+            }
+        });
+    };
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
     case CommandAction::ShowHelp:
@@ -218,19 +517,30 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& program) {
     }
     const RealSettings& settings = line.settings;
     if (settings.resume) {
-        return Resume(settings, program);
+        bool startNew = false;
+        const int status = Resume(settings, program, observed, startNew);
+        if (!startNew) {
+            return status;
+        }
     }
     if (!settings.replay.empty()) {
         return Replay(settings, program);
     }
+    if (settings.listGames) {
+        return ListGames(observed);
+    }
     const ComputerSeats computers =
         settings.computer.empty() ? ComputerSeats{} : ComputerSeatsNamed(settings.computer).value();
     Journal journal;
+    std::optional<Offer> offer;
     if (settings.journal) {
-        journal = OpenJournal(Folder());
+        journal = OpenGameJournal(Folder());
         journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
+        if (journal.failure.empty()) {
+            offer = OfferOf(Folder(), program, observed);
+        }
     }
-    return Play(settings, program, journal, {}, computers);
+    return Play(settings, observed, journal, {}, false, computers, offer ? &*offer : nullptr);
 }
 
 } // namespace kel

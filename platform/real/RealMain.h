@@ -4,8 +4,9 @@
 // the game's keys, the exit status. The game's entry and the platform's own test program
 // share it.
 
+#include "journal/GameSummary.h"
+#include "journal/Resume.h"
 #include "platform/Platform.h"
-#include "platform/real/Resume.h"
 
 namespace kel {
 

@@ -1,5 +1,6 @@
 #include "platform/real/RealPlatform.h"
 
+#include "platform/real/LostDisplay.h"
 #include "platform/sdl/Quietly.h"
 
 #include <chrono>
@@ -58,6 +59,8 @@ bool RealGraphics::SetGraphicsMode() {
     if (!devices.window.Show(devices.settings.scale, devices.settings.fullscreen)) {
         return false;
     }
+    // Once the window is up, so that no handler of the video library's replaces this one.
+    HandleLostDisplayAsClosedWindow();
     devices.terminal.Suspend(); // the terminal is left alone while the window shows the game
     devices.shown = ShownOn::Window;
     devices.windowWasShown = true;
@@ -103,27 +106,53 @@ void RealKeyboard::WaitForKey(double maxSeconds) {
     }
 }
 
+namespace {
+
+constexpr double BreakKeyLook = 0.05; // how often a sleeping window looks for a break key
+
+bool BreakKeyWaiting(const RealDevices& devices) {
+    return devices.window.HasBreakKey() || devices.terminal.HasBreakKey();
+}
+
+} // namespace
+
+// The game's pauses read no keys: they wait for the clock's whole second to change, so an
+// Esc typed during one would wait for the end of all of them. While a break key waits, the
+// clock moves on a second at each look and sleeps are cut short; the pauses' screens stay
+// as they are, only sooner over, and the Esc is read at the next prompt.
 double RealClock::SecondsOfDay() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
     localtime_r(&now.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-           static_cast<double>(now.tv_nsec) / 1e9;
+    const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                           static_cast<double>(now.tv_nsec) / 1e9 + devices.clockAhead;
+    return std::fmod(seconds, 86400.0);
 }
 
 std::int32_t RealClock::WholeSecondsOfDay() {
+    if (BreakKeyWaiting(devices)) {
+        ++devices.clockAhead;
+    }
     return static_cast<std::int32_t>(std::floor(SecondsOfDay()));
 }
 
 void RealClock::Sleep(double seconds) {
+    if (BreakKeyWaiting(devices)) {
+        return;
+    }
     if (devices.shown == ShownOn::Window) {
-        devices.window.HandleEvents(seconds, false);
+        const auto deadline = After(seconds);
+        for (double left = seconds; left > 0 && !BreakKeyWaiting(devices);
+             left = SecondsUntil(deadline)) {
+            devices.window.HandleEvents(std::min(left, BreakKeyLook), false);
+        }
         return;
     }
     if (UseTerminal(devices)) {
         const auto deadline = After(seconds);
-        for (double left = seconds; left > 0; left = SecondsUntil(deadline)) {
+        for (double left = seconds; left > 0 && !BreakKeyWaiting(devices);
+             left = SecondsUntil(deadline)) {
             devices.terminal.WaitForInput(left, false);
         }
         return;

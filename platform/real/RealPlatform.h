@@ -38,6 +38,8 @@ struct RealDevices {
     // refused; graphics is tried when the player asks for it.
     bool refuseGraphics = false;
     bool windowWasShown = false;
+    // Seconds the clock has been moved on to end the game's pauses early (see RealClock).
+    int clockAhead = 0;
 };
 
 class RealGraphics final : public GraphicsDisplay {
@@ -119,6 +121,8 @@ class RealPlatform {
     // The program ran without a terminal and its window could not be opened.
     bool FoundNoDisplay() const;
     Platform& Bundle() { return platform; }
+    // Said in the window's title, after the program's name.
+    void NoteInTitle(const std::string& note) { devices.window.title += " - " + note; }
 
   private:
     RealDevices devices;

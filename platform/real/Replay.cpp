@@ -1,6 +1,6 @@
 #include "platform/real/Replay.h"
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 
 #include <algorithm>
 

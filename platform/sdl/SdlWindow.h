@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -44,6 +45,8 @@ class SdlWindow {
     // Opens the window (the first time) and shows it; false when there is no display or
     // the window cannot be made. `scale` 0 chooses one that fits the desktop.
     bool Show(int scale, bool fullscreen);
+    // The title of the window when it opens: where a player of the window looks.
+    std::string title = "Kelvaranthos";
     void Hide();
     bool Visible() const { return visible; }
 
@@ -58,6 +61,11 @@ class SdlWindow {
     // key is waiting. Keys are kept in arrival order; none is lost.
     void HandleEvents(double seconds, bool untilKey);
     bool HasKey() const { return !keys.empty(); }
+    // Esc or Ctrl-C (or the window's close) waits among the keys not yet taken.
+    bool HasBreakKey() const {
+        return std::any_of(keys.begin(), keys.end(),
+                           [](const std::string& key) { return key == "\x1b" || key == "\x03"; });
+    }
     std::string TakeKey();
 
   private:

@@ -97,13 +97,13 @@ struct TerminalRescue {
     termios shellModes{};
     std::array<char, 256> reset{};
     std::size_t resetLength = 0;
-    std::array<char, 256> farewell{};
+    std::array<char, 1024> farewell{}; // room for a long folder in the saved line
     volatile std::sig_atomic_t farewellLength = 0;
 };
 
 TerminalRescue rescue;
 
-extern "C" void RescueTerminal(int signalNumber) {
+void GiveBackAndSayFarewell() {
     if (rescue.armed != 0) {
         [[maybe_unused]] const ssize_t written =
             write(STDOUT_FILENO, rescue.reset.data(), rescue.resetLength);
@@ -113,6 +113,10 @@ extern "C" void RescueTerminal(int signalNumber) {
         [[maybe_unused]] const ssize_t written = write(
             STDERR_FILENO, rescue.farewell.data(), static_cast<std::size_t>(rescue.farewellLength));
     }
+}
+
+extern "C" void RescueTerminal(int signalNumber) {
+    GiveBackAndSayFarewell();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
@@ -162,6 +166,11 @@ int TerminalColour(int pcColour, int colourCount) {
     }
     const int base = TerminalOrder[static_cast<std::size_t>(pc % 8)];
     return colourCount >= 16 && pc >= 8 ? base + 8 : base;
+}
+
+void EndWithFarewell(int status) {
+    GiveBackAndSayFarewell();
+    _exit(status);
 }
 
 void SetSignalFarewell(const std::string& line) {

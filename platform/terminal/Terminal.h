@@ -6,6 +6,7 @@
 // When the program ends the final screen is printed on the terminal's normal screen, where
 // it stays readable above the shell's prompt.
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <string>
@@ -30,6 +31,10 @@ bool TerminalFits(int rows, int columns);
 // What a signal that ends the program writes on standard error once the terminal is given
 // back (with its line end); the empty text for nothing.
 void SetSignalFarewell(const std::string& line);
+
+// Gives the terminal back and says the farewell, as a signal would, then ends the program
+// with `status`: for an end that leaves no way back into the program (a lost display).
+[[noreturn]] void EndWithFarewell(int status);
 
 // The row of the buffer shown on the terminal's first row: 0, or 1 on a 24-row terminal
 // while the console cursor is on the last row.
@@ -66,6 +71,11 @@ class Terminal {
     // key is waiting (at once when one already is).
     void WaitForInput(double seconds, bool untilKey);
     bool HasKey() const { return !keys.empty(); }
+    // Esc or Ctrl-C (or the window's close) waits among the keys not yet taken.
+    bool HasBreakKey() const {
+        return std::any_of(keys.begin(), keys.end(),
+                           [](const std::string& key) { return key == "\x1b" || key == "\x03"; });
+    }
     std::string TakeKey();
 
     // The terminal bell, where there is a terminal.

@@ -3,7 +3,7 @@
 // keys appended by the writer, reads back as its keys and those. Written out again by the
 // writer, its keys read back as themselves.
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/real/Journal.h"
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +60,13 @@ TEST(JournalReading, AnUnendedLastLineIsTypedAgainWithoutEnterUpToItsLastWholeKe
 
 TEST(JournalReading, WhatTheWriterCannotHaveWrittenIsAnErrorNamingItsLine) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"1\n\\x4\n", 2},              // cut short, but not at the end
-        {"1\n\\xg", 2},                // not a cut escape: a wrong one
-        {"1\n2\n\\q", 3},              // unknown escape on the last line
-        {"1\n\x01\x7f\n", 2},          // binary junk
-        {std::string("1\n2\0", 4), 2}, // a zero byte
-        {"1\r\n", 1},                  // a carriage return
-        {"\xc3\xa9\n", 1},             // not even text of this program's keys
+        {"1\n\\x4\n", 2},                // cut short, but not at the end
+        {"1\n\\xg", 2},                  // not a cut escape: a wrong one
+        {"1\n2\n\\q", 3},                // unknown escape on the last line
+        {"1\n\x01\x7f\n", 2},            // binary junk
+        {std::string("1\n2\0\n", 5), 2}, // a zero byte on a line the writer ended
+        {"1\r\n", 1},                    // a carriage return
+        {"\xc3\xa9\n", 1},               // not even text of this program's keys
         {"1\n\\x00\n", 2},
     };
     for (const auto& [content, line] : cases) {
@@ -76,6 +76,23 @@ TEST(JournalReading, WhatTheWriterCannotHaveWrittenIsAnErrorNamingItsLine) {
         } catch (const KeyFileError& error) {
             EXPECT_EQ(error.lineNumber, line) << "journal \"" << content << "\"";
         }
+    }
+}
+
+// What a crash leaves after the last synced line: the game goes on from that line, and the
+// reader says which line it dropped.
+TEST(JournalReading, ADamagedUnendedLastLineIsDroppedWhole) {
+    const std::vector<std::pair<JournalCase, int>> cases = {
+        {{std::string("1\nab\0\0\0", 6), {"1", Enter}, 2}, 2}, // a file system's NULs
+        {{std::string("1\n\0", 3), {"1", Enter}, 2}, 2},
+        {{std::string("1\n22\nx\xff", 7), {"1", Enter, "2", "2", Enter}, 5}, 3},
+        {{"1\nab", {"1", Enter, "a", "b"}, 4}, 0}, // an answer being typed is no damage
+    };
+    for (const auto& [c, dropped] : cases) {
+        const JournalKeys journal = ParseJournal(c.content);
+        EXPECT_EQ(journal.keys, c.keys) << "journal \"" << c.content << "\"";
+        EXPECT_EQ(journal.kept, c.kept) << "journal \"" << c.content << "\"";
+        EXPECT_EQ(journal.droppedLine, dropped) << "journal \"" << c.content << "\"";
     }
 }
 
@@ -201,7 +218,7 @@ TEST_F(JournalFiles, AFirstBreakKeyStartsNoJournal) {
 TEST_F(JournalFiles, AResumedGameLosesItsCutEndAndGoesOn) {
     fs::create_directories(folder);
     Write(fs::path(folder) / "unfinished.keys", "1\nab\\e");
-    const JournalKeys old = ParseJournal(*ReadUnfinished(folder));
+    const JournalKeys old = ParseJournal(*ReadUnfinished(folder).content);
     Journal journal = OpenJournal(folder);
     ContinueJournal(journal, old.kept);
     Type(journal, "c\n");
@@ -210,18 +227,19 @@ TEST_F(JournalFiles, AResumedGameLosesItsCutEndAndGoesOn) {
 }
 
 // The seats go with the unfinished game: written with its first key (not before: until then
-// the game stopped earlier is still the one to resume), replaced by the next game's, and gone
-// once the game has ended.
+// the game stopped earlier is still the one to resume), moved aside with it, replaced by the
+// next game's, and gone once the game has ended.
 TEST_F(JournalFiles, TheComputersSeatsAreKeptBesideTheUnfinishedGame) {
-    const fs::path seats = fs::path(folder) / "unfinished.seats";
+    const std::string journalPath = folder + "/unfinished.keys";
+    const fs::path seats = journalPath + ".seats";
     fs::create_directories(folder);
     Write(fs::path(folder) / "unfinished.keys", "old\n");
     Write(seats, "2:easy\n");
-    EXPECT_EQ(ReadUnfinishedSeats(folder), "2:easy");
+    EXPECT_EQ(JournalSeats(journalPath), "2:easy");
 
     Journal withComputer = OpenJournal(folder);
     withComputer.seats = "1:strong";
-    EXPECT_EQ(ReadUnfinishedSeats(folder), "2:easy");
+    EXPECT_EQ(JournalSeats(journalPath), "2:easy");
     Type(withComputer, "1\n");
     EXPECT_EQ(Read(seats), "1:strong\n");
     EXPECT_EQ(Mode(seats), 0600u);
@@ -230,17 +248,27 @@ TEST_F(JournalFiles, TheComputersSeatsAreKeptBesideTheUnfinishedGame) {
     Journal people = OpenJournal(folder);
     Type(people, "2\n");
     EXPECT_FALSE(fs::exists(seats));
-    EXPECT_EQ(ReadUnfinishedSeats(folder), "");
+    std::vector<std::string> asideWithSeats;
+    for (const std::string& game : Games()) {
+        if (JournalSeats(folder + "/games/" + game) == "1:strong") {
+            asideWithSeats.push_back(game);
+        }
+    }
+    EXPECT_EQ(asideWithSeats.size(), 1u) << "the game with the computer moved aside keeps its seats";
+    EXPECT_EQ(JournalSeats(journalPath), "");
     people = Journal();
 
     Journal finished = OpenJournal(folder);
     finished.seats = "4:strong";
     Type(finished, "3\n");
-    EXPECT_EQ(ReadUnfinishedSeats(folder), "4:strong");
+    EXPECT_EQ(JournalSeats(journalPath), "4:strong");
     KeepFinishedGame(finished, 1'700'000'000);
     EXPECT_EQ(finished.failure, "");
     EXPECT_FALSE(fs::exists(seats));
-    EXPECT_EQ(Games().size(), 4u); // the three stopped games and the finished one
+    const std::vector<std::string> games = Games();
+    EXPECT_EQ(std::count_if(games.begin(), games.end(),
+                            [](const std::string& name) { return name.ends_with(".keys"); }),
+              4); // the three stopped games and the finished one, beside the stopped ones' marks
 }
 
 TEST_F(JournalFiles, ASecondProgramPlaysWithoutAJournal) {

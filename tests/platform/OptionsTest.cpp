@@ -37,6 +37,10 @@ TEST(Options, TheJournalOptionsSayWhereTheKeysComeFromAndWhetherTheyAreKept) {
     EXPECT_EQ(ParseCommandLine({}).settings.replay, "");
     EXPECT_FALSE(ParseCommandLine({"--no-journal"}).settings.journal);
     EXPECT_TRUE(ParseCommandLine({"--resume", "--no-journal"}).settings.resume);
+    EXPECT_EQ(ParseCommandLine({"--resume", "--no-journal"}).settings.resumeFile, "");
+    EXPECT_EQ(ParseCommandLine({"--resume", "g/old.keys", "--text"}).settings.resumeFile,
+              "g/old.keys");
+    EXPECT_EQ(ParseCommandLine({"--resume=old.keys"}).settings.resumeFile, "old.keys");
     EXPECT_EQ(ParseCommandLine({"--replay", "a.keys"}).settings.replay, "a.keys");
     EXPECT_EQ(ParseCommandLine({"--replay=b.keys", "--text"}).settings.replay, "b.keys");
     const std::vector<std::vector<std::string>> refused{
@@ -91,7 +95,7 @@ TEST(Options, WhatIsNotUnderstoodIsRefused) {
 TEST(Options, TheHelpListsEveryOptionTheProgramAccepts) {
     const std::string help = UsageText();
     std::vector<std::string> listed;
-    const std::regex optionLine(R"(^  (--[a-z-]+)( [A-Z]+)?  +\S)");
+    const std::regex optionLine(R"(^  (--[a-z-]+)( \[?[A-Z]+\]?)?  +\S)");
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;

@@ -1,6 +1,6 @@
-#include "platform/real/Resume.h"
+#include "journal/Resume.h"
 #include "app/Program.h"
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>

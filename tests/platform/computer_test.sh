@@ -28,15 +28,15 @@ last=$(tail -n 1 "$journal")
 expectedName=$(sed -n 4p "$KEL_WORK/expected.keys")
 [ "${expectedName#"$last"}" != "$expectedName" ] ||
     kel_fail "the journal's last line \"$last\" does not begin the computer's name \"$expectedName\""
-[ "$(cat "$folder/unfinished.seats")" = 2:easy ] ||
-    kel_fail "the seats kept beside the journal are \"$(cat "$folder/unfinished.seats")\""
+[ "$(cat "$folder/unfinished.keys.seats")" = 2:easy ] ||
+    kel_fail "the seats kept beside the journal are \"$(cat "$folder/unfinished.keys.seats")\""
 
 kel_game resumed "$state" --resume --pace fast
 kel_wait_for_screen "$KEL_WORK/final.screen" 120
 kel_keys Enter
 [ "$(kel_status resumed)" = 0 ] || kel_fail "the resumed game did not end with status 0"
 [ ! -s "$KEL_WORK/resumed.log" ] || kel_fail "the finished game says: $(cat "$KEL_WORK/resumed.log")"
-[ ! -e "$journal" ] && [ ! -e "$folder/unfinished.seats" ] ||
+[ ! -e "$journal" ] && [ ! -e "$folder/unfinished.keys.seats" ] ||
     kel_fail "the finished game left its journal or its seats: $(ls "$folder")"
 kept=$(cd "$folder/games" && ls)
 [[ $kept =~ ^[0-9]{8}-[0-9]{6}\.keys$ ]] || kel_fail "the games kept are: $kept"

@@ -17,11 +17,14 @@ two="$goldens/game_two_players.keys"
 four="$goldens/game_four_players.keys"
 kel_golden_screen game_two_players "$(wc -l <"$two")" "$KEL_WORK/two-final.screen"
 
-# not_saved NAME WHY: the game ended with status 0 and one line saying it was not saved.
+# not_saved NAME WHY [START]: the game ended with status 0 and one line saying it was not
+# saved: at its start when that was known then (START=start), at its end otherwise.
 not_saved() {
     [ "$(kel_status "$1")" = 0 ] || kel_fail "$1: the game did not end with status 0"
+    local said="the game was not saved"
+    [ "${3:-}" != start ] || said="this game is not being saved"
     [ "$(wc -l <"$KEL_WORK/$1.log")" = 1 ] &&
-        grep -qE "^kelvaranthos: the game was not saved: .*$2" "$KEL_WORK/$1.log" ||
+        grep -qE "^kelvaranthos: $said: .*$2" "$KEL_WORK/$1.log" ||
         kel_fail "$1: the game says: $(cat "$KEL_WORK/$1.log")"
 }
 
@@ -41,7 +44,7 @@ if [ -n "${readonly_folder:-}" ]; then
     kel_type_lines "$four" 1 3
     kel_wait_row 0 "Player         1              what is your name  ?"
     kel_keys Escape
-    not_saved readonly "(Read-only file system|Permission denied)"
+    not_saved readonly "(Read-only file system|Permission denied)" start
     [ -z "$(ls -A "$KEL_WORK/readonly/kelvaranthos")" ] || kel_fail "files were made in the read-only folder"
     if [ "$(id -u)" = 0 ]; then
         umount "$KEL_WORK/readonly"
@@ -56,7 +59,7 @@ echo "not a folder" >"$KEL_WORK/blocked/kelvaranthos"
 kel_game blocked "$KEL_WORK/blocked"
 kel_wait_row 4 "$KEL_SEED_PROMPT"
 kel_keys Escape
-not_saved blocked "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory"
+not_saved blocked "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory" start
 
 # A file size limit of 512 bytes (the shell's blocks) fills the disk in the middle of the
 # two-player game, which plays on to its final standings.
@@ -83,7 +86,7 @@ kel_keys 9 9 9 Enter
 kel_wait_row 0 "$KEL_PLAYERS_PROMPT"
 KEL_GAME_SESSION=other kel_game second "$KEL_WORK/shared"
 kel_keys_to other 1 2 3 Enter Escape
-not_saved second "another game is being played and saved in $KEL_WORK/shared/kelvaranthos"
+not_saved second "another game is being played and saved in $KEL_WORK/shared/kelvaranthos" start
 kel_keys Escape
 [ "$(kel_status first)" = 0 ] || kel_fail "the first game did not end with status 0"
 cmp -s "$KEL_WORK/shared/kelvaranthos/unfinished.keys" <(printf '999\n\\e') ||
@@ -125,8 +128,67 @@ refused $'999\n4\n\\q\n' 3 'unknown escape \q'
 refused $'999\n\\x4\n4\n' 2 '\x needs two hex digits'
 refused $'999\n\x01\xff\n' 2 'the byte 0x01 has no place in a journal'
 refused $'999\n\\e\n4\n' 2 'the game ends at this key: there is nothing to resume'
-whole=$(cat "$four" && echo .) # the whole game, up to the Enter after its final standings
-refused "${whole%.}" "$(wc -l <"$four")" 'the game ends at this key: there is nothing to resume'
+
+# Hostile and damaged folders and files. Each case makes a state folder beside a folder
+# `outside` with a file and an empty folder of its own, runs --resume with no display (the
+# journal is read, and written to, before the game would be shown), and checks the status,
+# the message, and that nothing outside the state folder changed.
+hostile() { # hostile NAME STATUS MESSAGE-PATTERN; the case's set-up is the function make_NAME
+    local name=$1 root="$KEL_WORK/hostile-$1"
+    local state="$root/state" folder="$root/state/kelvaranthos" outside="$root/outside"
+    mkdir -p "$folder" "$outside/dir"
+    echo "the player's own file" >"$outside/file"
+    "make_$name" "$folder" "$outside"
+    local before status=0
+    before=$(cd "$outside" && find . -printf '%p %s %T@ %y\n' | sort)
+    XDG_STATE_HOME=$state DISPLAY= WAYLAND_DISPLAY= "$program" --resume </dev/null \
+        >/dev/null 2>"$root.err" || status=$?
+    [ "$status" = "$2" ] || kel_fail "$name: status $status, not $2: $(cat "$root.err")"
+    grep -qE "$3" "$root.err" || kel_fail "$name: the program says: $(cat "$root.err")"
+    [ "$(cd "$outside" && find . -printf '%p %s %T@ %y\n' | sort)" = "$before" ] &&
+        [ "$(ls -A "$root")" = "$(printf 'outside\nstate')" ] ||
+        kel_fail "$name: something outside the state folder changed"
+}
+make_journal_link() { echo 999 >"$2/file"; ln -s "$2/file" "$1/unfinished.keys"; }
+make_lock_link() { echo 999 >"$1/unfinished.keys"; ln -s "$2/made-by-the-game" "$1/lock"; }
+make_games_link() { cp "$four" "$1/unfinished.keys"; ln -s "$2/dir" "$1/games"; }
+make_folder_link() {
+    rmdir "$1"
+    echo 999 >"$2/dir/unfinished.keys"
+    ln -s "$2/dir" "$1"
+}
+make_journal_folder() { mkdir "$1/unfinished.keys"; }
+make_nul_tail() { printf '999\n4\nAn\0\0\0\0' >"$1/unfinished.keys"; }
+make_cut_tail() { printf '999\n4\nAn\\x4' >"$1/unfinished.keys"; }
+make_empty() { : >"$1/unfinished.keys"; }
+make_damage() { printf '999\n\0\n4\n' >"$1/unfinished.keys"; }
+link_refused='is a symbolic link, which the journal never follows'
+hostile journal_link 2 "^kelvaranthos: .*/kelvaranthos/unfinished.keys $link_refused\$"
+hostile lock_link 1 "^kelvaranthos: this game is not being saved: .*/lock $link_refused\$"
+hostile games_link 2 "unfinished.keys:$(wc -l <"$four"): the game ends at this key, and it cannot be kept: .*/games $link_refused\$"
+hostile folder_link 2 "^kelvaranthos: .*/state/kelvaranthos $link_refused\$"
+hostile journal_folder 2 '^kelvaranthos: .*/unfinished.keys is not a file$'
+hostile nul_tail 1 '/unfinished.keys:3: this last line is not what the game wrote .* goes on from the line before$'
+hostile cut_tail 1 'nothing to play on'
+hostile empty 1 '^kelvaranthos: .*/unfinished.keys is empty: there is nothing to resume$'
+hostile damage 2 '/unfinished.keys:2: the byte 0x00 has no place in a journal$'
+# What stays of the journals that were resumed: the whole lines, or the cut escape's keys.
+cmp -s "$KEL_WORK/hostile-nul_tail/state/kelvaranthos/unfinished.keys" <(printf '999\n4\n') &&
+    cmp -s "$KEL_WORK/hostile-cut_tail/state/kelvaranthos/unfinished.keys" <(printf '999\n4\nAn') ||
+    kel_fail "the damaged tails were not cut to what the game goes on from"
+
+# A journal that ends its game by its rules is kept as a finished game.
+state="$KEL_WORK/ended"
+mkdir -p "$state/kelvaranthos"
+cp "$four" "$state/kelvaranthos/unfinished.keys"
+status=0
+XDG_STATE_HOME=$state DISPLAY= "$program" --resume </dev/null 2>"$KEL_WORK/ended.err" || status=$?
+kept=$(cd "$state/kelvaranthos/games" 2>/dev/null && ls)
+[ "$status" = 0 ] && [[ $kept =~ ^[0-9]{8}-[0-9]{6}\.keys$ ]] &&
+    [ ! -e "$state/kelvaranthos/unfinished.keys" ] &&
+    cmp -s "$state/kelvaranthos/games/$kept" "$four" &&
+    [ "$(cat "$KEL_WORK/ended.err")" = "kelvaranthos: the game in $state/kelvaranthos/unfinished.keys had ended: it is kept as $state/kelvaranthos/games/$kept" ] ||
+    kel_fail "a journal that ends its game: status $status, kept $kept, $(cat "$KEL_WORK/ended.err")"
 
 # Nothing to resume.
 status=0

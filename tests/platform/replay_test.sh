@@ -2,6 +2,7 @@
 # --replay plays a recorded game back at a pace that can be watched: in the terminal and
 # in the window, the four-player golden game ends on the golden's final screen, which
 # stays until a key is pressed; Esc ends a replay early. A replay writes no journal.
+# --games lists a folder of three kept games, and --replay last and N pick from it.
 . "$(dirname "$0")/journal_lib.sh"
 four="$goldens/game_four_players.keys"
 kel_golden_screen game_four_players "$(($(wc -l <"$four") + 1))" "$KEL_WORK/end.screen"
@@ -22,8 +23,31 @@ sleep 1
 kel_keys Space
 [ "$(kel_status terminal)" = 0 ] || kel_fail "the replay ended with status $(cat "$KEL_WORK/terminal.status")"
 
+# A folder of three kept games: --games lists them newest first, and --replay N and
+# --replay last pick from that list.
+kept="$KEL_WORK/kept"
+mkdir -p "$kept/kelvaranthos/games"
+cp "$four" "$kept/kelvaranthos/games/20261217-100000.keys"
+cp "$goldens/game_two_players.keys" "$kept/kelvaranthos/games/20261218-090000.keys"
+head -n 11 "$four" >"$kept/kelvaranthos/games/20261218-120000-unfinished.keys"
+XDG_STATE_HOME=$kept "$program" --games >"$KEL_WORK/games.out" 2>&1 || kel_fail "--games failed"
+diff -u - "$KEL_WORK/games.out" <<EOF || kel_fail "--games lists the games otherwise"
+1  18 Dec 2026 12:00  Bo, Maximilian, Cy, Di; move 4 of 48  seed 999  unfinished
+    $kept/kelvaranthos/games/20261218-120000-unfinished.keys
+2  18 Dec 2026 09:00  Ann, Bob; won by Bob  seed 1  finished
+    $kept/kelvaranthos/games/20261218-090000.keys
+3  17 Dec 2026 10:00  Bo, Maximilian, Cy, Di; won by Maximilian  seed 999  finished
+    $kept/kelvaranthos/games/20261217-100000.keys
+EOF
+{ head -n 11 "$four"; printf '\\-\n'; } >"$KEL_WORK/last.keys"
+kel_expected_screen "$KEL_WORK/last.keys" "$KEL_WORK/last.screen"
+kel_game last "$kept" --replay last
+kel_wait_for_screen "$KEL_WORK/last.screen"
+kel_keys Space
+[ "$(kel_status last)" = 0 ] || kel_fail "--replay last ended with status $(cat "$KEL_WORK/last.status")"
+
 # Esc ends a replay, even one typed during the game's pause before the first move.
-kel_game early "$state" --replay "$four"
+kel_game early "$kept" --replay 3
 kel_wait_screen 'Now I will decide who goes first'
 kel_keys Escape
 [ "$(kel_status early)" = 0 ] || kel_fail "Esc ended the replay with status $(cat "$KEL_WORK/early.status")"

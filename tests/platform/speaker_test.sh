@@ -7,14 +7,15 @@
 program=$1
 beep=2423 # samples of 2 / 18.2 s at 22050 Hz
 
+# Each game has a state folder of its own: a game stopped before it would be offered to the next.
 cat >"$KEL_WORK/run" <<SCRIPT
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_AUDIODRIVER=disk
-SDL_DISKAUDIOFILE='$KEL_WORK/sound.raw' '$program'; echo "status \$?"; read next; clear
-SDL_DISKAUDIOFILE='$KEL_WORK/muted.raw' '$program' --mute; echo "status \$?"; read next; clear
+XDG_STATE_HOME='$KEL_WORK/state-1' SDL_DISKAUDIOFILE='$KEL_WORK/sound.raw' '$program'; echo "status \$?"; read next; clear
+XDG_STATE_HOME='$KEL_WORK/state-2' SDL_DISKAUDIOFILE='$KEL_WORK/muted.raw' '$program' --mute; echo "status \$?"; read next; clear
 export SDL_AUDIODRIVER=none # no such driver: no audio device opens
-'$program' --mute; echo "status \$?"; read next; clear
-'$program'; echo "status \$?"
+XDG_STATE_HOME='$KEL_WORK/state-3' '$program' --mute; echo "status \$?"; read next; clear
+XDG_STATE_HOME='$KEL_WORK/state-4' '$program'; echo "status \$?"
 PS1='$ ' exec sh
 SCRIPT
 kel_tmux 80 25 "sh $KEL_WORK/run"

@@ -11,11 +11,12 @@ program=$1
 glyphs=$2
 
 kel_xvfb 1024x768x24
+# Each game has a state folder of its own: a game stopped before it would be offered to the next.
 cat >"$KEL_WORK/run" <<SCRIPT
 export DISPLAY='$DISPLAY'
 echo "shell before the game"
-'$program' --scale 1 --mute; echo "status \$?"; read next; clear
-'$program' --text --mute; echo "status \$?"
+XDG_STATE_HOME='$KEL_WORK/state-1' '$program' --scale 1 --mute; echo "status \$?"; read next; clear
+XDG_STATE_HOME='$KEL_WORK/state-2' '$program' --text --mute; echo "status \$?"
 PS1='$ ' exec sh
 SCRIPT
 kel_tmux 80 25 "sh $KEL_WORK/run"

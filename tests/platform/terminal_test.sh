@@ -6,10 +6,11 @@
 . "$(dirname "$0")/lib.sh"
 program=$1
 
+# Each game has a state folder of its own: a game stopped before it would be offered to the next.
 cat >"$KEL_WORK/run" <<SCRIPT
 unset DISPLAY WAYLAND_DISPLAY
-'$program' --mute; echo "status \$?"; read next
-'$program' --mute; echo "status \$?"
+XDG_STATE_HOME='$KEL_WORK/state-1' '$program' --mute; echo "status \$?"; read next
+XDG_STATE_HOME='$KEL_WORK/state-2' '$program' --mute; echo "status \$?"
 PS1='$ ' exec sh
 SCRIPT
 kel_tmux 80 25 "sh $KEL_WORK/run"

@@ -3,7 +3,8 @@
 # show the title in the game's font, green #00AA00 on black, scaled by whole pixels, with
 # the black bands above and below the text area and the blinking cursor block; a larger
 # window centres the frame at the same scale; keys typed
-# into the window are echoed, and Esc ends the game and closes the window.
+# into the window are echoed, and Esc ends the game and closes the window. A game that is
+# not being saved says so in the window's title.
 . "$(dirname "$0")/lib.sh"
 program=$1
 glyphs=$2
@@ -72,6 +73,18 @@ xdotool key Escape
 kel_window_gone
 wait "$game" || kel_fail "the game ended with status $?"
 # Nothing but the line that the game ended by Esc is saved.
-[ -z "$(grep -vxF 'The game is saved: kelvaranthos --resume continues it.' "$KEL_WORK/err")" ] ||
+[ -z "$(grep -vxF "The game is saved in $XDG_STATE_HOME/kelvaranthos: kelvaranthos --resume continues it." "$KEL_WORK/err")" ] ||
     kel_fail "the game wrote on standard error: $(cat "$KEL_WORK/err")"
+
+# A game whose journal cannot be written says so in the window's title from its start.
+echo "a file where the state folder should be" >"$KEL_WORK/blocked"
+XDG_STATE_HOME="$KEL_WORK/blocked" "$program" --scale 1 --mute </dev/null >/dev/null 2>"$KEL_WORK/blocked.err" &
+game=$!
+titled() {
+    xdotool search --onlyvisible --name "^Kelvaranthos - this game is not being saved: cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory\$" 2>/dev/null | head -1 | grep .
+}
+kel_retry "$KEL_WAIT" 0.1 titled >/dev/null
+xdotool windowfocus --sync "$(titled)"
+xdotool key Escape
+wait "$game" || kel_fail "the game that is not saved ended with status $?"
 echo "window test passed"

@@ -1,7 +1,7 @@
 #include "seats/ComputerSeat.h"
 
 #include "app/Program.h"
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/Screen.h"
 

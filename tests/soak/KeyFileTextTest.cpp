@@ -1,4 +1,4 @@
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tools/soak/AnswerGrammar.h"
 #include "tools/soak/GameRun.h"

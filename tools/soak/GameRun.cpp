@@ -1,7 +1,7 @@
 #include "tools/soak/GameRun.h"
 
 #include "app/Program.h"
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tools/soak/GameInvariants.h"
 

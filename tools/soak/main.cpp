@@ -13,7 +13,7 @@
 // (written when it ends). --grammar-bytes prints a key
 // file's lines in the byte format of the whole-game fuzz target, for its corpus.
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "tools/soak/AnswerGrammar.h"
 #include "tools/soak/SoakGames.h"
 

@@ -19,7 +19,7 @@
 // gives the same transcript: it is how golden games with computer seats are recorded.
 
 #include "app/Program.h"
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/PlacedCursorWatch.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "seats/ComputerSeat.h"

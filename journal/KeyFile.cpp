@@ -1,4 +1,4 @@
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 
 #include <algorithm>
 #include <array>
@@ -37,13 +37,13 @@ std::string Byte(int code) {
 struct Reading {
     bool journal = false;
     JournalKeys result;
-    std::vector<std::size_t> starts; // where each key's text begins in the content
+    std::size_t lastStart = 0; // where the last key's text begins in the content
 };
 
 void Add(Reading& reading, std::string key, int lineNumber, std::size_t start) {
     reading.result.keys.push_back(std::move(key));
     reading.result.lines.push_back(lineNumber);
-    reading.starts.push_back(start);
+    reading.lastStart = start;
 }
 
 // An escape cut short by the end of a journal's unended last line: a backslash, or \x or
@@ -128,14 +128,27 @@ std::size_t ReadLine(const std::string& content, std::size_t start, std::size_t 
             }
             enter = false;
             break;
-        default:
-            throw KeyFileError(lineNumber, std::string("unknown escape \\") + escape);
+        default: {
+            // The message goes to a terminal: a byte that is not printable is named, not sent.
+            const auto code = static_cast<unsigned char>(escape);
+            throw KeyFileError(lineNumber, code >= 32 && code <= 126
+                                               ? std::string("unknown escape \\") + escape
+                                               : "a backslash before the byte 0x" + HexPair(code));
+        }
         }
     }
     if (enter) {
         Add(reading, Byte(Enter), lineNumber, stop);
     }
     return stop;
+}
+
+bool Writable(const std::string& content, std::size_t start, std::size_t stop) {
+    return std::all_of(content.begin() + static_cast<std::ptrdiff_t>(start),
+                       content.begin() + static_cast<std::ptrdiff_t>(stop), [](char c) {
+                           const auto byte = static_cast<unsigned char>(c);
+                           return byte >= 32 && byte <= 126;
+                       });
 }
 
 Reading Read(const std::string& content, bool journal) {
@@ -147,14 +160,20 @@ Reading Read(const std::string& content, bool journal) {
         const std::size_t end = content.find('\n', start);
         const bool unended = journal && end == std::string::npos;
         const std::size_t stop = end == std::string::npos ? content.size() : end;
+        if (unended && !Writable(content, start, stop)) {
+            // Not what the writer wrote but what a crash left after the last synced line
+            // (a file system's NUL bytes): the game goes on from the last whole line.
+            reading.result.kept = start;
+            reading.result.droppedLine = lineNumber;
+            break;
+        }
         const std::size_t keysEnd = ReadLine(content, start, stop, unended, lineNumber, reading);
         reading.result.kept = unended ? keysEnd : std::min(stop + 1, content.size());
-        if (unended && !reading.result.keys.empty() && reading.starts.back() >= start &&
+        if (unended && !reading.result.keys.empty() && reading.lastStart >= start &&
             IsBreakKey(reading.result.keys.back())) {
-            reading.result.kept = reading.starts.back();
+            reading.result.kept = reading.lastStart;
             reading.result.keys.pop_back();
             reading.result.lines.pop_back();
-            reading.starts.pop_back();
         }
         start = stop + 1;
         ++lineNumber;

@@ -18,7 +18,8 @@
 // last line without a line end is the answer that was being typed and gets no Enter, an
 // escape cut short at its very end is dropped, and so is a break key (Esc, Ctrl-C) that
 // ended the game there. The journal's writer puts nothing but printable characters and
-// line ends in it, so any other byte is an error there.
+// line ends in it, so any other byte is an error there, except in an unended last line:
+// that is what a crash leaves after the last synced line, and it is dropped whole.
 
 #include <cstddef>
 #include <optional>
@@ -47,6 +48,9 @@ struct JournalKeys {
     // The length of the text that the keys come from: what follows (a cut escape, a break
     // key at the end) is to be cut off before the journal goes on.
     std::size_t kept = 0;
+    // The unended last line held bytes that the writer never writes, what a crash leaves
+    // after the last synced line: it was dropped. Its number, or 0.
+    int droppedLine = 0;
 };
 
 // Throws `KeyFileError` for anything that the journal's writer cannot have written.

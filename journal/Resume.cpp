@@ -1,4 +1,4 @@
-#include "platform/real/Resume.h"
+#include "journal/Resume.h"
 
 #include "console/Console.h"
 
@@ -12,47 +12,80 @@ Platform& Shown(Handover& state) {
     return state.handedOver ? state.live : state.quiet.platform;
 }
 
+// The quiet replay draws nothing: the handover draws the whole screen anew.
+bool Drawn(const Handover& state) {
+    return state.handedOver;
+}
+
 } // namespace
 
-std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKeys& journal) {
+std::optional<JournalEnd> WhereGameEnds(const GameProgram& program, const JournalKeys& journal) {
+    // The quiet replay of a resumed game, on a machine with no keys of its own.
     auto machine = std::make_unique<HeadlessPlatform>();
-    machine->keyboard.keys.assign(journal.keys.begin(), journal.keys.end());
+    auto resuming = std::make_unique<ResumingPlatform>(machine->platform, journal.keys);
     try {
-        program(machine->platform, {});
+        program(resuming->Bundle(), [&](Console& console) { resuming->Attach(console); });
     } catch (const KeysExhausted&) {
         return std::nullopt;
     }
+    if (resuming->HandedOver()) {
+        return std::nullopt; // it ended by a key of the machine's, which has none
+    }
     // The game ended by itself: at the last key it read.
-    const std::size_t read = journal.keys.size() - machine->keyboard.keys.size();
-    return read == 0 ? 1 : journal.lines[read - 1];
+    const std::size_t read = resuming->KeysRead();
+    if (read == 0) {
+        return JournalEnd{1, false};
+    }
+    return JournalEnd{journal.lines[read - 1], IsBreakKey(journal.keys[read - 1])};
+}
+
+std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKeys& journal) {
+    const std::optional<JournalEnd> end = WhereGameEnds(program, journal);
+    return end ? std::optional<int>(end->line) : std::nullopt;
 }
 
 Handover::Handover(Platform& shown, const std::vector<std::string>& replayed)
-    : live(shown), keys(replayed.begin(), replayed.end()) {
+    : live(shown), keys(replayed) {
     quiet.clock.now = live.clock.SecondsOfDay();
 }
 
 bool HandoverGraphics::SetGraphicsMode() {
+    if (!state.handedOver && state.refuseFirstGraphics) {
+        state.refuseFirstGraphics = false;
+        return false;
+    }
     return Shown(state).graphics.SetGraphicsMode();
 }
 void HandoverGraphics::Clear(int colour) {
-    Shown(state).graphics.Clear(colour);
+    if (Drawn(state)) {
+        state.live.graphics.Clear(colour);
+    }
 }
 void HandoverGraphics::FillRect(int x0, int y0, int x1, int y1, int colour) {
-    Shown(state).graphics.FillRect(x0, y0, x1, y1, colour);
+    if (Drawn(state)) {
+        state.live.graphics.FillRect(x0, y0, x1, y1, colour);
+    }
 }
 void HandoverGraphics::SetPixel(int x, int y, int colour) {
-    Shown(state).graphics.SetPixel(x, y, colour);
+    if (Drawn(state)) {
+        state.live.graphics.SetPixel(x, y, colour);
+    }
 }
 void HandoverGraphics::SetPixelRow(int x, int y, unsigned bits, int colour) {
-    Shown(state).graphics.SetPixelRow(x, y, bits, colour);
+    if (Drawn(state)) {
+        state.live.graphics.SetPixelRow(x, y, bits, colour);
+    }
 }
 void HandoverGraphics::DrawCell(int x, int y, const std::array<std::uint8_t, 16>& rows, int ink,
                                 int paper) {
-    Shown(state).graphics.DrawCell(x, y, rows, ink, paper);
+    if (Drawn(state)) {
+        state.live.graphics.DrawCell(x, y, rows, ink, paper);
+    }
 }
 void HandoverGraphics::Present() {
-    Shown(state).graphics.Present();
+    if (Drawn(state)) {
+        state.live.graphics.Present();
+    }
 }
 
 // The display states that Tab steps through depend on there being a text display, so the
@@ -64,19 +97,29 @@ void HandoverText::SetTextMode() {
     Shown(state).text.SetTextMode();
 }
 void HandoverText::Clear() {
-    Shown(state).text.Clear();
+    if (Drawn(state)) {
+        state.live.text.Clear();
+    }
 }
 void HandoverText::SetColours(int foreground, int background) {
-    Shown(state).text.SetColours(foreground, background);
+    if (Drawn(state)) {
+        state.live.text.SetColours(foreground, background);
+    }
 }
 void HandoverText::PutCharAt(int row, int column, char character) {
-    Shown(state).text.PutCharAt(row, column, character);
+    if (Drawn(state)) {
+        state.live.text.PutCharAt(row, column, character);
+    }
 }
 void HandoverText::PlaceCursor(int row, int column) {
-    Shown(state).text.PlaceCursor(row, column);
+    if (Drawn(state)) {
+        state.live.text.PlaceCursor(row, column);
+    }
 }
 void HandoverText::Present(int cursorRow) {
-    Shown(state).text.Present(cursorRow);
+    if (Drawn(state)) {
+        state.live.text.Present(cursorRow);
+    }
 }
 
 // The console polls only after a refresh, so at the handover it is told that no key is
@@ -85,10 +128,8 @@ std::string HandoverKeyboard::PollKey() {
     if (state.handedOver) {
         return state.live.keyboard.PollKey();
     }
-    if (!state.keys.empty()) {
-        std::string key = std::move(state.keys.front());
-        state.keys.pop_front();
-        return key;
+    if (state.next < state.keys.size()) {
+        return state.keys[state.next++];
     }
     state.handedOver = true;
     state.redrawPending = true;

@@ -4,7 +4,7 @@
 // drawn, no pause waited and no bell sounded, on a quiet platform of its own; when they are
 // used up, the real platform takes over and the console draws its whole state on it.
 
-#include "platform/KeyFile.h"
+#include "journal/KeyFile.h"
 #include "platform/Platform.h"
 #include "platform/headless/HeadlessPlatform.h"
 
@@ -25,12 +25,23 @@ using GameProgram = std::function<int(Platform&, const ConsoleHook&)>;
 // the last of them; nothing when the keys lead to a prompt of a running game.
 std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKeys& journal);
 
+struct JournalEnd {
+    int line = 0;            // of the key at which the game ends
+    bool byBreakKey = false; // Esc or Ctrl-C; otherwise the game ended by its rules
+};
+std::optional<JournalEnd> WhereGameEnds(const GameProgram& program, const JournalKeys& journal);
+
 struct Handover {
     Handover(Platform& shown, const std::vector<std::string>& replayed);
 
     HeadlessPlatform quiet;
     Platform& live;
-    std::deque<std::string> keys;
+    // The journal's keys, read in place: a journal of many megabytes is not copied.
+    const std::vector<std::string>& keys;
+    std::size_t next = 0;
+    // The game began in the terminal, its window refused at first (--text): the replay sees
+    // that refusal too, so that the display states its Tabs stepped through are the same.
+    bool refuseFirstGraphics = false;
     Console* console = nullptr;
     bool handedOver = false;
     bool redrawPending = false;
@@ -100,7 +111,11 @@ class HandoverSpeaker final : public Speaker {
 
 class ResumingPlatform {
   public:
-    ResumingPlatform(Platform& live, const std::vector<std::string>& keys) : state(live, keys) {}
+    ResumingPlatform(Platform& live, const std::vector<std::string>& keys,
+                     bool startedInText = false)
+        : state(live, keys) {
+        state.refuseFirstGraphics = startedInText;
+    }
     ResumingPlatform(const ResumingPlatform&) = delete;
     ResumingPlatform& operator=(const ResumingPlatform&) = delete;
 
@@ -108,6 +123,7 @@ class ResumingPlatform {
     // Given to the program as its hook: the console that is to be drawn again at the handover.
     void Attach(Console& console) { state.console = &console; }
     bool HandedOver() const { return state.handedOver; }
+    std::size_t KeysRead() const { return state.next; }
 
   private:
     Handover state;

@@ -1,0 +1,73 @@
+// kelvaranthos-large-journal MEGABYTES
+//
+// The work of --resume on a journal of MEGABYTES: a game whose player answered the number of
+// players wrongly line after line (each answer asked again), read as a journal, checked to
+// lead to a prompt, and replayed quietly up to the handover, where the live screen is drawn.
+// Prints the seconds of each step and the peak memory of the process, for the journal's
+// size: --resume is to start within a second per megabyte, in memory proportional to it.
+
+#include "app/Program.h"
+#include "journal/KeyFile.h"
+#include "journal/Resume.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double Since(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+double PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024; // kilobytes on Linux
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long megabytes = argc > 1 ? std::stol(argv[1]) : 0;
+    if (megabytes < 1) {
+        std::fputs("usage: kelvaranthos-large-journal MEGABYTES\n", stderr);
+        return 2;
+    }
+    // "999" for the seed, then "9" (no such number of players) again and again.
+    std::string journal = "999\n";
+    const std::size_t size = static_cast<std::size_t>(megabytes) * 1024 * 1024;
+    journal.reserve(size + 2);
+    while (journal.size() < size) {
+        journal += "9\n";
+    }
+    std::printf("journal of %.1f MB (peak memory %.0f MB with it)\n",
+                static_cast<double>(journal.size()) / (1024 * 1024), PeakMegabytes());
+
+    auto start = SteadyClock::now();
+    const kel::JournalKeys keys = kel::ParseJournal(journal);
+    std::printf("read:    %6.2f s, %zu keys, peak memory %.0f MB\n", Since(start), keys.keys.size(),
+                PeakMegabytes());
+
+    start = SteadyClock::now();
+    const bool ends = kel::WhereGameEnds(kel::RunProgram, keys).has_value();
+    std::printf("checked: %6.2f s, %s, peak memory %.0f MB\n", Since(start),
+                ends ? "the game ends" : "a prompt follows", PeakMegabytes());
+
+    start = SteadyClock::now();
+    auto live = std::make_unique<kel::HeadlessPlatform>();
+    kel::ResumingPlatform resuming(live->platform, keys.keys);
+    try {
+        kel::RunProgram(resuming.Bundle(),
+                        [&](kel::Console& console) { resuming.Attach(console); });
+    } catch (const kel::KeysExhausted&) {
+    }
+    std::printf("replayed:%6.2f s, handed over: %s, peak memory %.0f MB\n", Since(start),
+                resuming.HandedOver() ? "yes" : "no", PeakMegabytes());
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The end of a game by its rules, as the player sees it: the final standings (or the news
+// that no honest players remain) and the prompt to exit under them. From then on a stopped
+// game is a finished one.
+
+#include "console/Console.h"
+
+namespace kel {
+
+// The console's cursor stands on the prompt that ends the game.
+bool ShowsTheEnd(const Console& console);
+
+} // namespace kel

@@ -1,0 +1,61 @@
+#include "journal/GameSummary.h"
+#include "app/Program.h"
+#include "journal/KeyFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kel {
+namespace {
+
+std::vector<std::string> GoldenLines(const std::string& name, std::size_t lines) {
+    std::ifstream file("tests/golden/" + name + ".keys", std::ios::binary);
+    std::string content;
+    std::string line;
+    for (std::size_t i = 0; i < lines && std::getline(file, line); ++i) {
+        content += line + "\n";
+    }
+    return ParseKeyFile(content);
+}
+
+constexpr std::size_t AllLines = 10'000; // more lines than any golden game has
+
+// The list of games tells them apart by what the player saw: who sat down, the seed, how
+// far it got and who won. A player exposed as a criminal still belongs to the game.
+TEST(GameSummary, WhoPlayedTheSeedHowFarAndTheWinner) {
+    struct Case {
+        std::string golden;
+        std::size_t lines;
+        std::string progress;
+        std::string seed;
+        bool ended;
+    };
+    const std::vector<Case> cases = {
+        {"game_two_players", AllLines, "Ann, Bob; won by Bob", "1", true},
+        {"game_four_players", AllLines, "Bo, Maximilian, Cy, Di; won by Maximilian", "999", true},
+        {"game_four_players", 11, "Bo, Maximilian, Cy, Di; move 4 of 48", "999", false},
+        {"game_four_players", 4, "Bo; move 0 of 48", "999", false}, // names being typed
+        {"game_four_players", 0, "move 0 of 48", "", false},
+    };
+    for (const Case& c : cases) {
+        const GameSummary summary =
+            DescribeGame(RunObservedProgram, GoldenLines(c.golden, c.lines));
+        EXPECT_EQ(DescribeProgress(summary), c.progress) << c.golden << " " << c.lines;
+        EXPECT_EQ(summary.seed, c.seed) << c.golden << " " << c.lines;
+        EXPECT_EQ(summary.ended, c.ended) << c.golden << " " << c.lines;
+    }
+}
+
+TEST(GameSummary, TheStampOfAFileNameIsADate) {
+    EXPECT_EQ(StampText("20261218-214005.keys"), "18 Dec 2026 21:40");
+    EXPECT_EQ(StampText("20260105-090000-unfinished-2.keys", false), "5 Jan 09:00");
+    EXPECT_EQ(StampText("20261318-214005.keys"), "20261318-214005.keys"); // no 13th month
+    EXPECT_EQ(StampText("unfinished.keys"), "unfinished.keys");
+}
+
+} // namespace
+} // namespace kel
