@@ -1,6 +1,7 @@
 #include "tools/arena/ArenaGame.h"
 
 #include "computer/Computer.h"
+#include "seats/SeatRouter.h"
 #include "tests/support/Screen.h"
 #include "tools/autoplay/Autoplay.h"
 
@@ -53,27 +54,20 @@ std::string RandomOrder(Mixer& random, const GameState& game, Whole company) {
     return "";
 }
 
-struct Seat {
+struct ArenaSeat {
     ArenaPlayer player = ArenaPlayer::Random;
     std::string name;
     std::shared_ptr<Autoplay> autoplay;
     Mixer random{0};
 };
 
-Whole CompanyAsked(const Console& console, const GameState& game) {
-    const std::string line = test::BufferRow(console, console.cursorRow - 1);
-    for (Whole k = 1; k <= CompanyCount; ++k) {
-        if (line.find(game.CompanyName[static_cast<std::size_t>(k)]) != std::string::npos) {
-            return k;
-        }
-    }
-    return 0;
-}
-
+// Whose each prompt is comes from the seat router's own reading of the screen, so that the
+// arena's seats answer exactly the prompts a computer seat of the real program answers.
 struct ArenaDriver {
     const ArenaGameSetting& setting;
-    std::vector<Seat> seats;
+    std::vector<ArenaSeat> seats;
     ArenaGameResult result;
+    SeatBook book;
 
     std::size_t SeatOfSlot(const GameState& game, Whole slot) const {
         for (std::size_t s = 0; s < seats.size(); ++s) {
@@ -84,20 +78,15 @@ struct ArenaDriver {
         return 0;
     }
 
-    std::string Computer(const Seat& seat, const GameState& game, const ComputerPrompt& prompt) {
-        const ComputerLevel level =
-            seat.player == ArenaPlayer::Strong ? ComputerLevel::Strong : ComputerLevel::Easy;
-        return ComputerAnswer(level, PublicPartOf(game), prompt);
-    }
-
-    std::string Answer(Seat& seat, const Console& console, const GameState& game,
+    std::string Answer(ArenaSeat& seat, const Console& console, const GameState& game,
                        const ComputerPrompt& prompt) {
         switch (seat.player) {
         case ArenaPlayer::Autoplay:
             return NextAnswer(*seat.autoplay, console);
         case ArenaPlayer::Easy:
+            return ComputerAnswer(ComputerLevel::Easy, PublicPartOf(game), prompt);
         case ArenaPlayer::Strong:
-            return Computer(seat, game, prompt);
+            return ComputerAnswer(ComputerLevel::Strong, PublicPartOf(game), prompt);
         case ArenaPlayer::Random:
             break;
         }
@@ -125,41 +114,31 @@ struct ArenaDriver {
         }
     }
 
-    std::string Line(const Console& console, const GameState& game) {
-        const std::string prompt = test::BufferRow(console, console.cursorRow);
-        if (StartsWith(prompt, "Type a 3 digit number")) {
+    // The people's prompts: the set-up questions and the last screen.
+    std::string PeoplesLine(const std::string& row, const GameState& game) {
+        if (StartsWith(row, "Type a 3 digit number")) {
             return std::to_string(setting.seedNumber);
         }
-        if (StartsWith(prompt, "How many players")) {
+        if (StartsWith(row, "How many players")) {
             return std::to_string(seats.size());
         }
-        if (StartsWith(prompt, "Does any player need instructions")) {
-            return "n";
+        if (StartsWith(row, "Press return to exit")) {
+            NoteStandings(game);
         }
-        ComputerPrompt asked;
-        std::size_t seat = SeatOfSlot(game, game.currentPlayer);
-        if (StartsWith(prompt, "Player")) {
-            asked.kind = PromptKind::Name;
-            asked.player = static_cast<Whole>(std::atoi(prompt.c_str() + 15));
-            seat = static_cast<std::size_t>(asked.player - 1) % seats.size();
-        } else if (StartsWith(prompt, "What is your move")) {
-            asked.kind = PromptKind::Move;
-            asked.player = game.currentPlayer;
-        } else if (prompt.find("You now own ") != std::string::npos) {
-            asked.kind = PromptKind::ShareOrder;
-            asked.player = game.currentPlayer;
-            asked.company = CompanyAsked(console, game);
-        } else {
-            if (StartsWith(prompt, "Press return to exit")) {
-                NoteStandings(game);
-            }
-            return "";
+        return "n"; // no instructions; any other prompt of the people's takes any line
+    }
+
+    std::string Line(const Console& console, const GameState& game) {
+        const SeatPrompt asked = WhosePrompt(console, game, book);
+        if (asked.seat == 0 || static_cast<std::size_t>(asked.seat) > seats.size()) {
+            return PeoplesLine(test::BufferRow(console, console.cursorRow), game);
         }
+        const auto seat = static_cast<std::size_t>(asked.seat - 1);
         const auto start = std::chrono::steady_clock::now();
-        std::string answer = Answer(seats[seat], console, game, asked);
+        std::string answer = Answer(seats[seat], console, game, asked.prompt);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         result.seats[seat].decisionSeconds.push_back(spent.count());
-        if (asked.kind == PromptKind::Name) {
+        if (asked.prompt.kind == PromptKind::Name) {
             seats[seat].name = answer;
         }
         return answer;
@@ -194,9 +173,9 @@ std::string ArenaPlayerName(ArenaPlayer player) {
 }
 
 ArenaGameResult PlayArenaGame(const ArenaGameSetting& setting, const GameRunOptions& options) {
-    ArenaDriver driver{setting, {}, {}};
+    ArenaDriver driver{setting, {}, {}, {}};
     for (std::size_t s = 0; s < setting.seats.size(); ++s) {
-        Seat seat;
+        ArenaSeat seat;
         seat.player = setting.seats[s];
         // Names no computer player takes, one for each seat.
         seat.name = ArenaPlayerName(seat.player) + std::to_string(s + 1);
