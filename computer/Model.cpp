@@ -90,19 +90,6 @@ void GrowLane(Position& position, int r, int c, const std::array<CellCode, 4>& c
     At(position, Cell{r, c}) = CodeOfCompany(company);
 }
 
-Single MergerBonus(Single price, Single holding, Single total) {
-    if (total == 0) {
-        return 0;
-    }
-    const Extended bonus = Floor((static_cast<Extended>(price) *
-                                  (static_cast<Extended>(holding) / static_cast<Extended>(total))) *
-                                 10);
-    if (!IsFinite(bonus) || Abs(bonus) >= AmountLimit) {
-        return 0;
-    }
-    return StoreSingle(bonus);
-}
-
 void Merge(Position& position, int r, int c, Whole survivor, Whole defunct) {
     const std::size_t s = Slot(survivor);
     const std::size_t d = Slot(defunct);
@@ -115,7 +102,7 @@ void Merge(Position& position, int r, int c, Whole survivor, Whole defunct) {
     std::array<Single, MaxPlayers + 1> bonus{};
     for (std::size_t p = 1; p <= players; ++p) {
         const Single holding = position.Holdings[p][d];
-        converted[p] = StoreSingle(Floor(static_cast<Extended>(holding) / 2 + 0.5));
+        converted[p] = ConvertedShares(holding);
         bonus[p] = MergerBonus(position.SharePrice[d], holding, total);
     }
     for (std::size_t p = 1; p <= players; ++p) {
@@ -442,7 +429,7 @@ bool StartNextTurnSampled(Position& position, OwnRandom& random) {
     }
     position.offersMade = static_cast<Whole>(count < OfferCount ? count : OfferCount);
     for (int i = 0; i < position.offersMade; ++i) {
-        const int pick = i + random.Below(count - i);
+        const auto pick = static_cast<int>(i + random.Below(count - i));
         std::swap(spaces[static_cast<std::size_t>(i)], spaces[static_cast<std::size_t>(pick)]);
         const int space = spaces[static_cast<std::size_t>(i)];
         position.OfferRow[static_cast<std::size_t>(i + 1)] =

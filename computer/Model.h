@@ -47,7 +47,10 @@ struct OwnRandom {
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+    // From 0 to n - 1; 0 when n is not above 0.
+    std::int64_t Below(std::int64_t n) {
+        return n <= 0 ? 0 : static_cast<std::int64_t>(Next() % static_cast<std::uint64_t>(n));
+    }
 };
 
 // A draw from the computer's own generator, for `Draw`.

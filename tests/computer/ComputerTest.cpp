@@ -142,7 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Lineup{{ComputerLevel::Easy, ComputerLevel::Easy, ComputerLevel::Easy}, 404},
                     Lineup{{ComputerLevel::Strong, ComputerLevel::Strong, ComputerLevel::Easy,
                             ComputerLevel::Strong},
-                           999}));
+                           999}),
+    [](const testing::TestParamInfo<Lineup>& lineup) {
+        std::string name;
+        for (const ComputerLevel level : lineup.param.levels) {
+            name += level == ComputerLevel::Strong ? "Strong" : "Easy";
+        }
+        return name + "Seed" + std::to_string(lineup.param.seedNumber);
+    });
 
 TEST(ComputerNames, EachDiffersFromEveryNameBeforeIt) {
     PublicGame game;

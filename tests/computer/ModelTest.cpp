@@ -27,19 +27,6 @@ Extended DrawFromGame(void* source) {
     return draws->random.draw(draws->argument);
 }
 
-struct Mixer {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    long long Below(long long n) {
-        return n <= 0 ? 0 : static_cast<long long>(Next() % static_cast<std::uint64_t>(n));
-    }
-};
-
 bool StartsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
@@ -83,7 +70,7 @@ std::string Differences(const Position& model, const std::array<std::string, Max
 // A player who types random answers, sells now and then, and in some games oversells or asks
 // for more than his cash, so that frauds, exposures and refusals happen too.
 struct RandomGame {
-    Mixer random{0};
+    OwnRandom random{0};
     bool cheats = false;
     int players = 2;
     std::optional<Position> predicted;
@@ -220,7 +207,7 @@ TEST(Model, AgreesWithTheGameAtEveryLineOfRandomWholeGames) {
     int mergers = 0;
     for (std::uint64_t index = 0; index < 160; ++index) {
         RandomGame player;
-        player.random = Mixer{index * 7919 + 17};
+        player.random = OwnRandom{index * 7919 + 17};
         player.random.Next();
         player.players = 2 + static_cast<int>(index % 3);
         player.cheats = index % 4 == 0;

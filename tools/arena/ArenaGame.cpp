@@ -1,6 +1,6 @@
 #include "tools/arena/ArenaGame.h"
 
-#include "computer/Computer.h"
+#include "computer/Model.h"
 #include "seats/SeatRouter.h"
 #include "tests/support/Screen.h"
 #include "tools/autoplay/Autoplay.h"
@@ -18,28 +18,14 @@ bool StartsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
-// splitmix64, for the random player's choices.
-struct Mixer {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    long long Below(long long n) {
-        return n <= 0 ? 0 : static_cast<long long>(Next() % static_cast<std::uint64_t>(n));
-    }
-};
-
-std::string RandomMove(Mixer& random, const GameState& game) {
+std::string RandomMove(OwnRandom& random, const GameState& game) {
     const auto i = static_cast<std::size_t>(1 + random.Below(game.offersMade));
     return std::to_string(static_cast<int>(game.OfferRow[i])) +
            static_cast<char>('A' + game.OfferColumn[i] - 1);
 }
 
 // Within the cash and the holdings: a random player is careless, not a cheat.
-std::string RandomOrder(Mixer& random, const GameState& game, Whole company) {
+std::string RandomOrder(OwnRandom& random, const GameState& game, Whole company) {
     const auto p = static_cast<std::size_t>(game.currentPlayer);
     const auto k = static_cast<std::size_t>(company);
     const double cash = game.Cash[p];
@@ -58,7 +44,7 @@ struct ArenaSeat {
     ArenaPlayer player = ArenaPlayer::Random;
     std::string name;
     std::shared_ptr<Autoplay> autoplay;
-    Mixer random{0};
+    OwnRandom random{0};
 };
 
 // Whose each prompt is comes from the seat router's own reading of the screen, so that the
@@ -179,7 +165,7 @@ ArenaGameResult PlayArenaGame(const ArenaGameSetting& setting, const GameRunOpti
         seat.player = setting.seats[s];
         // Names no computer player takes, one for each seat.
         seat.name = ArenaPlayerName(seat.player) + std::to_string(s + 1);
-        seat.random = Mixer{setting.choices * 4 + s};
+        seat.random = OwnRandom{setting.choices * 4 + s};
         if (seat.player == ArenaPlayer::Autoplay) {
             AutoplayOptions autoplay;
             autoplay.names.assign(MaxPlayers, seat.name);
