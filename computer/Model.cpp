@@ -222,6 +222,8 @@ bool AdvancePlayer(Position& position) {
     return true;
 }
 
+bool Qualifies(const Position& position, int row, int column, bool allCompaniesExist);
+
 int CountQualifying(const Position& position) {
     int count = 0;
     for (int r = 1; r <= BoardRows; ++r) {
@@ -270,12 +272,18 @@ Extended OwnDraw(void* random) {
 }
 
 bool QualifiesForOffer(const Position& position, int row, int column) {
+    return Qualifies(position, row, column, AllCompaniesExist(position));
+}
+
+namespace {
+
+bool Qualifies(const Position& position, int row, int column, bool allCompaniesExist) {
     const auto r = Slot(static_cast<Whole>(row));
     const auto c = Slot(static_cast<Whole>(column));
     if (position.Galaxy[r][c] != Empty) {
         return false;
     }
-    if (!AllCompaniesExist(position)) {
+    if (!allCompaniesExist) {
         return true;
     }
     const std::array<CellCode, 4> neighbours = {
@@ -290,6 +298,8 @@ bool QualifiesForOffer(const Position& position, int row, int column) {
     }
     return !starOrOutpost;
 }
+
+} // namespace
 
 MoveKind KindOfMove(const Position& position, int row, int column) {
     const std::array<CellCode, 4> codes = CodesAround(position, row, column);
@@ -349,13 +359,22 @@ void ApplyMove(Position& position, int row, int column) {
 
 void PayDividends(Position& position) {
     const std::size_t p = Slot(position.currentPlayer);
+    constexpr double ProductLimit = 4.0e15; // whole products, and sums with the cash, stay exact
     for (std::size_t k = 1; k <= CompanyCount; ++k) {
         const Single holding = position.Holdings[p][k];
+        const Single price = position.SharePrice[k];
         if (holding == 0) {
             continue; // the game adds a dividend of 0, which changes no cash
         }
-        position.Cash[p] = StoreSingle(static_cast<Extended>(position.Cash[p]) +
-                                       Dividend(holding, position.SharePrice[k]));
+        Single& cash = position.Cash[p];
+        if (SmallWhole(holding) && SmallWhole(price) && SmallWhole(cash) &&
+            std::fabs(static_cast<double>(holding) * price) < ProductLimit) {
+            const std::int64_t dividend = WholeNumberDividend(static_cast<std::int64_t>(holding),
+                                                              static_cast<std::int64_t>(price));
+            cash = static_cast<Single>(static_cast<double>(cash) + static_cast<double>(dividend));
+        } else {
+            cash = StoreSingle(static_cast<Extended>(cash) + Dividend(holding, price));
+        }
     }
 }
 
@@ -416,9 +435,10 @@ bool StartNextTurnSampled(Position& position, OwnRandom& random) {
     }
     std::array<std::uint8_t, BoardRows * BoardColumns> spaces{};
     int count = 0;
+    const bool allCompaniesExist = AllCompaniesExist(position);
     for (int r = 1; r <= BoardRows; ++r) {
         for (int c = 1; c <= BoardColumns; ++c) {
-            if (QualifiesForOffer(position, r, c)) {
+            if (Qualifies(position, r, c, allCompaniesExist)) {
                 spaces[static_cast<std::size_t>(count++)] =
                     static_cast<std::uint8_t>((r - 1) * BoardColumns + (c - 1));
             }

@@ -52,15 +52,16 @@ std::array<double, CompanyCount + 1> Prospects(const Position& position) {
                 position.Galaxy[r - 1][c], position.Galaxy[r + 1][c], position.Galaxy[r][c + 1],
                 position.Galaxy[r][c - 1]};
             double gain = CellPremium;
-            std::array<bool, CompanyCount + 1> touches{};
+            unsigned touched = 0; // a bit for each company
             for (const CellCode code : around) {
-                gain += code == Star ? StarPremium : code == Outpost ? CellPremium : 0;
                 if (IsCompanyCode(code)) {
-                    touches[Slot(CompanyOfCode(code))] = true;
+                    touched |= 1u << CompanyOfCode(code);
+                } else {
+                    gain += code == Star ? StarPremium : code == Outpost ? CellPremium : 0;
                 }
             }
-            for (std::size_t k = 1; k <= CompanyCount; ++k) {
-                if (touches[k]) {
+            for (std::size_t k = 1; touched != 0 && k <= CompanyCount; ++k) {
+                if ((touched >> k & 1u) != 0) {
                     prospects[k] += gain;
                 }
             }

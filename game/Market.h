@@ -6,6 +6,8 @@
 #include "console/Console.h"
 #include "game/GameState.h"
 
+#include <cstdint>
+
 namespace kel {
 
 constexpr Single CellPremium = 100;
@@ -36,6 +38,8 @@ Single MergerBonus(Single price, Single holding, Single total);
 // prices use the exact whole-number form; others the extended-precision product.
 Extended Dividend(Single holding, Single price);
 Extended FloatingDividend(Single holding, Single price);
+// The whole-number form, for products within 64 bits.
+std::int64_t WholeNumberDividend(std::int64_t holding, std::int64_t price);
 void PayDividends(GameState& game);
 void BuyShares(GameState& game, Console& console);
 
