@@ -18,8 +18,8 @@ struct Space {
 // How much look-ahead the strong level spends: playouts of the rest of the game for each
 // offered space, and for each order considered.
 struct Effort {
-    int movePlayouts = 24;
-    int orderPlayouts = 12;
+    int movePlayouts = 160;
+    int orderPlayouts = 64;
 };
 
 Space ChooseMove(ComputerLevel level, const Position& position, const Effort& effort = {});
