@@ -1,6 +1,7 @@
 #pragma once
 
-// The program's options. They concern the platform only: the game itself takes none. One
+// The program's options. They concern the platform and the seats only: the game itself takes
+// none. One
 // table serves both the parsing and the help text, so the two cannot drift apart.
 
 #include <array>
@@ -16,7 +17,9 @@ struct OptionSpec {
     std::string_view help;
 };
 
-inline constexpr std::array<OptionSpec, 9> ProgramOptions{{
+inline constexpr std::array<OptionSpec, 11> ProgramOptions{{
+    {"--computer", "N", "the last N seats are the computer's (N:easy, N:strong)"},
+    {"--pace", "PACE", "how fast the computer types: slow, normal, fast, instant"},
     {"--text", "", "start in the terminal; the window opens only when Tab asks for it"},
     {"--scale", "N", "draw each pixel of the window as N x N pixels (1-8)"},
     {"--fullscreen", "", "open the window full screen (Alt+Enter switches)"},
@@ -38,6 +41,8 @@ struct RealSettings {
     bool journal = true;
     bool resume = false;
     std::string replay; // the key file to play back, or empty
+    std::string computer; // the computer's seats as --computer gives them ("2:easy"), or empty
+    std::string pace = "normal";
 };
 
 enum class CommandAction { Run, ShowHelp, ShowVersion, Refuse };

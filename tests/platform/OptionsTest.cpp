@@ -46,6 +46,32 @@ TEST(Options, TheJournalOptionsSayWhereTheKeysComeFromAndWhetherTheyAreKept) {
     }
 }
 
+TEST(Options, TheSeatOptionsSayWhichSeatsTheComputerPlaysAndHowFast) {
+    EXPECT_EQ(ParseCommandLine({}).settings.computer, "");
+    EXPECT_EQ(ParseCommandLine({}).settings.pace, "normal");
+    EXPECT_EQ(ParseCommandLine({"--computer", "2"}).settings.computer, "2");
+    EXPECT_EQ(ParseCommandLine({"--computer=1:easy"}).settings.computer, "1:easy");
+    EXPECT_EQ(ParseCommandLine({"--computer", "4:strong", "--pace", "instant"}).settings.pace,
+              "instant");
+    // A resumed game goes on with its pace chosen anew, and with its own seats.
+    EXPECT_EQ(ParseCommandLine({"--resume", "--pace", "slow"}).settings.pace, "slow");
+    const std::vector<std::vector<std::string>> refused{
+        {"--computer"},
+        {"--computer", "5"},
+        {"--computer", "1:hard"},
+        {"--computer", "x"},
+        {"--pace", "quick"},
+        {"--pace"},
+        {"--resume", "--computer", "1"},
+        {"--replay", "a.keys", "--computer", "1"},
+    };
+    for (const auto& arguments : refused) {
+        const CommandLine line = ParseCommandLine(arguments);
+        EXPECT_EQ(line.action, CommandAction::Refuse) << arguments[0] << " " << arguments.back();
+        EXPECT_FALSE(line.error.empty());
+    }
+}
+
 TEST(Options, WhatIsNotUnderstoodIsRefused) {
     const std::vector<std::vector<std::string>> refused{
         {"--bogus"},         {"-t"},           {"text"},
@@ -73,7 +99,7 @@ TEST(Options, TheHelpListsEveryOptionTheProgramAccepts) {
             listed.push_back(match[1]);
             std::vector<std::string> arguments{match[1]};
             if (match[2].matched) {
-                arguments.push_back("1");
+                arguments.push_back(match[2] == " PACE" ? "fast" : "1");
             }
             EXPECT_NE(ParseCommandLine(arguments).action, CommandAction::Refuse) << line;
         }

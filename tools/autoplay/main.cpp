@@ -4,6 +4,10 @@
 //
 //   kelvaranthos-autoplay [--seed N] [--names A,B,...] [--choices N] [--instructions]
 //                         [--commands] [--oversell-at MOVE] [--computer N[:LEVEL]]
+//                         [--people-keys FILE]
+//
+// --people-keys writes the lines the autoplayer typed, the people's only, to FILE: with the
+// same seats they play the same game.
 
 #include "app/Program.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -11,6 +15,7 @@
 #include "tools/autoplay/Autoplay.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -18,6 +23,7 @@
 int main(int argc, char** argv) {
     kel::AutoplayOptions options;
     kel::ComputerSeats computers;
+    std::string peopleKeys;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -40,10 +46,12 @@ int main(int argc, char** argv) {
         } else if (option == "--computer" && hasValue && kel::ComputerSeatsNamed(argv[i + 1])) {
             computers = *kel::ComputerSeatsNamed(argv[++i]);
             options.computers = computers.count;
+        } else if (option == "--people-keys" && hasValue) {
+            peopleKeys = argv[++i];
         } else {
             std::cerr << "usage: kelvaranthos-autoplay [--seed N] [--names A,B,...] [--choices N]"
                          " [--instructions] [--commands] [--oversell-at MOVE]"
-                         " [--computer N[:easy|strong]]\n";
+                         " [--computer N[:easy|strong]] [--people-keys FILE]\n";
             return 2;
         }
     }
@@ -68,6 +76,10 @@ int main(int argc, char** argv) {
         });
     } catch (const kel::KeysExhausted&) {
         std::cerr << "the game waited for a key the player did not give\n";
+        return 1;
+    }
+    if (!peopleKeys.empty() && !(std::ofstream(peopleKeys) << kel::KeyFileText(autoplay))) {
+        std::cerr << "cannot write " << peopleKeys << "\n";
         return 1;
     }
     std::cout << (computers.count == 0 ? kel::KeyFileText(autoplay) : recorder.text);
