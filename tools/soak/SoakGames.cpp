@@ -39,14 +39,14 @@ AutoplayOptions RandomAutoplayOptions(Mixer& random) {
     return options;
 }
 
-// Seats of the arena's players, the computer's levels among them; at most one strong seat,
-// whose thinking takes the longest.
+// Seats of the arena's players, the computer's levels among them. The strong level's thinking
+// takes the longest: one game in eight has a strong seat, and never more than one.
 ArenaGameSetting RandomComputerGame(Mixer& random) {
     static const ArenaPlayer others[] = {ArenaPlayer::Autoplay, ArenaPlayer::Random,
                                          ArenaPlayer::Easy};
     ArenaGameSetting setting;
     const int players = 2 + random.Below(3);
-    const int strong = random.Below(2) == 0 ? random.Below(players) : -1;
+    const int strong = random.Below(8) == 0 ? random.Below(players) : -1;
     for (int s = 0; s < players; ++s) {
         setting.seats.push_back(s == strong ? ArenaPlayer::Strong : others[random.Below(3)]);
     }
