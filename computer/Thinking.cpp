@@ -106,7 +106,9 @@ long long Affordable(const Position& position, Whole company) {
     if (!(price > 0) || !(cash > 0)) {
         return 0;
     }
-    return static_cast<long long>(std::floor(std::min(cash / price, 1e12)));
+    // The game stores the order in single precision: beyond 2^24 a whole number may be rounded
+    // up to one the cash does not buy, and the question would be asked again.
+    return static_cast<long long>(std::floor(std::min(cash / price, 16777216.0)));
 }
 
 void Order(Position& position, Whole company, long long shares, OwnRandom& random) {
