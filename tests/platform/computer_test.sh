@@ -9,11 +9,11 @@
 state="$KEL_WORK/state"
 folder="$state/kelvaranthos"
 printf '808\n2\nn\n' >"$KEL_WORK/people.keys"
-"$transcript" --computer 2 --journal "$KEL_WORK/expected.keys" "$KEL_WORK/people.keys" \
+"$transcript" --computer 2:easy --journal "$KEL_WORK/expected.keys" "$KEL_WORK/people.keys" \
     >"$KEL_WORK/expected.transcript" || kel_fail "the transcript tool failed"
 tail -n 25 "$KEL_WORK/expected.transcript" >"$KEL_WORK/final.screen"
 
-kel_game stopped "$state" --computer 2 --pace slow
+kel_game stopped "$state" --computer 2:easy --pace slow
 kel_wait_row 4 "$KEL_SEED_PROMPT"
 kel_type_lines "$KEL_WORK/people.keys" 1 3
 kel_wait_screen '^Player +1 +what is your name  \? .'
@@ -28,7 +28,7 @@ last=$(tail -n 1 "$journal")
 expectedName=$(sed -n 4p "$KEL_WORK/expected.keys")
 [ "${expectedName#"$last"}" != "$expectedName" ] ||
     kel_fail "the journal's last line \"$last\" does not begin the computer's name \"$expectedName\""
-[ "$(cat "$folder/unfinished.seats")" = 2:strong ] ||
+[ "$(cat "$folder/unfinished.seats")" = 2:easy ] ||
     kel_fail "the seats kept beside the journal are \"$(cat "$folder/unfinished.seats")\""
 
 kel_game resumed "$state" --resume --pace fast

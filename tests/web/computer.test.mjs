@@ -25,7 +25,7 @@ function gameAgainstComputer() {
   const work = mkdtempSync(path.join(tmpdir(), 'kel-computer-'));
   try {
     const people = path.join(work, 'people.keys');
-    const whole = execFileSync(Autoplay, ['--seed', '42', '--names', 'Ann', '--computer', '1',
+    const whole = execFileSync(Autoplay, ['--seed', '42', '--names', 'Ann', '--computer', '1:easy',
       '--people-keys', people], { encoding: 'latin1' });
     return { whole, people: readFileSync(people, 'latin1').split('\n').slice(0, -1) };
   } finally {
@@ -41,14 +41,14 @@ const seatsControl = (page) => page.evaluate(() => ['computer', 'level', 'pace']
 test('a game against one computer seat plays to its final standings', async () => {
   const game = gameAgainstComputer();
   const native = nativeScreens(game.whole);
-  const page = await openGame(session, native.map((screen) => screen.hash), '?computer=1:strong&pace=fast');
-  assert.deepEqual(await seatsControl(page), ['1', 'strong', 'fast']);
+  const page = await openGame(session, native.map((screen) => screen.hash), '?computer=1:easy&pace=fast');
+  assert.deepEqual(await seatsControl(page), ['1', 'easy', 'fast']);
   let typed = 0;
   for (let n = 0; n < native.length - 1; ++n) {
     await waitForScreens(page, n + 1);
     const screen = (await pageScreens(page))[n];
     if (n === 3) { // the first name is asked: the seats are taken
-      assert.deepEqual(await seatsControl(page), ['1 fixed', 'strong fixed', 'fast fixed']);
+      assert.deepEqual(await seatsControl(page), ['1 fixed', 'easy fixed', 'fast fixed']);
     }
     if (screen.people) {
       assert.ok(typed < game.people.length, `screen ${n + 1} is the people's, but they have no more lines`);
@@ -68,7 +68,7 @@ test('a game against one computer seat plays to its final standings', async () =
   assert.equal(await visible(page, 'again'), true);
   await page.click('#again');
   await waitForScreens(page, native.length + 1);
-  assert.deepEqual(await seatsControl(page), ['1', 'strong', 'fast']);
+  assert.deepEqual(await seatsControl(page), ['1', 'easy', 'fast']);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
