@@ -89,6 +89,13 @@ struct Lineup {
     int seedNumber;
 };
 
+void PrintTo(const Lineup& lineup, std::ostream* out) {
+    for (const ComputerLevel level : lineup.levels) {
+        *out << (level == ComputerLevel::Strong ? "strong " : "easy ");
+    }
+    *out << "on seed " << lineup.seedNumber;
+}
+
 class ComputerSeats : public testing::TestWithParam<Lineup> {};
 
 TEST_P(ComputerSeats, EveryAnswerIsTakenAtOnceAndIsTheSameWhateverTheRandomSourceHolds) {
