@@ -44,6 +44,7 @@ struct PublicGame {
 PublicGame PublicPartOf(const GameState& game);
 
 // The keys to type at the prompt, without the Enter.
-std::string ComputerAnswer(ComputerLevel level, const PublicGame& game, const ComputerPrompt& prompt);
+std::string ComputerAnswer(ComputerLevel level, const PublicGame& game,
+                           const ComputerPrompt& prompt);
 
 } // namespace kel

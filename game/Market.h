@@ -6,6 +6,8 @@
 #include "console/Console.h"
 #include "game/GameState.h"
 
+#include <cstdint>
+
 namespace kel {
 
 constexpr Single CellPremium = 100;
@@ -27,11 +29,17 @@ void CheckSplit(GameState& game, Console& console, Whole company);
 void SplitStock(GameState& game, Console& console, Whole company);
 void ResolveMergers(GameState& game, Console& console);
 void MergeCompany(GameState& game, Console& console, Whole survivor, Whole defunct);
+// A merger's arithmetic for one holding of the defunct company (the computer's look-ahead
+// applies the same): the survivor's shares it becomes, and the bonus it earns out of `total`.
+Single ConvertedShares(Single holding);
+Single MergerBonus(Single price, Single holding, Single total);
 
 // The dividend on a holding at a price, in dollars, rounded down. Whole holdings at whole
 // prices use the exact whole-number form; others the extended-precision product.
 Extended Dividend(Single holding, Single price);
 Extended FloatingDividend(Single holding, Single price);
+// The whole-number form, for products within 64 bits.
+std::int64_t WholeNumberDividend(std::int64_t holding, std::int64_t price);
 void PayDividends(GameState& game);
 void BuyShares(GameState& game, Console& console);
 

@@ -25,26 +25,6 @@ Whole ChooseSurvivor(const GameState& game) {
     return survivor;
 }
 
-// Half a share, and an odd share counts as a whole new one.
-Single ConvertedShares(Single holding) {
-    return StoreSingle(Floor(static_cast<Extended>(holding) / 2 + 0.5));
-}
-
-// The product is formed in exactly this order before the floor. Nobody gets a bonus from
-// a company whose shares add up to nothing, and no amount outside the game's range is paid.
-Single MergerBonus(Single price, Single holding, Single total) {
-    if (total == 0) {
-        return 0;
-    }
-    const Extended bonus = Floor((static_cast<Extended>(price) *
-                                  (static_cast<Extended>(holding) / static_cast<Extended>(total))) *
-                                 10);
-    if (!IsFinite(bonus) || Abs(bonus) >= AmountLimit) {
-        return 0;
-    }
-    return StoreSingle(bonus);
-}
-
 void PrintTransactionHeading(const GameState& game, Console& console, std::size_t s,
                              std::size_t d) {
     PrintText(console, game.CompanyName[d]);
@@ -78,6 +58,26 @@ void RelabelLane(GameState& game, Whole survivor, Whole defunct) {
 }
 
 } // namespace
+
+// Half a share, and an odd share counts as a whole new one.
+Single ConvertedShares(Single holding) {
+    return StoreSingle(Floor(static_cast<Extended>(holding) / 2 + 0.5));
+}
+
+// The product is formed in exactly this order before the floor. Nobody gets a bonus from
+// a company whose shares add up to nothing, and no amount outside the game's range is paid.
+Single MergerBonus(Single price, Single holding, Single total) {
+    if (total == 0) {
+        return 0;
+    }
+    const Extended bonus = Floor((static_cast<Extended>(price) *
+                                  (static_cast<Extended>(holding) / static_cast<Extended>(total))) *
+                                 10);
+    if (!IsFinite(bonus) || Abs(bonus) >= AmountLimit) {
+        return 0;
+    }
+    return StoreSingle(bonus);
+}
 
 void ResolveMergers(GameState& game, Console& console) {
     const Whole survivor = ChooseSurvivor(game);

@@ -15,22 +15,14 @@ bool IsWhole(Single value) {
     return std::isfinite(value) && std::floor(value) == value;
 }
 
-// The rate, taken as the nearest double, lies a little above 1/20. That is why a negative
-// holding whose value is a multiple of 20 loses one dollar more than a twentieth.
-Extended WholeNumberDividend(std::int64_t holding, std::int64_t price) {
-    const std::int64_t value = holding * price;
-    const bool exact = value % 20 == 0;
-    // The integer division truncates towards zero; below zero the floor is one lower.
-    const std::int64_t floored = value / 20 - (value < 0 && !exact ? 1 : 0);
-    return static_cast<Extended>(value < 0 && exact ? floored - 1 : floored);
-}
-
 bool ContainsFractionMark(const std::string& answer) {
     return answer.find('.') != std::string::npos ||
            UpperCase(answer).find("E-") != std::string::npos;
 }
 
-char FirstLetter(const std::string& answer) { return UpperCase(answer.substr(0, 1))[0]; }
+char FirstLetter(const std::string& answer) {
+    return UpperCase(answer.substr(0, 1))[0];
+}
 
 bool IsWithinRange(Extended amount) {
     return IsFinite(amount) && Abs(amount) < AmountLimit;
@@ -109,6 +101,16 @@ void TradeCompany(GameState& game, Console& console, std::size_t p, std::size_t 
 
 } // namespace
 
+// The rate, taken as the nearest double, lies a little above 1/20. That is why a negative
+// holding whose value is a multiple of 20 loses one dollar more than a twentieth.
+std::int64_t WholeNumberDividend(std::int64_t holding, std::int64_t price) {
+    const std::int64_t value = holding * price;
+    const bool exact = value % 20 == 0;
+    // The integer division truncates towards zero; below zero the floor is one lower.
+    const std::int64_t floored = value / 20 - (value < 0 && !exact ? 1 : 0);
+    return value < 0 && exact ? floored - 1 : floored;
+}
+
 Extended FloatingDividend(Single holding, Single price) {
     // Left to right at extended precision, the rate as the nearest double.
     return Floor((static_cast<Extended>(holding) * DividendRate) * static_cast<Extended>(price));
@@ -117,8 +119,8 @@ Extended FloatingDividend(Single holding, Single price) {
 Extended Dividend(Single holding, Single price) {
     if (IsWhole(holding) && IsWhole(price) &&
         Abs(static_cast<Extended>(holding) * price) < WholeProductLimit) {
-        return WholeNumberDividend(static_cast<std::int64_t>(holding),
-                                   static_cast<std::int64_t>(price));
+        return static_cast<Extended>(WholeNumberDividend(static_cast<std::int64_t>(holding),
+                                                         static_cast<std::int64_t>(price)));
     }
     return FloatingDividend(holding, price);
 }

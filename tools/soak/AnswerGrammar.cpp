@@ -1,5 +1,6 @@
 #include "tools/soak/AnswerGrammar.h"
 
+#include "computer/Computer.h"
 #include "tests/support/Screen.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ constexpr int CtrlC = 3;
 constexpr int Prefix = 0xFF;
 constexpr int LineWithEnter = 0xFE;
 constexpr int KeysOnly = 0xFD;
+constexpr int ComputerForm = 0xFC;
 constexpr int BreakForm = 0xFF;
 
 // A byte, or 0 once the stream is over: the answer that needs it is still typed.
@@ -290,6 +292,18 @@ std::string LiteralKeys(GrammarPlayer& player) {
     return keys;
 }
 
+// The computer's answer, as a seat of the computer types it at this prompt; at the people's
+// prompts (the set-up, the last screen) a plausible answer instead.
+std::string ComputerLine(GrammarPlayer& player, const Console& console, const GameState& game,
+                         int level) {
+    const SeatPrompt asked = WhosePrompt(console, game, player.seats);
+    if (asked.seat == 0) {
+        return Plausible(player, console, game, level & 15);
+    }
+    return ComputerAnswer((level & 1) != 0 ? ComputerLevel::Strong : ComputerLevel::Easy,
+                          PublicPartOf(game), asked.prompt);
+}
+
 } // namespace
 
 std::optional<std::string> GrammarAnswer(GrammarPlayer& player, const Console& console,
@@ -308,6 +322,9 @@ std::optional<std::string> GrammarAnswer(GrammarPlayer& player, const Console& c
         }
         if (second == BreakForm) {
             return std::string(1, static_cast<char>((Take(player) & 1) != 0 ? Escape : CtrlC));
+        }
+        if (second == ComputerForm) {
+            return ComputerLine(player, console, game, Take(player)) + Enter;
         }
         return Plausible(player, console, game, second & 15) + Enter;
     }

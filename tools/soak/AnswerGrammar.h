@@ -10,10 +10,13 @@
 // Byte format, read one answer at a time:
 //   FF FE n k1..kn   the line of the n keys k (0 then a scan code: an extended key), then Enter
 //   FF FF b          a break key: Esc or Ctrl-C by the parity of b
+//   FF FC b          the computer's answer at the prompt (strong for an odd b, else easy),
+//                    as the seat of the prompt would type it; at a set-up prompt, as FF b
 //   c                otherwise: the form c >> 4 with the variant c & 15, and the bytes it needs
 
 #include "console/Console.h"
 #include "game/GameState.h"
+#include "seats/SeatRouter.h"
 #include "tools/autoplay/Autoplay.h"
 
 #include <cstdint>
@@ -29,6 +32,7 @@ using NextByte = std::function<int()>;
 struct GrammarPlayer {
     NextByte next;
     Autoplay autoplay = StartAutoplay({});
+    SeatBook seats; // whose the prompts are, for the computer's answers
 };
 
 // The keys of the next line (in the form of `LinePlayer`, ending with Enter), or none when

@@ -1,5 +1,6 @@
 #include "tools/soak/SoakGames.h"
 
+#include "tools/arena/ArenaGame.h"
 #include "tools/autoplay/Autoplay.h"
 #include "tools/soak/AnswerGrammar.h"
 
@@ -38,6 +39,22 @@ AutoplayOptions RandomAutoplayOptions(Mixer& random) {
     return options;
 }
 
+// Seats of the arena's players, the computer's levels among them. The strong level's thinking
+// takes the longest: one game in eight has a strong seat, and never more than one.
+ArenaGameSetting RandomComputerGame(Mixer& random) {
+    static const ArenaPlayer others[] = {ArenaPlayer::Autoplay, ArenaPlayer::Random,
+                                         ArenaPlayer::Easy};
+    ArenaGameSetting setting;
+    const int players = 2 + random.Below(3);
+    const int strong = random.Below(8) == 0 ? random.Below(players) : -1;
+    for (int s = 0; s < players; ++s) {
+        setting.seats.push_back(s == strong ? ArenaPlayer::Strong : others[random.Below(3)]);
+    }
+    setting.seedNumber = 1 + random.Below(999);
+    setting.choices = random.Next();
+    return setting;
+}
+
 } // namespace
 
 GameOutcome PlaySoakGame(std::uint64_t soakSeed, std::uint64_t game, const GameRunOptions& options,
@@ -45,6 +62,12 @@ GameOutcome PlaySoakGame(std::uint64_t soakSeed, std::uint64_t game, const GameR
     Mixer random{soakSeed * 0x2545F4914F6CDD1Dull + game};
     random.Next();
     if (random.Below(2) == 0) {
+        // One autoplay game in eight gives seats to the computer; a stream of its own keeps
+        // every other game as it was.
+        Mixer lineup{soakSeed * 0x9E3779B97F4A7C15ull + game};
+        if (lineup.Below(8) == 0) {
+            return PlayArenaGame(RandomComputerGame(lineup), options).outcome;
+        }
         auto autoplay = std::make_shared<Autoplay>(StartAutoplay(RandomAutoplayOptions(random)));
         return RunGame(
             [autoplay](const Console& console, const GameState&) {

@@ -2,8 +2,8 @@
 
 // The games of a soak: game number i of a soak with seed s is always the same game, so a
 // failure can be played again on its own. Half are played by the autoplay player with
-// random choices (seed, names, commands, oversold orders), half by the answer grammar on
-// random bytes.
+// random choices (seed, names, commands, oversold orders), one in eight of them with seats of
+// the computer's levels and the arena's players; half by the answer grammar on random bytes.
 
 #include "tools/soak/GameRun.h"
 
