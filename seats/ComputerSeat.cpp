@@ -1,0 +1,157 @@
+#include "seats/ComputerSeat.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+namespace kel {
+
+namespace {
+
+constexpr double SecondsPerDay = 24 * 3600.0;
+constexpr char Backspace = 8;
+constexpr char Enter = 13;
+// Waiting with nothing left to type: the console reads the Enter before it asks again.
+constexpr double NothingLeft = 0.25;
+
+// Until `due`, a time of day: the clock wraps at midnight, and no wait here is long.
+double SecondsUntil(Clock& clock, double due) {
+    double wait = due - clock.SecondsOfDay();
+    if (wait > SecondsPerDay / 2) {
+        wait -= SecondsPerDay;
+    } else if (wait < -SecondsPerDay / 2) {
+        wait += SecondsPerDay;
+    }
+    return wait;
+}
+
+struct Typist {
+    Typist(ComputerLevel chosen, PaceTimes pace, Clock& time)
+        : level(chosen), times(pace), clock(time) {}
+
+    ComputerLevel level;
+    PaceTimes times;
+    Clock& clock;
+    std::string keys; // the answer still to type, its Enter last
+    std::size_t next = 0;
+    double due = 0;
+    bool hurried = false;
+};
+
+void Begin(Typist& typist, const SeatPrompt& prompt, const PublicGame& game) {
+    const std::string answer = prompt.prompt.kind == PromptKind::Return
+                                   ? ""
+                                   : ComputerAnswer(typist.level, game, prompt.prompt);
+    // A resumed line holds the start of the answer, unless the answer has changed since.
+    if (answer.rfind(prompt.typed, 0) == 0) {
+        typist.keys = answer.substr(prompt.typed.size());
+    } else {
+        typist.keys = std::string(prompt.typed.size(), Backspace) + answer;
+    }
+    typist.keys += Enter;
+    typist.next = 0;
+    typist.hurried = false;
+    const double first =
+        prompt.prompt.kind == PromptKind::Return ? typist.times.reading : typist.times.perKey;
+    typist.due = typist.clock.SecondsOfDay() + first;
+}
+
+std::string NextKey(Typist& typist) {
+    if (typist.next >= typist.keys.size() ||
+        (!typist.hurried && SecondsUntil(typist.clock, typist.due) > 0)) {
+        return {};
+    }
+    typist.due = typist.clock.SecondsOfDay() + typist.times.perKey;
+    return std::string(1, typist.keys[typist.next++]);
+}
+
+double UntilNextKey(Typist& typist) {
+    if (typist.next >= typist.keys.size()) {
+        return NothingLeft;
+    }
+    return typist.hurried ? 0 : std::max(0.0, SecondsUntil(typist.clock, typist.due));
+}
+
+} // namespace
+
+PaceTimes TimesOf(Pace pace) {
+    switch (pace) {
+    case Pace::Slow:
+        return {0.2, 4};
+    case Pace::Normal:
+        return {0.1, 2};
+    case Pace::Fast:
+        return {0.03, 0.6};
+    case Pace::Instant:
+        return {0, 0};
+    }
+    return {};
+}
+
+std::optional<Pace> PaceNamed(std::string_view name) {
+    if (name == "slow") {
+        return Pace::Slow;
+    }
+    if (name == "normal") {
+        return Pace::Normal;
+    }
+    if (name == "fast") {
+        return Pace::Fast;
+    }
+    if (name == "instant") {
+        return Pace::Instant;
+    }
+    return std::nullopt;
+}
+
+std::optional<ComputerSeats> ComputerSeatsNamed(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    const std::string_view number = text.substr(0, colon);
+    ComputerSeats seats;
+    int count = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);
+    if (number.empty() || error != std::errc{} || end != number.data() + number.size() ||
+        count < 0 || count > MaxPlayers) {
+        return std::nullopt;
+    }
+    seats.count = static_cast<Whole>(count);
+    if (colon != std::string_view::npos) {
+        const std::string_view level = text.substr(colon + 1);
+        if (level == "easy") {
+            seats.level = ComputerLevel::Easy;
+        } else if (level != "strong") {
+            return std::nullopt;
+        }
+    }
+    return seats;
+}
+
+std::string ComputerSeatsText(const ComputerSeats& seats) {
+    return std::to_string(seats.count) + (seats.level == ComputerLevel::Easy ? ":easy" : ":strong");
+}
+
+Seat ComputerSeat(ComputerLevel level, Pace pace, Clock& clock) {
+    auto typist = std::make_shared<Typist>(level, TimesOf(pace), clock);
+    Seat seat;
+    seat.kind = SeatKind::Computer;
+    seat.source.begin = [typist](const SeatPrompt& prompt, const PublicGame& game) {
+        Begin(*typist, prompt, game);
+    };
+    seat.source.poll = [typist] { return NextKey(*typist); };
+    seat.source.untilNext = [typist] { return UntilNextKey(*typist); };
+    seat.source.pressed = [typist](const std::string&) { typist->hurried = true; };
+    return seat;
+}
+
+SeatPlan ComputerSeatPlan(const ComputerSeats& seats, Pace pace, Clock& clock) {
+    return [seats, pace, &clock](Whole players) {
+        std::vector<Seat> plan(static_cast<std::size_t>(players));
+        const Whole people = std::max<Whole>(0, static_cast<Whole>(players - seats.count));
+        for (Whole seat = people; seat < players; ++seat) {
+            plan[static_cast<std::size_t>(seat)] = ComputerSeat(seats.level, pace, clock);
+        }
+        return plan;
+    };
+}
+
+} // namespace kel

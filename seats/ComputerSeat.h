@@ -1,0 +1,44 @@
+#pragma once
+
+// The computer's seats: the computer's answer to each of its prompts, typed on the platform's
+// clock at a pace that people can follow.
+
+#include "seats/SeatRouter.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kel {
+
+// How fast the computer types; instant types with no delay at all.
+enum class Pace { Slow, Normal, Fast, Instant };
+
+struct PaceTimes {
+    double perKey = 0;  // before each key, the Enter too
+    double reading = 0; // before the Return of a screen of the seat's own turn
+};
+
+PaceTimes TimesOf(Pace pace);
+// "slow", "normal", "fast", "instant".
+std::optional<Pace> PaceNamed(std::string_view name);
+
+struct ComputerSeats {
+    Whole count = 0; // the last `count` seats of however many players are typed
+    ComputerLevel level = ComputerLevel::Strong;
+};
+
+// "N" or "N:easy" or "N:strong", N from 0 to 4.
+std::optional<ComputerSeats> ComputerSeatsNamed(std::string_view text);
+// The form that `ComputerSeatsNamed` reads back: "N:level".
+std::string ComputerSeatsText(const ComputerSeats& seats);
+
+// A seat that the computer plays. A person's key during its prompt hurries it to the end of
+// its answer: the rest of the keys and the Enter follow at once.
+Seat ComputerSeat(ComputerLevel level, Pace pace, Clock& clock);
+
+// The last `seats.count` seats are the computer's, the others the people's; with a count at
+// least the number of players, the game plays itself.
+SeatPlan ComputerSeatPlan(const ComputerSeats& seats, Pace pace, Clock& clock);
+
+} // namespace kel
