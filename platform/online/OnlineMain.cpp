@@ -80,9 +80,14 @@ std::optional<SeatKey> LoadSeatKey(RoomFiles& files, const std::string& code, st
     }
     char text[64] = {};
     const ssize_t read = pread(file, text, sizeof text - 1, 0);
-    const auto seed =
-        FromBase64Url(std::string(text, read > 0 ? static_cast<std::size_t>(read) : 0));
-    return seed ? SeatKeyFromSeed(*seed) : std::nullopt;
+    std::string line(text, read > 0 ? static_cast<std::size_t>(read) : 0);
+    line = line.substr(0, line.find('\n'));
+    const auto seed = FromBase64Url(line);
+    std::optional<SeatKey> key = seed ? SeatKeyFromSeed(*seed) : std::nullopt;
+    if (!key) {
+        why = SeedPath(files, code) + " holds no seat's key";
+    }
+    return key;
 }
 
 // Keeps the seed (0600, in the 0700 folder): it never leaves this machine.
