@@ -105,22 +105,32 @@ kel_wait_golden() {
     kel_fail "$1 does not show screen $2 of the golden game"
 }
 
-# The room's code, from the maker's standard error.
-kel_room_code() {
+# kel_wait_said NAME REGEX WHAT: waits until client NAME's standard error has a line that
+# matches REGEX.
+kel_wait_said() {
     local deadline=$((SECONDS + KEL_WAIT))
-    until grep -q '^Room ' "$KEL_WORK/$1.err" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || kel_fail "$1 made no room: $(cat "$KEL_WORK/$1.err")"
+    until grep -q "$2" "$KEL_WORK/$1.err" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "$1 did not $3: $(cat "$KEL_WORK/$1.err")"
         sleep 0.1
     done
-    sed -n 's/^Room \([A-Z0-9-]*\),.*/\1/p' "$KEL_WORK/$1.err" | head -1
 }
 
-kel_wait_seat() {
-    local deadline=$((SECONDS + KEL_WAIT))
-    until grep -q "^Room .*, seat $2\." "$KEL_WORK/$1.err" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || kel_fail "$1 did not take seat $2: $(cat "$KEL_WORK/$1.err")"
-        sleep 0.1
-    done
+kel_wait_seat() { kel_wait_said "$1" "^Room .*, seat $2\." "take seat $2"; }
+
+# kel_start_room: the server, a room made by client a, b and c at seats 2 and 3, and the
+# watcher w; sets KEL_CODE, and KEL_CLIENTS to all four.
+kel_start_room() {
+    kel_golden_screens
+    kel_nats_start
+    kel_client a --online "$KEL_SERVER"
+    kel_wait_said a '^Room ' "make a room"
+    KEL_CODE=$(sed -n 's/^Room \([A-Z0-9-]*\),.*/\1/p' "$KEL_WORK/a.err" | head -1)
+    kel_client b --join "$KEL_CODE@$KEL_SERVER"
+    kel_wait_seat b 2
+    kel_client c --join "$KEL_CODE@$KEL_SERVER"
+    kel_wait_seat c 3
+    kel_client w --watch "$KEL_CODE@$KEL_SERVER"
+    KEL_CLIENTS="a b c w"
 }
 
 # kel_golden_owner N: sets KEL_OWNER to the client whose seat types line N of the golden

@@ -10,16 +10,8 @@
 KEL_PROGRAM=$1
 INJECT=$2
 
-kel_golden_screens
-kel_nats_start
-kel_client a --online "$KEL_SERVER"
-code=$(kel_room_code a)
-kel_client b --join "$code@$KEL_SERVER"
-kel_wait_seat b 2
-kel_client c --join "$code@$KEL_SERVER"
-kel_wait_seat c 3
-kel_client w --watch "$code@$KEL_SERVER"
-KEL_CLIENTS="a b c w"
+kel_start_room
+code=$KEL_CODE
 seed_b="$KEL_WORK/b/kelvaranthos/rooms/${code/-/}.seed"
 
 # The process of the program in client NAME's window (tmux starts it through sh).

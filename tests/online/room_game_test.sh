@@ -7,17 +7,8 @@
 . "$(dirname "$0")/lib.sh"
 KEL_PROGRAM=$1
 
-kel_golden_screens
-kel_nats_start
-kel_client a --online "$KEL_SERVER"
-code=$(kel_room_code a)
-kel_client b --join "$code@$KEL_SERVER"
-kel_wait_seat b 2
-kel_client c --join "$code@$KEL_SERVER"
-kel_wait_seat c 3
-kel_client w --watch "$code@$KEL_SERVER"
-
-KEL_CLIENTS="a b c w"
+kel_start_room
+code=$KEL_CODE
 kel_wait_golden a 1
 # The status line of the maker names the room and the line friends type.
 kel_pane a | grep -q "^room $code: your turn" || kel_fail "the maker is not told it is his turn"
