@@ -22,7 +22,6 @@ namespace kel {
 namespace {
 
 constexpr int RoomFailureStatus = 1;
-constexpr double CatchUpSeconds = 20;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kelvaranthos: %s\n", message.c_str());
@@ -108,78 +107,6 @@ void SaveSeatKey(RoomFiles& files, const std::string& code, const SeatKey& key) 
     flock(file, LOCK_EX | LOCK_NB);
     files.seedLock = file;
     (void)written;
-}
-
-// Reads the room until the line with `sequence` has come.
-bool ReadUpTo(RoomClient& client, std::uint64_t sequence) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(CatchUpSeconds);
-    for (ReadNewLines(client); client.lastSequence < sequence; ReadNewLines(client)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        client.server->WaitForLine(0.1);
-    }
-    return true;
-}
-
-std::string MakeRoom(RoomClient& client, RoomFiles& files, const std::string& version) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::string random = RandomBytes(64);
-        const auto code = RoomCodeFromBytes(
-            std::span(reinterpret_cast<const std::uint8_t*>(random.data()), random.size()));
-        if (!code) {
-            continue;
-        }
-        std::uint64_t sequence = 0;
-        const Published made =
-            client.server->Publish(RoomSubject(*code), RoomMadeLine(version), 0, sequence);
-        if (made == Published::Failed) {
-            return "the server does not keep the room";
-        }
-        if (made == Published::Done) {
-            client.subject = RoomSubject(*code);
-            client.room = NewRoomState(*code, version);
-            client.key = NewSeatKey();
-            SaveSeatKey(files, *code, *client.key);
-            return {};
-        }
-    }
-    return "no free room code was found";
-}
-
-// Takes `wanted`, or the first free seat when it is 0; gives the reason when it cannot.
-std::string TakeSeat(RoomClient& client, RoomFiles& files, int wanted) {
-    for (;;) {
-        const int seat = wanted != 0 ? wanted : FirstFreeSeat(client.room);
-        if (seat == 0) {
-            return "the room is full; --watch " + ShownRoomCode(client.room.code) +
-                   "@SERVER watches it";
-        }
-        if (!client.room.owner[static_cast<std::size_t>(seat)].empty()) {
-            return "seat " + std::to_string(seat) + " is taken";
-        }
-        if (!client.key) {
-            client.key = NewSeatKey();
-            SaveSeatKey(files, client.room.code, *client.key);
-        }
-        const std::string claim =
-            ClaimLine(client.room.code, seat, client.key->publicKey, Signer(*client.key));
-        const bool published = PublishNext(client, claim, [&] {
-            return client.room.owner[static_cast<std::size_t>(seat)].empty();
-        });
-        if (published) {
-            // Our claim is in the log: read up to it.
-            ReadUpTo(client, client.lastSequence + 1);
-        }
-        if (!client.room.problem.empty()) {
-            return client.room.problem;
-        }
-        if (client.room.owner[static_cast<std::size_t>(seat)] == client.key->publicKey) {
-            client.seat = seat;
-            return {};
-        }
-    }
 }
 
 // Appends the keys the game reads to the room's key file, a line at a time.
@@ -279,8 +206,11 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     client.server = server.get();
     RoomFiles files;
     files.folder = RoomsFolder(settings);
+    const KeepSeatKey keep = [&files](const std::string& code, const SeatKey& key) {
+        SaveSeatKey(files, code, key);
+    };
     if (settings.room == RoomRole::Make) {
-        if (const std::string failure = MakeRoom(client, files, version); !failure.empty()) {
+        if (const std::string failure = MakeRoom(client, version, keep); !failure.empty()) {
             return Fail(failure);
         }
     } else {
@@ -316,7 +246,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
             client.seat = owned;
         } else {
             const int wanted = settings.room == RoomRole::Make ? 1 : settings.seat;
-            if (failure = TakeSeat(client, files, wanted); !failure.empty()) {
+            if (failure = TakeSeat(client, wanted, keep); !failure.empty()) {
                 return Fail(failure);
             }
         }

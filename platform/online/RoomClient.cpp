@@ -1,16 +1,20 @@
 #include "platform/online/RoomClient.h"
 
 #include "online/RecordDigest.h"
+#include "online/RoomCode.h"
 #include "platform/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 
+#include <chrono>
 #include <memory>
+#include <span>
 
 namespace kel {
 
 namespace {
 
 constexpr double NetworkPollSeconds = 0.01;
+constexpr double CatchUpSeconds = 20;
 const std::string Enter = "\r";
 
 std::string RowText(const Console& console, Whole row) {
@@ -287,6 +291,76 @@ std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& prog
     // The log runs out only where a line begins, so no line is half given.
     client.catchingUp = false;
     return keys;
+}
+
+bool ReadUpTo(RoomClient& client, std::uint64_t sequence) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(CatchUpSeconds);
+    for (ReadNewLines(client); client.lastSequence < sequence; ReadNewLines(client)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        client.server->WaitForLine(0.1);
+    }
+    return true;
+}
+
+std::string MakeRoom(RoomClient& client, const std::string& version, const KeepSeatKey& keep) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string random = RandomBytes(64);
+        const auto code = RoomCodeFromBytes(
+            std::span(reinterpret_cast<const std::uint8_t*>(random.data()), random.size()));
+        if (!code) {
+            continue;
+        }
+        std::uint64_t sequence = 0;
+        const Published made =
+            client.server->Publish(RoomSubject(*code), RoomMadeLine(version), 0, sequence);
+        if (made == Published::Failed) {
+            return "the server does not keep the room";
+        }
+        if (made == Published::Done) {
+            client.subject = RoomSubject(*code);
+            client.room = NewRoomState(*code, version);
+            client.key = NewSeatKey();
+            keep(*code, *client.key);
+            return {};
+        }
+    }
+    return "no free room code was found";
+}
+
+std::string TakeSeat(RoomClient& client, int wanted, const KeepSeatKey& keep) {
+    for (;;) {
+        const int seat = wanted != 0 ? wanted : FirstFreeSeat(client.room);
+        if (seat == 0) {
+            return "the room is full; --watch " + ShownRoomCode(client.room.code) +
+                   "@SERVER watches it";
+        }
+        if (!client.room.owner[static_cast<std::size_t>(seat)].empty()) {
+            return "seat " + std::to_string(seat) + " is taken";
+        }
+        if (!client.key) {
+            client.key = NewSeatKey();
+            keep(client.room.code, *client.key);
+        }
+        const std::string claim =
+            ClaimLine(client.room.code, seat, client.key->publicKey, Signer(*client.key));
+        const bool published = PublishNext(client, claim, [&] {
+            return client.room.owner[static_cast<std::size_t>(seat)].empty();
+        });
+        if (published) {
+            // Our claim is in the log: read up to it.
+            ReadUpTo(client, client.lastSequence + 1);
+        }
+        if (!client.room.problem.empty()) {
+            return client.room.problem;
+        }
+        if (client.room.owner[static_cast<std::size_t>(seat)] == client.key->publicKey) {
+            client.seat = seat;
+            return {};
+        }
+    }
 }
 
 } // namespace kel

@@ -112,6 +112,19 @@ class LineCounter final : public Keyboard {
     Keyboard& inner;
 };
 
+// Keeps a new seat key of the room with `code` (natively in the journal's folder).
+using KeepSeatKey = std::function<void(const std::string& code, const SeatKey& key)>;
+
+// Makes a room with a new code, and the maker's key; gives the reason when it cannot.
+std::string MakeRoom(RoomClient& client, const std::string& version, const KeepSeatKey& keep);
+
+// Reads the room until the line with `sequence` has come; false after 20 s without it.
+bool ReadUpTo(RoomClient& client, std::uint64_t sequence);
+
+// Takes seat `wanted`, or the first free seat when it is 0: the first claim in the log wins.
+// Gives the reason when it cannot.
+std::string TakeSeat(RoomClient& client, int wanted, const KeepSeatKey& keep);
+
 using ObservedProgram =
     std::function<int(Platform&, const std::function<void(Console&, const GameState&)>&)>;
 std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& program);
