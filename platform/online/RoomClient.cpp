@@ -306,7 +306,8 @@ bool ReadUpTo(RoomClient& client, std::uint64_t sequence) {
 }
 
 std::string MakeRoom(RoomClient& client, const std::string& version, const KeepSeatKey& keep) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    int unanswered = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
         const std::string random = RandomBytes(64);
         const auto code = RoomCodeFromBytes(
             std::span(reinterpret_cast<const std::uint8_t*>(random.data()), random.size()));
@@ -317,7 +318,12 @@ std::string MakeRoom(RoomClient& client, const std::string& version, const KeepS
         const Published made =
             client.server->Publish(RoomSubject(*code), RoomMadeLine(version), 0, sequence);
         if (made == Published::Failed) {
-            return "the server does not keep the room";
+            // No answer in time: a busy server, or one out of reach for a moment.
+            if (++unanswered == 5) {
+                return "the server does not keep the room";
+            }
+            client.server->WaitForLine(1.0);
+            continue;
         }
         if (made == Published::Done) {
             client.subject = RoomSubject(*code);
