@@ -6,10 +6,12 @@
 // seat to the other seats' games reading that Enter (median, 99th percentile, largest).
 
 #include "app/Program.h"
+#include "online/RoomClient.h"
 #include "online/RoomCode.h"
 #include "platform/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "platform/online/RoomClient.h"
+#include "platform/online/RoomServer.h"
+#include "platform/online/SeatKey.h"
 
 #include <algorithm>
 #include <atomic>
@@ -153,9 +155,10 @@ long PlaySeat(const std::string& server, Room& room, int seat,
     }
     RoomClient client;
     client.server = &connection;
-    const KeepSeatKey keep = [](const std::string&, const SeatKey&) {};
+    client.verify = Verifier();
+    const NewSeatIdentity newSeat = [](const std::string&) { return IdentityOf(NewSeatKey()); };
     if (seat == 1) {
-        if (failure = MakeRoom(client, "load", keep); !failure.empty()) {
+        if (failure = MakeRoom(client, "load", NewRoomCode, newSeat); !failure.empty()) {
             room.seated = -Seats; // the room's other seats give up
             return 0;
         }
@@ -178,7 +181,7 @@ long PlaySeat(const std::string& server, Room& room, int seat,
     }
     std::string why;
     ReadUpTo(client, connection.LastSequence(client.subject, why));
-    if (failure = TakeSeat(client, seat, keep); !failure.empty()) {
+    if (failure = TakeSeat(client, seat, newSeat); !failure.empty()) {
         room.seated = -Seats;
         return 0;
     }
