@@ -14,7 +14,9 @@ namespace kel {
 
 namespace {
 
-constexpr std::int64_t PublishWaitMilliseconds = 5000;
+// Long enough for a busy server (200 rooms answer in a tenth of a second), short enough that
+// a game that publishes at its prompt is not held for long by a link that has just dropped.
+constexpr std::int64_t PublishWaitMilliseconds = 2000;
 
 std::string StatusText(natsStatus status, jsErrCode code) {
     std::string text = natsStatus_GetText(status);
