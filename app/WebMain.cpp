@@ -1,11 +1,13 @@
 // The game in a web page: one game after another on the page's platform. When a game ends
 // its last screen stays, in the view that showed it, until the player asks for a new game
-// with the Play again button.
+// with the Play again button. The bar under the screen chooses the computer's seats, which
+// are taken as the game asks for the first name.
 
 #include "app/Program.h"
 #include "platform/PlacedCursorWatch.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPlatform.h"
+#include "seats/ComputerSeat.h"
 
 namespace kel {
 
@@ -21,6 +23,18 @@ void WaitForPlayAgain(WebPlatform& web) {
     }
     ShowPlayAgain(false);
     web.TakeKeys(true);
+}
+
+SeatPlan PageSeatPlan(Clock& clock) {
+    return [&clock](Whole players) {
+        FixSeats(true);
+        const PageSeats chosen = ChosenSeats();
+        constexpr Pace Paces[] = {Pace::Slow, Pace::Normal, Pace::Fast, Pace::Instant};
+        const ComputerSeats computers{static_cast<Whole>(chosen.computers),
+                                      chosen.easy ? ComputerLevel::Easy : ComputerLevel::Strong};
+        const Pace pace = Paces[chosen.pace >= 0 && chosen.pace < 4 ? chosen.pace : 1];
+        return ComputerSeatPlan(computers, pace, clock)(players);
+    };
 }
 
 } // namespace
@@ -43,23 +57,29 @@ int main() {
         }
     });
     kel::Platform& page = web.Bundle();
-    kel::Platform platform{page.graphics, text, page.keyboard, page.clock, page.speaker};
     const bool testMode = kel::PageTestMode();
     for (;;) {
         web.ForgetKeys();
-        kel::RunProgram(platform, [&](kel::Console& running) {
+        kel::SeatRouter seats(page.keyboard, kel::PageSeatPlan(page.clock));
+        kel::Platform platform{page.graphics, text, seats, page.clock, page.speaker};
+        kel::RunObservedProgram(platform, [&](kel::Console& running, const kel::GameState& game) {
             console = &running;
+            seats.Attach(running, game);
             if (testMode) {
                 // The test compares the canvas at each prompt with the native frame of the
-                // same moment: the prompt drawn, the cursor hidden.
-                running.onLineWait = [&](const kel::Console&) {
+                // same moment: the prompt drawn, the cursor hidden. It types only at the
+                // people's prompts.
+                auto routing = std::move(running.onLineWait);
+                running.onLineWait = [&, routing](const kel::Console& waiting) {
+                    routing(waiting);
                     console->cursorShown = 0;
                     kel::RefreshScreen(*console);
-                    kel::ScreenReached();
+                    kel::ScreenReached(seats.CurrentKind() == kel::SeatKind::Person);
                 };
             }
         });
         console = nullptr;
+        kel::FixSeats(false); // chosen for the next game
         kel::WaitForPlayAgain(web);
     }
 }

@@ -16,5 +16,6 @@ echo "== web tests"
 export KEL_NATIVE_TRANSCRIPT=$PWD/build/test/tools/kelvaranthos-transcript
 export KEL_WASM_TRANSCRIPT=$PWD/build/wasm/tools/kelvaranthos-transcript.js
 export KEL_WEB_ROOT=$PWD/build/web
+export KEL_NATIVE_AUTOPLAY=$PWD/build/test/tools/kelvaranthos-autoplay
 cd tests/web
-node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs
+node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs computer.test.mjs

@@ -46,11 +46,11 @@ function testHooks(hashSource, expected) {
       }
       return indices;
     },
-    screen() {
+    screen(canvas, people = true) {
       const indices = this.canvasIndices();
       const hash = frameHash(indices);
       const n = this.screens.length;
-      this.screens.push({ hash, beeps: this.beeps - this.beepsSeen });
+      this.screens.push({ hash, beeps: this.beeps - this.beepsSeen, people });
       this.beepsSeen = this.beeps;
       if (this.expected && this.expected[n] !== hash && this.mismatch === null) {
         this.mismatch = { screen: n, indices: Array.from(indices) };
@@ -92,7 +92,8 @@ export async function startBrowser() {
 
 // A fresh page on the game, with the test's hooks, at its first prompt. With `expected`,
 // the hashes of the native frames, the page keeps the canvas of the first screen that differs.
-export async function openGame(session, expected = null) {
+// `query` is the address's, "?computer=1" for instance.
+export async function openGame(session, expected = null, query = '') {
   const page = await session.browser.newPage();
   await page.setViewport({ width: 1300, height: 1000 });
   const errors = [];
@@ -101,7 +102,7 @@ export async function openGame(session, expected = null) {
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(testHooks, frameHash.toString(), expected);
-  await page.goto(session.url);
+  await page.goto(session.url + query);
   await waitForScreens(page, 1);
   return page;
 }
