@@ -1,5 +1,6 @@
 #include "platform/real/Options.h"
 
+#include "online/RoomCode.h"
 #include "seats/ComputerSeat.h"
 
 #include <charconv>
@@ -60,6 +61,26 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
             return "--replay needs the name of a key file";
         }
         settings.replay = value;
+    } else if (name == "--online") {
+        if (value.empty()) {
+            return "--online needs the address of a room server";
+        }
+        settings.room = RoomRole::Make;
+        settings.server = value;
+    } else if (name == "--join" || name == "--watch") {
+        const std::size_t at = value.find('@');
+        const auto code = ParseRoomCode(value.substr(0, at));
+        if (at == std::string_view::npos || !code || at + 1 == value.size()) {
+            return std::string(name) + " needs a room's code and its server: CODE@SERVER";
+        }
+        settings.room = name == "--join" ? RoomRole::Join : RoomRole::Watch;
+        settings.roomCode = *code;
+        settings.server = value.substr(at + 1);
+    } else if (name == "--seat") {
+        if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+            return "--seat needs a seat from 1 to 4";
+        }
+        settings.seat = value[0] - '0';
     } else if (name == "--computer") {
         if (!ComputerSeatsNamed(value)) {
             return "--computer needs a number of seats from 0 to 4, with :easy or :strong after it "
@@ -121,6 +142,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (line.settings.resume && !line.settings.replay.empty()) {
         return Refused("--resume and --replay cannot be used together");
     }
+    if (line.settings.room != RoomRole::None &&
+        (line.settings.resume || !line.settings.replay.empty())) {
+        return Refused("a room is played from its own log: no --resume or --replay with it");
+    }
+    if (line.settings.seat != 0 && line.settings.room != RoomRole::Join) {
+        return Refused("--seat goes with --join");
+    }
+    if (!line.settings.computer.empty() && line.settings.room != RoomRole::None) {
+        return Refused("--computer does not play in a room yet");
+    }
     // Their keys already hold the computer's answers.
     if (!line.settings.computer.empty() &&
         (line.settings.resume || !line.settings.replay.empty())) {
@@ -154,7 +185,13 @@ std::string UsageText() {
             "\n"
             "Every key of a game is kept as it is read in $XDG_STATE_HOME/kelvaranthos\n"
             "(~/.local/state/kelvaranthos): unfinished.keys holds the game being played,\n"
-            "games/ the games that ended, one key file each, to watch with --replay.\n";
+            "games/ the games that ended, one key file each, to watch with --replay.\n"
+            "\n"
+            "Online: --online SERVER makes a room and shows its code; friends join with\n"
+            "--join CODE@SERVER, anyone may --watch CODE@SERVER. Each player types only at\n"
+            "his own seat's prompts. Starting again with the same --join takes the seat\n"
+            "again; rooms/CODE.keys in the folder above is the room's game, for --replay.\n"
+            "scripts/host starts a room server.\n";
     return text;
 }
 

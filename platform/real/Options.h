@@ -17,7 +17,7 @@ struct OptionSpec {
     std::string_view help;
 };
 
-inline constexpr std::array<OptionSpec, 12> ProgramOptions{{
+inline constexpr std::array<OptionSpec, 16> ProgramOptions{{
     {"--computer", "N", "the last N seats are the computer's (N:easy, N:strong)"},
     {"--pace", "PACE", "how fast the computer types: slow, normal, fast, instant"},
     {"--text", "", "start in the terminal; the window opens only when Tab asks for it"},
@@ -28,11 +28,18 @@ inline constexpr std::array<OptionSpec, 12> ProgramOptions{{
     {"--replay", "FILE", "play back FILE, a recorded game, at a pace to watch (or last, or N)"},
     {"--games", "", "list the kept games, newest first, numbered for --replay N"},
     {"--no-journal", "", "keep no journal of the keys of this game"},
+    {"--online", "HOST", "make a room on the room server at HOST[:PORT] and play in it"},
+    {"--join", "ROOM", "take a seat in ROOM (CODE@HOST[:PORT]): the first free or yours"},
+    {"--seat", "N", "with --join: take seat N (1-4)"},
+    {"--watch", "ROOM", "watch ROOM (CODE@HOST[:PORT]) from its first line"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
 }};
 
 inline constexpr int LargestScale = 8;
+
+// How the program takes part in an online room.
+enum class RoomRole { None, Make, Join, Watch };
 
 struct RealSettings {
     bool textFirst = false;
@@ -44,6 +51,10 @@ struct RealSettings {
     std::string resumeFile; // a game moved aside, for --resume FILE
     std::string replay;     // the key file to play back, or empty
     bool listGames = false;
+    RoomRole room = RoomRole::None;
+    std::string server;   // the room server's address
+    std::string roomCode; // the room's code, checked: ten symbols in capitals
+    int seat = 0;         // --seat, or 0
     std::string computer; // the computer's seats as --computer gives them ("2:easy"), or empty
     std::string pace = "normal";
 };

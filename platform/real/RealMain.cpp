@@ -2,6 +2,7 @@
 
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
+#include "platform/online/OnlineMain.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"
@@ -516,6 +517,9 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
         break;
     }
     const RealSettings& settings = line.settings;
+    if (settings.room != RoomRole::None) {
+        return PlayInRoom(settings, observed);
+    }
     if (settings.resume) {
         bool startNew = false;
         const int status = Resume(settings, program, observed, startNew);

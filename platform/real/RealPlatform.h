@@ -122,7 +122,12 @@ class RealPlatform {
     bool FoundNoDisplay() const;
     Platform& Bundle() { return platform; }
     // Said in the window's title, after the program's name.
-    void NoteInTitle(const std::string& note) { devices.window.title += " - " + note; }
+    void NoteInTitle(const std::string& note) {
+        devices.window.SetTitle(devices.window.Title() + " - " + note);
+    }
+    // What is shown outside the game's screen: the first line in the window's title (and the
+    // terminal's, where it has no row to spare), all of them below the terminal's 25 rows.
+    void ShowStatus(const std::vector<std::string>& lines);
 
   private:
     RealDevices devices;

@@ -296,3 +296,17 @@ std::string SdlWindow::TakeKey() {
 }
 
 } // namespace kel
+
+namespace kel {
+
+void SdlWindow::SetTitle(const std::string& text) {
+    if (text == title) {
+        return;
+    }
+    title = text;
+    if (window != nullptr) {
+        SDL_SetWindowTitle(window, title.c_str());
+    }
+}
+
+} // namespace kel

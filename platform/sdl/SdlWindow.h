@@ -45,10 +45,11 @@ class SdlWindow {
     // Opens the window (the first time) and shows it; false when there is no display or
     // the window cannot be made. `scale` 0 chooses one that fits the desktop.
     bool Show(int scale, bool fullscreen);
-    // The title of the window when it opens: where a player of the window looks.
-    std::string title = "Kelvaranthos";
     void Hide();
     bool Visible() const { return visible; }
+    // The window's title, now or when it opens: where a player of the window looks.
+    void SetTitle(const std::string& text);
+    const std::string& Title() const { return title; }
 
     void Clear(int colour);
     void FillRect(int x0, int y0, int x1, int y1, int colour);
@@ -78,6 +79,7 @@ class SdlWindow {
     void ToggleFullscreen();
 
     SDL_Window* window = nullptr;
+    std::string title = "Kelvaranthos";
     int connection = -1;                 // of the X server, when the window is on one
     SDL_Surface* frameSurface = nullptr; // wraps `frame`
     bool videoStarted = false;

@@ -1,7 +1,7 @@
-// node scripts/lib/serve.mjs DIRECTORY [PORT]
+// node scripts/lib/serve.mjs DIRECTORY [PORT [HOST]]
 //
-// Serves the files of DIRECTORY at http://127.0.0.1:PORT/ (8000; 0 takes a free port) and
-// prints the address. The tests import `serve` to run the same server on a free port.
+// Serves the files of DIRECTORY at http://HOST:PORT/ (127.0.0.1 and 8000; 0 takes a free
+// port) and prints the address. The tests import `serve` to run the same server on a free port.
 //
 // A file is sent gzip-compressed to a browser that takes it: FILE.gz beside it when the build
 // left one there, compressed on the way otherwise. Each answer carries an ETag and a
@@ -50,7 +50,7 @@ function unchanged(request, tag, stat) {
   return !Number.isNaN(since) && Math.floor(stat.mtimeMs / 1000) * 1000 <= since;
 }
 
-export function serve(directory, port = 0) {
+export function serve(directory, port = 0, host = '127.0.0.1') {
   const root = path.resolve(directory);
   const server = createServer(async (request, response) => {
     let name;
@@ -102,19 +102,19 @@ export function serve(directory, port = 0) {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, '127.0.0.1', () => {
-      resolve({ server, url: `http://127.0.0.1:${server.address().port}/` });
+    server.listen(port, host, () => {
+      resolve({ server, url: `http://${host}:${server.address().port}/` });
     });
   });
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const [directory, port = '8000'] = process.argv.slice(2);
+  const [directory, port = '8000', host = '127.0.0.1'] = process.argv.slice(2);
   if (!directory || !/^\d+$/.test(port)) {
-    console.error('usage: node serve.mjs DIRECTORY [PORT]');
+    console.error('usage: node serve.mjs DIRECTORY [PORT [HOST]]');
     process.exit(2);
   }
-  serve(directory, Number(port)).then(
+  serve(directory, Number(port), host).then(
     ({ url }) => console.log(`Serving ${directory} at ${url} (Ctrl-C stops)`),
     (error) => {
       console.error(`cannot serve at port ${port}: ${error.message}`);

@@ -1,0 +1,43 @@
+#pragma once
+
+// The room's server: a NATS server with JetStream, through libnats. It orders the lines of
+// every room and keeps them; this is all the input and output of a room.
+
+#include "online/RoomLink.h"
+
+#include <memory>
+#include <string>
+
+namespace kel {
+
+struct RoomConnection;
+
+class RoomServer final : public RoomLink {
+  public:
+    RoomServer();
+    ~RoomServer() override;
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    // Connects to `address` ("host", "host:port" or a nats:// or tls:// address) and makes
+    // the stream of rooms if it is not there. Gives the reason when it cannot.
+    std::string Connect(const std::string& address);
+    // The sequence of the room's last line; 0 for a room that does not exist.
+    std::uint64_t LastSequence(const std::string& subject, std::string& failure);
+    // Follows the room's lines from its first; they wait in `Take`.
+    std::string Follow(const std::string& subject);
+    std::deque<RoomMessage> Take() override;
+    void WaitForLine(double seconds) override;
+    Published Publish(const std::string& subject, const std::string& line, std::uint64_t expected,
+                      std::uint64_t& sequence) override;
+    Published PublishAnyway(const std::string& subject, const std::string& line) override;
+    bool Connected() const override;
+
+  private:
+    std::unique_ptr<RoomConnection> connection;
+};
+
+// "nats://HOST:PORT": the address as libnats takes it.
+std::string ServerUrl(const std::string& address);
+
+} // namespace kel
