@@ -6,6 +6,7 @@
 #include "platform/PlacedCursorWatch.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPlatform.h"
+#include "platform/web/WebRoom.h"
 
 namespace kel {
 
@@ -45,18 +46,35 @@ int main() {
     kel::Platform& page = web.Bundle();
     kel::Platform platform{page.graphics, text, page.keyboard, page.clock, page.speaker};
     const bool testMode = kel::PageTestMode();
+    // The test compares the canvas at each prompt with the native frame of the same moment:
+    // the prompt drawn, the cursor hidden.
+    const auto showTest = [&] {
+        console->cursorShown = 0;
+        kel::RefreshScreen(*console);
+        kel::ScreenReached();
+    };
+    if (const kel::PageRoomRequest room = kel::RoomRequestOfPage();
+        room.wanted != kel::RoomWanted::None) {
+        // A room's game is shown from the prompt where the page comes in, after a quiet
+        // catch-up; Play again leaves the room for a game at this keyboard.
+        kel::PlayInRoom(
+            room, KEL_VERSION, platform, kel::RunObservedProgram,
+            [&](kel::Console& running) { console = &running; },
+            [&] {
+                if (testMode) {
+                    showTest();
+                }
+            });
+        console = nullptr;
+        kel::WaitForPlayAgain(web);
+        kel::LeaveRoom();
+    }
     for (;;) {
         web.ForgetKeys();
         kel::RunProgram(platform, [&](kel::Console& running) {
             console = &running;
             if (testMode) {
-                // The test compares the canvas at each prompt with the native frame of the
-                // same moment: the prompt drawn, the cursor hidden.
-                running.onLineWait = [&](const kel::Console&) {
-                    console->cursorShown = 0;
-                    kel::RefreshScreen(*console);
-                    kel::ScreenReached();
-                };
+                running.onLineWait = [&](const kel::Console&) { showTest(); };
             }
         });
         console = nullptr;

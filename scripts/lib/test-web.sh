@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The web step of scripts/test: builds the page and the transcript tool with Emscripten, then
 # checks the WebAssembly transcripts against the native tool and plays the page in headless
-# Chromium (tests/web). Needs the native build of build/test for the native frames.
+# Chromium (tests/web), online rooms on a nats-server of the tests' own among them. Needs the
+# native build of build/test for the native frames.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/deps.sh
 . scripts/lib/web-build.sh
-kel_install $KEL_WEB_PACKAGES chromium
+kel_install $KEL_WEB_PACKAGES chromium nats-server
 kel_install_npm
 
 echo "== web build"
@@ -17,4 +18,4 @@ export KEL_NATIVE_TRANSCRIPT=$PWD/build/test/tools/kelvaranthos-transcript
 export KEL_WASM_TRANSCRIPT=$PWD/build/wasm/tools/kelvaranthos-transcript.js
 export KEL_WEB_ROOT=$PWD/build/web
 cd tests/web
-node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs
+node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs online.test.mjs

@@ -1,5 +1,6 @@
 # The game built for the web: `kel_build_web` builds the page and the transcript tool with
-# Emscripten in build/wasm/ and puts the page's four files into build/web/.
+# Emscripten in build/wasm/, bundles the online client, and puts the page's five files into
+# build/web/.
 # Sourced by scripts/web and the web tests.
 
 KEL_WEB_PACKAGES="cmake make emscripten nodejs"
@@ -15,13 +16,22 @@ kel_build_web() {
     local log=build/wasm-build.log
     mkdir -p build
     if ! { emcmake cmake -S . -B build/wasm -DCMAKE_BUILD_TYPE=Release &&
-        cmake --build build/wasm -j "$(nproc)" --target kelvaranthos-web kelvaranthos-transcript; } \
+        cmake --build build/wasm -j "${KEL_JOBS:-$(nproc)}" --target kelvaranthos-web kelvaranthos-transcript; } \
         >"$log" 2>&1; then
         cat "$log" >&2
         echo "the web build failed" >&2
         return 1
     fi
+    # The online rooms' client: the npm packages pinned by web/online/package-lock.json,
+    # bundled into one file of the page (offline from npm's cache once they were fetched).
+    if ! { (cd web/online && npm ci --prefer-offline --no-audit --no-fund --loglevel=error) &&
+        web/online/node_modules/.bin/esbuild web/online/online.mjs --bundle --minify \
+            --format=iife --target=es2020 --outfile=build/wasm/online.js; } >>"$log" 2>&1; then
+        cat "$log" >&2
+        echo "the web build failed: the online client" >&2
+        return 1
+    fi
     mkdir -p build/web
-    cp web/index.html web/style.css build/wasm/app/kelvaranthos.js build/wasm/app/kelvaranthos.wasm \
+    cp build/wasm/online.js web/index.html web/style.css build/wasm/app/kelvaranthos.js build/wasm/app/kelvaranthos.wasm \
         build/web/
 }

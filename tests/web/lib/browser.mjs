@@ -30,6 +30,7 @@ function testHooks(hashSource, expected) {
   globalThis.kelvaranthosTest = {
     beeps: 0,
     beepsSeen: 0,
+    turnBells: 0, // an online room's bell when the page's seat's turn comes
     screens: [],
     expected,
     mismatch: null,
@@ -92,7 +93,8 @@ export async function startBrowser() {
 
 // A fresh page on the game, with the test's hooks, at its first prompt. With `expected`,
 // the hashes of the native frames, the page keeps the canvas of the first screen that differs.
-export async function openGame(session, expected = null) {
+// `query` is the page's address after the `?` (an online room's).
+export async function openGame(session, expected = null, query = '') {
   const page = await session.browser.newPage();
   await page.setViewport({ width: 1300, height: 1000 });
   const errors = [];
@@ -101,7 +103,7 @@ export async function openGame(session, expected = null) {
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(testHooks, frameHash.toString(), expected);
-  await page.goto(session.url);
+  await page.goto(query ? `${session.url}?${query}` : session.url);
   await waitForScreens(page, 1);
   return page;
 }

@@ -1,0 +1,216 @@
+// Online rooms on the page: pages in headless Chromium on a room server of the test's own
+// (nats-server on free loopback ports), each typing only its own seat's lines of a golden
+// game, when its bar says that its turn has come. Every page's canvas at every prompt is the
+// native frame there; a page reloaded mid-game comes back to its seat at the current prompt;
+// forged lines and junk on the room's subject change nothing; a room that cannot be followed
+// is said so in the bar.
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import { after, before, test } from 'node:test';
+
+import { openGame, pageScreens, startBrowser, waitForScreens } from './lib/browser.mjs';
+import { parseKeyFile, typeKeys } from './lib/keys.mjs';
+import { goldenKeys, nativeScreens } from './lib/native.mjs';
+import { startRoomServer } from './lib/nats.mjs';
+
+let session;
+let server;
+before(async () => {
+  server = await startRoomServer();
+  session = await startBrowser();
+});
+after(async () => {
+  await session.close();
+  await server.close();
+});
+
+function roomBar(page) {
+  return page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent;
+    return {
+      code: text('room-code'),
+      who: text('room-who'),
+      turn: text('room-turn'),
+      problem: text('room-problem'),
+      line: Number(document.getElementById('room-status').dataset.lines),
+    };
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The pages whose bar shows the prompt of line `index`: the one whose turn it is, or all
+// of them at the last screen, which each player leaves himself.
+async function waitForTurn(pages, index) {
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    for (const page of pages) {
+      const bar = await roomBar(page);
+      assert.equal(bar.problem, '', `a page cannot follow the room: ${bar.problem}`);
+      if (bar.line === index && bar.turn === 'Your turn') {
+        return [page];
+      }
+      if (bar.line === index && bar.turn === 'The game is over') {
+        return pages;
+      }
+    }
+    if (Date.now() > deadline) {
+      const bars = await Promise.all(pages.map(roomBar));
+      throw new Error(`no page's turn for line ${index}: ${JSON.stringify(bars)}`);
+    }
+    await sleep(20);
+  }
+}
+
+function keyLines(text) {
+  const lines = text.split('\n');
+  if (lines.at(-1) === '') {
+    lines.pop();
+  }
+  return lines;
+}
+
+// Each player's page in a browser context of its own: a seat's key is kept in the browser's
+// storage, which pages of one context share.
+async function player() {
+  return { ...session, browser: await session.browser.createBrowserContext() };
+}
+
+async function makeRoom(expected) {
+  const maker = await openGame(await player(), expected,
+      `make&server=${encodeURIComponent(server.webSocket)}`);
+  const { code } = await roomBar(maker);
+  assert.match(code, /^[34679ACEFGHKMNPRTWXY]{5}-[34679ACEFGHKMNPRTWXY]{5}$/);
+  const address = new URL(maker.url());
+  assert.equal(address.searchParams.get('room'), code, 'a reload comes back to the room');
+  return { maker, code };
+}
+
+async function joinRoom(code, expected) {
+  return openGame(await player(), expected,
+      `room=${encodeURIComponent(code.toLowerCase())}&server=${encodeURIComponent(server.webSocket)}`);
+}
+
+// A line signed by a key that is not the seat's, or not a line at all.
+function forgedLines(code, seat, index, keys) {
+  const { privateKey } = crypto.generateKeyPairSync('ed25519');
+  const signed = `kelvaranthos room ${code}\nKEYS ${seat} ${index} ${keys}`;
+  const signature = crypto.sign(null, Buffer.from(signed), privateKey).toString('base64url');
+  return [
+    `KEYS ${seat} ${index} ${signature} ${keys}`,
+    `KEYS ${seat} ${index} ${'A'.repeat(86)} ${keys}`,
+    'KEYS 2 x junk',
+    '\u00ff\u0000\u0001 not a line',
+  ];
+}
+
+async function publishFrom(page, lines) {
+  for (const line of lines) {
+    const result = await page.evaluate((text) =>
+      globalThis.kelRoom.publish(Uint8Array.from(text, (c) => c.charCodeAt(0)), -1), line);
+    assert.equal(result, 0);
+  }
+}
+
+// Plays the golden game in the room: each line is typed by the page whose turn it is.
+// `during(index, page)` may act before line `index` is typed into `page`.
+async function playRoom(pages, lines, during = async () => {}) {
+  const bells = new Map(pages.map((page) => [page, 0]));
+  let previous = null;
+  for (let index = 0; index < lines.length; ++index) {
+    const turn = await waitForTurn(pages, index);
+    if (turn.length === 1 && turn[0] !== previous) {
+      bells.set(turn[0], bells.get(turn[0]) + 1);
+    }
+    previous = turn.length === 1 ? turn[0] : null;
+    for (const page of turn) {
+      await during(index, page);
+      await typeKeys(page, parseKeyFile(lines[index] + '\n'));
+    }
+  }
+  return bells;
+}
+
+async function assertGolden(page, native, from = 0) {
+  await waitForScreens(page, native.length - from);
+  const screens = await pageScreens(page);
+  assert.deepEqual(screens.map((screen) => screen.hash),
+      native.slice(from).map((screen) => screen.hash));
+  assert.deepEqual(screens.map((screen) => screen.beeps),
+      native.slice(from).map((screen) => screen.beeps));
+  assert.deepEqual(page.errors, []);
+}
+
+test('a room made on one page and joined on another plays the golden game, each typing its own seat', async () => {
+  const keysText = goldenKeys('game_two_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  assert.equal(native.length, lines.length + 1);
+  const { maker, code } = await makeRoom();
+  const joiner = await joinRoom(code);
+  const pages = [maker, joiner];
+  const bells = await playRoom(pages, lines);
+  for (const page of pages) {
+    await assertGolden(page, native);
+    const rung = await page.evaluate(() => globalThis.kelvaranthosTest.turnBells);
+    assert.equal(rung, bells.get(page), 'the bell rings each time the seat\'s turn comes');
+  }
+  assert.match((await roomBar(joiner)).who, /^In the room: Ann, Bob \(you\)$/);
+  assert.match((await roomBar(maker)).who, /^In the room: Ann \(you\), Bob$/);
+  await Promise.all(pages.map((page) => page.browserContext().close()));
+});
+
+test('a page reloaded mid-game takes its seat again at the current prompt; forged lines change nothing', async () => {
+  const keysText = goldenKeys('game_two_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const { maker, code } = await makeRoom();
+  const joiner = await joinRoom(code);
+  const reloadAt = 101;
+  const forgeAt = 150;
+  let reloaded = null;
+  const waitingBars = [];
+  await playRoom([maker, joiner], lines, async (index, page) => {
+    if (index === forgeAt) {
+      // At the joiner's prompt or the maker's, from the other page: lines for the seat
+      // whose turn it is, none of them signed by its owner.
+      const seat = page === maker ? 1 : 2;
+      const other = page === maker ? joiner : maker;
+      await publishFrom(other, forgedLines(code, seat, index, '9Z'));
+      await sleep(300);
+      waitingBars.push(await roomBar(other));
+    }
+    if (index >= reloadAt && reloaded === null && page === joiner) {
+      await page.reload();
+      await waitForScreens(page, 1);
+      const bar = await roomBar(page);
+      assert.equal(bar.turn, 'Your turn');
+      assert.equal(bar.line, index);
+      const [first] = await pageScreens(page);
+      assert.equal(first.hash, native[index].hash, 'the current prompt, drawn after the quiet catch-up');
+      reloaded = index;
+    }
+  });
+  assert.notEqual(reloaded, null);
+  await assertGolden(maker, native);
+  await assertGolden(joiner, native, reloaded);
+  assert.match(waitingBars[0].turn, /^Waiting for (Ann|Bob)$/);
+  await maker.browserContext().close();
+  await joiner.browserContext().close();
+});
+
+test('a room that cannot be followed is said so in the bar, and nothing is typed', async () => {
+  const cases = [
+    ['room=ACE34-MNPRT', 'The room has no beginning: it has expired, or it was never made.'],
+    ['room=kelvaranthos.room.*', '"kelvaranthos.room.*" is not a room\'s code: it has ten letters and digits, like ACE34-MNPRT.'],
+  ];
+  for (const [query, problem] of cases) {
+    const page = await session.browser.newPage();
+    await page.goto(`${session.url}?${query}&server=${encodeURIComponent(server.webSocket)}`);
+    await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '',
+        { timeout: 30000 });
+    assert.equal((await roomBar(page)).problem, problem);
+    assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
+    await page.close();
+  }
+});

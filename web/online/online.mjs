@@ -1,0 +1,299 @@
+// The page's side of an online room: the connection to the room's NATS server over its
+// WebSocket, the seat's Ed25519 key in the browser's storage, and the room's panel in the bar.
+// The game in WebAssembly decides everything about the room (platform/web/WebRoom.cpp); this
+// file only carries its lines to and from the server, signs them and shows what it is told.
+import { wsconnect } from '@nats-io/nats-core';
+import { DeliverPolicy, DiscardPolicy, jetstream, jetstreamManager, StorageType } from '@nats-io/jetstream';
+import nacl from 'tweetnacl';
+
+// As the native program makes it (platform/online/RoomServer.cpp), so that whichever client
+// comes first, the stream is the same.
+const StreamName = 'KELVARANTHOS_ROOMS';
+const StreamSubjects = 'kelvaranthos.room.*';
+const RoomAgeNanoseconds = 30 * 24 * 3600 * 1e9;
+const LinesPerRoom = 100000;
+const MaxLineBytes = 1024;
+const WrongLastSequence = 10071;
+const DefaultWebSocketPort = 4223; // scripts/host's: the native port, 4222, plus one
+
+const Published = { Done: 0, Refused: 1, Failed: 2 };
+
+function element(id) {
+  return document.getElementById(id);
+}
+
+// What the address asks for: ?room=CODE to join (or ?make to make a room), &server=ADDRESS.
+function request() {
+  const query = new URLSearchParams(location.search);
+  const server = query.get('server') || localStorage.getItem('kelvaranthos server') ||
+      `ws://${location.hostname || '127.0.0.1'}:${DefaultWebSocketPort}`;
+  if (query.has('make')) {
+    return { mode: 1, room: '', server };
+  }
+  if (query.has('room')) {
+    return { mode: 2, room: query.get('room'), server };
+  }
+  return { mode: 0, room: '', server };
+}
+
+function toBase64(bytes) {
+  return btoa(String.fromCharCode(...bytes));
+}
+
+function fromBase64(text) {
+  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
+
+// The seat's secret: the 32-byte seed of its key pair, one per room, kept in this browser
+// only. It signs here and is never sent anywhere.
+function seatKeys(code) {
+  const name = `kelvaranthos seat ${code}`;
+  let seed = null;
+  try {
+    const kept = localStorage.getItem(name);
+    seed = kept && fromBase64(kept);
+  } catch {
+    seed = null;
+  }
+  if (!seed || seed.length !== nacl.sign.seedLength) {
+    seed = nacl.randomBytes(nacl.sign.seedLength);
+    localStorage.setItem(name, toBase64(seed));
+  }
+  return nacl.sign.keyPair.fromSeed(seed);
+}
+
+const room = {
+  connection: null,
+  js: null,
+  subject: '',
+  code: '',
+  keys: null,
+  lines: [], // { seq, data } as they came, until the game takes them
+  linesTaken: 0, // by the game: shown to the tests beside the turn
+  taken: null,
+  backlogEnd: 0, // the room's last sequence when we came: the lines to catch up on
+  lastSeen: 0,
+  connected: false,
+  problem: '',
+  who: '',
+  turn: '',
+};
+
+function wakeGame() {
+  if (globalThis.Module && Module.kel) {
+    Module.kel.wake();
+  }
+}
+
+function showStatus() {
+  const status = element('room-status');
+  if (!status) {
+    return;
+  }
+  status.hidden = false;
+  const link = new URL(location.href);
+  link.search = new URLSearchParams({ room: room.shown || room.code, server: room.server }).toString();
+  element('room-code').textContent = room.shown || '';
+  element('room-link').href = link.href;
+  element('room-link').hidden = !room.code;
+  element('room-who').textContent = room.who;
+  let turn = room.turn;
+  if (room.code && !room.connected) {
+    turn = 'The connection to the server is lost; trying again';
+  }
+  element('room-turn').textContent = turn;
+  status.dataset.lines = String(room.linesTaken);
+  element('room-problem').textContent = room.problem;
+  element('room-problem').hidden = !room.problem;
+}
+
+async function follow() {
+  const jsm = await jetstreamManager(room.connection);
+  if ((await jsm.streams.info(StreamName).catch(() => null)) === null) {
+    await jsm.streams.add({
+      name: StreamName,
+      subjects: [StreamSubjects],
+      storage: StorageType.File,
+      max_age: RoomAgeNanoseconds,
+      max_msgs_per_subject: LinesPerRoom,
+      discard: DiscardPolicy.New,
+      discard_new_per_subject: true,
+      max_msg_size: MaxLineBytes,
+    }).catch((error) => {
+      // Made meanwhile by another client, perhaps with the limits of another version.
+      if (!/already in use/i.test(error.message)) {
+        throw error;
+      }
+    });
+  }
+  const last = await jsm.streams.getMessage(StreamName, { last_by_subj: room.subject });
+  room.backlogEnd = last ? last.seq : 0;
+  room.js = jetstream(room.connection);
+  const consumer = await room.js.consumers.get(StreamName, {
+    // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
+    filter_subjects: room.subject, deliver_policy: DeliverPolicy.All,
+  });
+  const messages = await consumer.consume();
+  (async () => {
+    for await (const message of messages) {
+      // The consumer asks for the room's subject only; anything else is not the room's.
+      if (message.subject !== room.subject) {
+        continue;
+      }
+      room.lines.push({ seq: message.seq, data: message.data });
+      room.lastSeen = message.seq;
+      wakeGame();
+    }
+  })();
+}
+
+// Called by the game (platform/web/WebRoomPage.cpp).
+globalThis.kelRoom = {
+  request,
+
+  randomBytes(count) {
+    return crypto.getRandomValues(new Uint8Array(count));
+  },
+
+  // Connects and follows the room's subject from its first line; a text saying why not.
+  async connect(server, code, shown) {
+    room.server = server;
+    room.code = code;
+    room.shown = shown;
+    room.subject = `kelvaranthos.room.${code}`;
+    room.keys = seatKeys(code);
+    showStatus();
+    try {
+      room.connection = await wsconnect({
+        servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000, waitOnFirstConnect: false,
+      });
+    } catch (error) {
+      return `cannot reach the server at ${server}: ${error.message}`;
+    }
+    room.connected = true;
+    (async () => {
+      for await (const status of room.connection.status()) {
+        if (status.type === 'disconnect' || status.type === 'reconnect') {
+          room.connected = status.type === 'reconnect';
+          showStatus();
+          wakeGame();
+        }
+      }
+    })();
+    try {
+      localStorage.setItem('kelvaranthos server', server);
+      await follow();
+    } catch (error) {
+      return `the server cannot keep rooms: ${error.message}`;
+    }
+    return '';
+  },
+
+  // The address to come back to: the room's, so that a reload rejoins it.
+  madeRoom(shown) {
+    const query = new URLSearchParams({ room: shown, server: room.server });
+    history.replaceState(null, '', `${location.pathname}?${query}`);
+    room.shown = shown;
+    showStatus();
+  },
+
+  backlogRead() {
+    return room.lastSeen >= room.backlogEnd;
+  },
+
+  // The next line of the log: its length (the game then copies it), or -1 for none yet.
+  nextLine() {
+    room.taken = room.lines.shift() || null;
+    return room.taken === null ? -1 : room.taken.data.length;
+  },
+  takenSequence() {
+    return room.taken.seq;
+  },
+  takenData() {
+    return room.taken.data;
+  },
+
+  // `expected`: the sequence of the room's last line it must follow (0: the room is empty),
+  // or -1 to publish after whatever came.
+  async publish(line, expected) {
+    const options = { timeout: 5000 };
+    if (expected >= 0) {
+      options.expect = { lastSubjectSequence: expected };
+    }
+    try {
+      await room.js.publish(room.subject, line, options);
+      return Published.Done;
+    } catch (error) {
+      return error.code === WrongLastSequence ? Published.Refused : Published.Failed;
+    }
+  },
+
+  publicKey() {
+    return room.keys.publicKey;
+  },
+  sign(message) {
+    return nacl.sign.detached(message, room.keys.secretKey);
+  },
+  verify(publicKey, message, signature) {
+    return nacl.sign.detached.verify(message, signature, publicKey);
+  },
+
+  show(who, turn, problem, lines) {
+    room.linesTaken = lines;
+    room.who = who;
+    room.turn = turn;
+    room.problem = problem;
+    showStatus();
+  },
+
+  // The seat's turn has come: the game's own bell, not one of the game's screens' beeps.
+  turnBell() {
+    if (globalThis.kelvaranthosTest) {
+      globalThis.kelvaranthosTest.turnBells += 1;
+    }
+    if (globalThis.Module && Module.kel) {
+      Module.kel.tone(640, 2, false);
+    }
+  },
+};
+
+// The Play online panel: a room is made or joined by loading the page at the room's address.
+function setUpPanel() {
+  const panel = element('online');
+  if (!panel) {
+    return;
+  }
+  const wanted = request();
+  element('online-server').value = wanted.server;
+  element('play-online').addEventListener('click', () => {
+    panel.hidden = !panel.hidden;
+    if (!panel.hidden) {
+      element('online-code').focus();
+    }
+  });
+  const go = (query) => {
+    query.set('server', element('online-server').value.trim());
+    location.assign(`${location.pathname}?${query}`);
+  };
+  element('online-make').addEventListener('click', () => go(new URLSearchParams({ make: '' })));
+  const join = () => go(new URLSearchParams({ room: element('online-code').value.trim() }));
+  element('online-join').addEventListener('click', join);
+  element('online-code').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      join();
+    }
+  });
+  // The game takes the document's keys before anything else sees them; typing into the
+  // panel's boxes is the page's business.
+  addEventListener('keydown', (event) => {
+    if (event.target instanceof HTMLInputElement && panel.contains(event.target)) {
+      event.stopPropagation();
+    }
+  }, true);
+}
+
+if (document.readyState === 'loading') {
+  document.addEventListener('DOMContentLoaded', setUpPanel);
+} else {
+  setUpPanel();
+}
