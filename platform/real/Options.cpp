@@ -1,5 +1,7 @@
 #include "platform/real/Options.h"
 
+#include "online/RoomCode.h"
+
 #include <charconv>
 
 #ifndef KEL_VERSION
@@ -57,6 +59,26 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
             return "--replay needs the name of a key file";
         }
         settings.replay = value;
+    } else if (name == "--online") {
+        if (value.empty()) {
+            return "--online needs the address of a room server";
+        }
+        settings.room = RoomRole::Make;
+        settings.server = value;
+    } else if (name == "--join" || name == "--watch") {
+        const std::size_t at = value.find('@');
+        const auto code = ParseRoomCode(value.substr(0, at));
+        if (at == std::string_view::npos || !code || at + 1 == value.size()) {
+            return std::string(name) + " needs a room's code and its server: CODE@SERVER";
+        }
+        settings.room = name == "--join" ? RoomRole::Join : RoomRole::Watch;
+        settings.roomCode = *code;
+        settings.server = value.substr(at + 1);
+    } else if (name == "--seat") {
+        if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+            return "--seat needs a seat from 1 to 4";
+        }
+        settings.seat = value[0] - '0';
     } else if (name == "--no-journal") {
         settings.journal = false;
     } else if (name == "--help") {
@@ -100,6 +122,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (line.settings.resume && !line.settings.replay.empty()) {
         return Refused("--resume and --replay cannot be used together");
     }
+    if (line.settings.room != RoomRole::None &&
+        (line.settings.resume || !line.settings.replay.empty())) {
+        return Refused("a room is played from its own log: no --resume or --replay with it");
+    }
+    if (line.settings.seat != 0 && line.settings.room != RoomRole::Join) {
+        return Refused("--seat goes with --join");
+    }
     return line;
 }
 
@@ -115,7 +144,7 @@ std::string UsageText() {
             left += ' ';
             left += option.argument;
         }
-        left.resize(18, ' ');
+        left.resize(20, ' ');
         text += left;
         text += option.help;
         text += '\n';
@@ -126,7 +155,13 @@ std::string UsageText() {
             "\n"
             "Every key of a game is kept as it is read in $XDG_STATE_HOME/kelvaranthos\n"
             "(~/.local/state/kelvaranthos): unfinished.keys holds the game being played,\n"
-            "games/ the games that ended, one key file each, to watch with --replay.\n";
+            "games/ the games that ended, one key file each, to watch with --replay.\n"
+            "\n"
+            "Online: --online SERVER makes a room and shows its code; friends join with\n"
+            "--join CODE@SERVER, anyone may --watch CODE@SERVER. Each player types only at\n"
+            "his own seat's prompts. Starting again with the same --join takes the seat\n"
+            "again; rooms/CODE.keys in the folder above is the room's game, for --replay.\n"
+            "scripts/host starts a room server.\n";
     return text;
 }
 

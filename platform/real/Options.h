@@ -16,7 +16,7 @@ struct OptionSpec {
     std::string_view help;
 };
 
-inline constexpr std::array<OptionSpec, 9> ProgramOptions{{
+inline constexpr std::array<OptionSpec, 13> ProgramOptions{{
     {"--text", "", "start in the terminal; the window opens only when Tab asks for it"},
     {"--scale", "N", "draw each pixel of the window as N x N pixels (1-8)"},
     {"--fullscreen", "", "open the window full screen (Alt+Enter switches)"},
@@ -24,11 +24,18 @@ inline constexpr std::array<OptionSpec, 9> ProgramOptions{{
     {"--resume", "", "continue the game that was stopped before its end"},
     {"--replay", "FILE", "play back the keys of FILE, a recorded game, at a pace to watch"},
     {"--no-journal", "", "keep no journal of the keys of this game"},
+    {"--online", "SERVER", "make a room on the room server SERVER (host[:port]) and play in it"},
+    {"--join", "ROOM", "take the first free seat of ROOM, given as CODE@SERVER (or yours again)"},
+    {"--seat", "N", "with --join: take seat N (1-4)"},
+    {"--watch", "ROOM", "watch ROOM (CODE@SERVER) from its first line"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
 }};
 
 inline constexpr int LargestScale = 8;
+
+// How the program takes part in an online room.
+enum class RoomRole { None, Make, Join, Watch };
 
 struct RealSettings {
     bool textFirst = false;
@@ -38,6 +45,10 @@ struct RealSettings {
     bool journal = true;
     bool resume = false;
     std::string replay; // the key file to play back, or empty
+    RoomRole room = RoomRole::None;
+    std::string server;   // the room server's address
+    std::string roomCode; // the room's code, checked: ten symbols in capitals
+    int seat = 0;         // --seat, or 0
 };
 
 enum class CommandAction { Run, ShowHelp, ShowVersion, Refuse };

@@ -1,6 +1,7 @@
 #include "platform/real/RealMain.h"
 
 #include "platform/KeyFile.h"
+#include "platform/online/OnlineMain.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"
@@ -169,7 +170,8 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 
 } // namespace
 
-int RunOnRealPlatform(int argc, char** argv, const GameProgram& program) {
+int RunOnRealPlatform(int argc, char** argv, const GameProgram& program,
+                      const ObservedProgram& observed) {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
     case CommandAction::ShowHelp:
@@ -186,6 +188,9 @@ int RunOnRealPlatform(int argc, char** argv, const GameProgram& program) {
         break;
     }
     const RealSettings& settings = line.settings;
+    if (settings.room != RoomRole::None && observed) {
+        return PlayInRoom(settings, observed);
+    }
     if (settings.resume) {
         return Resume(settings, program);
     }

@@ -5,6 +5,7 @@
 // share it.
 
 #include "platform/Platform.h"
+#include "platform/online/RoomClient.h"
 #include "platform/real/Resume.h"
 
 namespace kel {
@@ -12,6 +13,9 @@ namespace kel {
 // Exit status: that of `program`; 0 after --help or --version; 1 when there is neither a
 // terminal nor a graphical display, or no unfinished game for --resume; 2 for a command
 // line that is not understood and for a key file that --resume or --replay cannot play.
-int RunOnRealPlatform(int argc, char** argv, const GameProgram& program);
+// `observed` is the same program, with the game record shown too: a room needs it to know
+// whose each prompt is.
+int RunOnRealPlatform(int argc, char** argv, const GameProgram& program,
+                      const ObservedProgram& observed = {});
 
 } // namespace kel

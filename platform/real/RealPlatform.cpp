@@ -158,4 +158,9 @@ bool RealPlatform::FoundNoDisplay() const {
     return !devices.terminal.Exists() && !devices.windowWasShown;
 }
 
+void RealPlatform::ShowStatus(const std::vector<std::string>& lines) {
+    devices.window.SetTitle(lines.empty() ? "Kelvaranthos" : "Kelvaranthos - " + lines.front());
+    devices.terminal.SetStatus(lines);
+}
+
 } // namespace kel

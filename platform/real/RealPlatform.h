@@ -119,6 +119,9 @@ class RealPlatform {
     // The program ran without a terminal and its window could not be opened.
     bool FoundNoDisplay() const;
     Platform& Bundle() { return platform; }
+    // What is shown outside the game's screen: the first line in the window's title (and the
+    // terminal's, where it has no row to spare), all of them below the terminal's 25 rows.
+    void ShowStatus(const std::vector<std::string>& lines);
 
   private:
     RealDevices devices;

@@ -92,7 +92,7 @@ bool SdlWindow::Open(int scale, bool fullscreen) {
     }
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                          (fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
-    window = SDL_CreateWindow("Kelvaranthos", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               FrameWidth * scale, FrameHeight * scale, flags);
     if (window == nullptr) {
         return false;
@@ -293,6 +293,20 @@ std::string SdlWindow::TakeKey() {
     std::string key = std::move(keys.front());
     keys.pop_front();
     return key;
+}
+
+} // namespace kel
+
+namespace kel {
+
+void SdlWindow::SetTitle(const std::string& text) {
+    if (text == title) {
+        return;
+    }
+    title = text;
+    if (window != nullptr) {
+        SDL_SetWindowTitle(window, title.c_str());
+    }
 }
 
 } // namespace kel

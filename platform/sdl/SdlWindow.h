@@ -46,6 +46,8 @@ class SdlWindow {
     bool Show(int scale, bool fullscreen);
     void Hide();
     bool Visible() const { return visible; }
+    // The window's title, now or when it opens.
+    void SetTitle(const std::string& text);
 
     void Clear(int colour);
     void FillRect(int x0, int y0, int x1, int y1, int colour);
@@ -70,6 +72,7 @@ class SdlWindow {
     void ToggleFullscreen();
 
     SDL_Window* window = nullptr;
+    std::string title = "Kelvaranthos";
     int connection = -1;                 // of the X server, when the window is on one
     SDL_Surface* frameSurface = nullptr; // wraps `frame`
     bool videoStarted = false;

@@ -334,7 +334,39 @@ void Terminal::Draw() {
             mvaddch(row, column, static_cast<chtype>(static_cast<unsigned char>(cell.character)));
         }
     }
+    DrawStatus();
     refresh();
+}
+
+void Terminal::SetStatus(const std::vector<std::string>& lines) {
+    if (lines == status) {
+        return;
+    }
+    status = lines;
+    if (active && !tooSmall) {
+        DrawStatus();
+        refresh();
+    }
+}
+
+void Terminal::DrawStatus() {
+    if (status.empty()) {
+        return;
+    }
+    if (LINES <= TerminalRows) {
+        // No row to spare: the title, as terminals and tmux take it (OSC 2).
+        if (status.front() != titleShown) {
+            titleShown = status.front();
+            std::fputs(("\033]2;" + titleShown + "\007").c_str(), stdout);
+            std::fflush(stdout);
+        }
+        return;
+    }
+    attrset(A_NORMAL);
+    for (std::size_t i = 0; i < status.size() && TerminalRows + static_cast<int>(i) < LINES; ++i) {
+        mvaddnstr(TerminalRows + static_cast<int>(i), 0, status[i].c_str(), COLS);
+        clrtoeol();
+    }
 }
 
 void Terminal::ReadInput() {

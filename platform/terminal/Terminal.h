@@ -47,6 +47,9 @@ class Terminal {
 
     // Standard input and output are a terminal that curses knows.
     bool Exists() const { return exists; }
+    // Lines shown below the game's 25 rows where the terminal has room for them; where it has
+    // none, the first is the terminal's title.
+    void SetStatus(const std::vector<std::string>& lines);
 
     void Clear();
     void SetColours(int foreground, int background);
@@ -83,9 +86,12 @@ class Terminal {
 
     bool Start();
     void Draw();
+    void DrawStatus();
     void ReadInput();
     int Attributes(int foreground, int background);
 
+    std::vector<std::string> status;
+    std::string titleShown;
     bool exists = false;
     bool active = false;
     bool finished = false;

@@ -1,7 +1,7 @@
-// node scripts/lib/serve.mjs DIRECTORY [PORT]
+// node scripts/lib/serve.mjs DIRECTORY [PORT [HOST]]
 //
-// Serves the files of DIRECTORY at http://127.0.0.1:PORT/ (8000; 0 takes a free port) and
-// prints the address. The tests import `serve` to run the same server on a free port.
+// Serves the files of DIRECTORY at http://HOST:PORT/ (127.0.0.1 and 8000; 0 takes a free port)
+// and prints the address. The tests import `serve` to run the same server on a free port.
 import { createReadStream, promises as fs } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
@@ -14,7 +14,7 @@ const Types = {
   '.wasm': 'application/wasm',
 };
 
-export function serve(directory, port = 0) {
+export function serve(directory, port = 0, host = '127.0.0.1') {
   const root = path.resolve(directory);
   const server = createServer(async (request, response) => {
     let name;
@@ -43,19 +43,19 @@ export function serve(directory, port = 0) {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, '127.0.0.1', () => {
-      resolve({ server, url: `http://127.0.0.1:${server.address().port}/` });
+    server.listen(port, host, () => {
+      resolve({ server, url: `http://${host}:${server.address().port}/` });
     });
   });
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const [directory, port = '8000'] = process.argv.slice(2);
+  const [directory, port = '8000', host = '127.0.0.1'] = process.argv.slice(2);
   if (!directory || !/^\d+$/.test(port)) {
-    console.error('usage: node serve.mjs DIRECTORY [PORT]');
+    console.error('usage: node serve.mjs DIRECTORY [PORT [HOST]]');
     process.exit(2);
   }
-  serve(directory, Number(port)).then(
+  serve(directory, Number(port), host).then(
     ({ url }) => console.log(`Serving ${directory} at ${url} (Ctrl-C stops)`),
     (error) => {
       console.error(`cannot serve at port ${port}: ${error.message}`);

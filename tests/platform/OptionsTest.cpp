@@ -46,6 +46,31 @@ TEST(Options, TheJournalOptionsSayWhereTheKeysComeFromAndWhetherTheyAreKept) {
     }
 }
 
+TEST(Options, TheRoomOptionsNameTheRoomAndItsServer) {
+    const RealSettings made = ParseCommandLine({"--online", "example.org:4222"}).settings;
+    EXPECT_EQ(made.room, RoomRole::Make);
+    EXPECT_EQ(made.server, "example.org:4222");
+    const RealSettings joined =
+        ParseCommandLine({"--join", "ace34-mnprt@127.0.0.1:4222", "--seat", "3"}).settings;
+    EXPECT_EQ(joined.room, RoomRole::Join);
+    EXPECT_EQ(joined.roomCode, "ACE34MNPRT");
+    EXPECT_EQ(joined.server, "127.0.0.1:4222");
+    EXPECT_EQ(joined.seat, 3);
+    EXPECT_EQ(ParseCommandLine({"--watch=ACE34MNPRT@h"}).settings.room, RoomRole::Watch);
+    const std::vector<std::vector<std::string>> refused{
+        {"--join", "ACE34MNPRT"},           {"--join", "ACE34MNPRT@"},
+        {"--join", "ACE34MNPR*@host"},      {"--join", "ACE34MNPRO@host"},
+        {"--watch", "@host"},               {"--online", ""},
+        {"--seat", "2"},                    {"--join", "ACE34MNPRT@h", "--seat", "5"},
+        {"--online", "h", "--resume"},      {"--watch", "ACE34MNPRT@h", "--replay", "a.keys"},
+        {"--online", "h", "--seat", "2"},
+    };
+    for (const auto& arguments : refused) {
+        EXPECT_EQ(ParseCommandLine(arguments).action, CommandAction::Refuse)
+            << arguments[0] << " " << arguments.back();
+    }
+}
+
 TEST(Options, WhatIsNotUnderstoodIsRefused) {
     const std::vector<std::vector<std::string>> refused{
         {"--bogus"},         {"-t"},           {"text"},
@@ -73,7 +98,10 @@ TEST(Options, TheHelpListsEveryOptionTheProgramAccepts) {
             listed.push_back(match[1]);
             std::vector<std::string> arguments{match[1]};
             if (match[2].matched) {
-                arguments.push_back("1");
+                arguments.push_back(match[2] == " ROOM" ? "ACE34-MNPRT@localhost" : "1");
+            }
+            if (match[1] == "--seat") { // it chooses the seat of a room joined
+                arguments.insert(arguments.end(), {"--join", "ACE34MNPRT@localhost"});
             }
             EXPECT_NE(ParseCommandLine(arguments).action, CommandAction::Refuse) << line;
         }

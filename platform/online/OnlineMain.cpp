@@ -1,0 +1,317 @@
+#include "platform/online/OnlineMain.h"
+
+#include "online/RoomCode.h"
+#include "platform/KeyFile.h"
+#include "platform/real/Journal.h"
+#include "platform/real/RealPlatform.h"
+#include "platform/real/Resume.h"
+#include "platform/terminal/Terminal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace kel {
+
+namespace {
+
+constexpr int RoomFailureStatus = 1;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kelvaranthos: %s\n", message.c_str());
+    return RoomFailureStatus;
+}
+
+// The room's files on this machine: the seat's secret (CODE.seed), and the room's keys as the
+// game read them (CODE.keys), to watch again with --replay.
+struct RoomFiles {
+    std::string folder; // empty with --no-journal: nothing is kept
+    int seedLock = -1;
+
+    RoomFiles() = default;
+    RoomFiles(const RoomFiles&) = delete;
+    RoomFiles& operator=(const RoomFiles&) = delete;
+    ~RoomFiles() {
+        if (seedLock >= 0) {
+            close(seedLock);
+        }
+    }
+};
+
+std::string RoomsFolder(const RealSettings& settings) {
+    if (!settings.journal) {
+        return {};
+    }
+    const std::string state = JournalFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    if (state.empty()) {
+        return {};
+    }
+    mkdir(state.c_str(), 0700);
+    const std::string folder = state + "/rooms";
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+std::string SeedPath(const RoomFiles& files, const std::string& code) {
+    return files.folder + "/" + code + ".seed";
+}
+
+// The seed of our seat in this room, if this machine has one; the file is locked, so that
+// two programs here cannot play one seat.
+std::optional<SeatKey> LoadSeatKey(RoomFiles& files, const std::string& code, std::string& why) {
+    if (files.folder.empty()) {
+        return std::nullopt;
+    }
+    const int file = open(SeedPath(files, code).c_str(), O_RDWR | O_CLOEXEC);
+    if (file < 0) {
+        return std::nullopt;
+    }
+    files.seedLock = file;
+    if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+        why = "another kelvaranthos on this machine plays this room's seat already";
+        return std::nullopt;
+    }
+    char text[64] = {};
+    const ssize_t read = pread(file, text, sizeof text - 1, 0);
+    std::string line(text, read > 0 ? static_cast<std::size_t>(read) : 0);
+    line = line.substr(0, line.find('\n'));
+    const auto seed = FromBase64Url(line);
+    std::optional<SeatKey> key = seed ? SeatKeyFromSeed(*seed) : std::nullopt;
+    if (!key) {
+        why = SeedPath(files, code) + " holds no seat's key";
+    }
+    return key;
+}
+
+// Keeps the seed (0600, in the 0700 folder): it never leaves this machine.
+void SaveSeatKey(RoomFiles& files, const std::string& code, const SeatKey& key) {
+    if (files.folder.empty()) {
+        return;
+    }
+    const int file =
+        open(SeedPath(files, code).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0) {
+        std::fprintf(stderr, "kelvaranthos: the seat's key cannot be kept: this seat cannot be "
+                             "taken again after the program ends\n");
+        return;
+    }
+    const std::string text = Base64Url(key.seed) + "\n";
+    const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    fsync(file);
+    flock(file, LOCK_EX | LOCK_NB);
+    files.seedLock = file;
+    (void)written;
+}
+
+// Appends the keys the game reads to the room's key file, a line at a time.
+class RoomKeyFile final : public Keyboard {
+  public:
+    RoomKeyFile(Keyboard& keys, const std::string& path, const std::vector<std::string>& before)
+        : inner(keys) {
+        if (path.empty()) {
+            return;
+        }
+        file = std::fopen(path.c_str(), "w");
+        for (const std::string& key : before) {
+            Write(key);
+        }
+    }
+    ~RoomKeyFile() override {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    RoomKeyFile(const RoomKeyFile&) = delete;
+    RoomKeyFile& operator=(const RoomKeyFile&) = delete;
+    std::string PollKey() override {
+        std::string key = inner.PollKey();
+        if (!key.empty() && !IsBreakKey(key)) {
+            Write(key);
+        }
+        return key;
+    }
+    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+
+  private:
+    void Write(const std::string& key) {
+        if (file != nullptr) {
+            std::fputs(JournalText(key).c_str(), file);
+            if (key == "\r") {
+                std::fflush(file);
+            }
+        }
+    }
+
+    Keyboard& inner;
+    std::FILE* file = nullptr;
+};
+
+std::string PlayerAt(const GameState& game, const SeatPrompt& prompt, int roomSeat) {
+    const Whole slot = prompt.prompt.player;
+    if (prompt.seat != 0 && slot >= 1 && slot <= MaxPlayers &&
+        !game.PlayerName[static_cast<std::size_t>(slot)].empty() &&
+        prompt.prompt.kind != PromptKind::Name) {
+        return game.PlayerName[static_cast<std::size_t>(slot)];
+    }
+    return "seat " + std::to_string(roomSeat);
+}
+
+std::vector<std::string> StatusLines(const RoomClient& client, const RoomServer& server,
+                                     const GameState& game, const SeatPrompt& prompt, int roomSeat,
+                                     const std::string& address) {
+    const std::string code = ShownRoomCode(client.room.code);
+    std::string first = "room " + code + ": ";
+    if (!client.room.problem.empty()) {
+        first += "stopped";
+    } else if (!server.Connected()) {
+        first += "the server is out of reach, trying again";
+    } else if (roomSeat == ThisClientOnly) {
+        first += "the game is over";
+    } else if (roomSeat == client.seat) {
+        first += "your turn";
+    } else {
+        first += "waiting for " + PlayerAt(game, prompt, roomSeat);
+    }
+    std::string second;
+    if (!client.room.problem.empty()) {
+        second = client.room.problem;
+    } else if (client.seat == 0) {
+        second = "watching";
+    } else {
+        second = "seat " + std::to_string(client.seat) +
+                 "; others join with: kelvaranthos --join " + code + "@" + address;
+    }
+    return {first, second};
+}
+
+} // namespace
+
+int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
+    if (!StartSodium()) {
+        return Fail("no source of randomness for the seat's key");
+    }
+    const std::string version =
+        VersionText().substr(std::string("kelvaranthos ").size(), VersionText().size() - 14);
+    auto server = std::make_unique<RoomServer>();
+    if (const std::string failure = server->Connect(settings.server); !failure.empty()) {
+        return Fail(failure);
+    }
+    RoomClient client;
+    client.server = server.get();
+    RoomFiles files;
+    files.folder = RoomsFolder(settings);
+    const KeepSeatKey keep = [&files](const std::string& code, const SeatKey& key) {
+        SaveSeatKey(files, code, key);
+    };
+    if (settings.room == RoomRole::Make) {
+        if (const std::string failure = MakeRoom(client, version, keep); !failure.empty()) {
+            return Fail(failure);
+        }
+    } else {
+        client.subject = RoomSubject(settings.roomCode);
+        client.room = NewRoomState(settings.roomCode, version);
+    }
+    const std::string shownCode = ShownRoomCode(client.room.code);
+    std::string failure;
+    const std::uint64_t last = server->LastSequence(client.subject, failure);
+    if (last == 0) {
+        return Fail(failure.empty() ? "there is no room " + shownCode + " at " + settings.server +
+                                          " (or it has expired)"
+                                    : failure);
+    }
+    if (failure = server->Follow(client.subject); !failure.empty()) {
+        return Fail(failure);
+    }
+    if (!ReadUpTo(client, last)) {
+        return Fail("the room's lines do not come: the server is too slow or out of reach");
+    }
+    if (!client.room.problem.empty()) {
+        return Fail(client.room.problem);
+    }
+    if (settings.room == RoomRole::Join && !client.key) {
+        client.key = LoadSeatKey(files, client.room.code, failure);
+        if (!failure.empty()) {
+            return Fail(failure);
+        }
+    }
+    if (settings.room != RoomRole::Watch) {
+        const int owned = client.key ? SeatOf(client.room, client.key->publicKey) : 0;
+        if (owned != 0 && (settings.seat == 0 || settings.seat == owned)) {
+            client.seat = owned;
+        } else {
+            const int wanted = settings.room == RoomRole::Make ? 1 : settings.seat;
+            if (failure = TakeSeat(client, wanted, keep); !failure.empty()) {
+                return Fail(failure);
+            }
+        }
+    }
+    std::fprintf(stderr, "Room %s, seat %d. Friends join with: kelvaranthos --join %s@%s\n",
+                 shownCode.c_str(), client.seat, shownCode.c_str(), settings.server.c_str());
+
+    const std::vector<std::string> replayed = CatchUp(client, program);
+    client.publishDigestsFrom = client.room.taken;
+
+    auto real = std::make_unique<RealPlatform>(settings);
+    if (!real->CanShowAnything()) {
+        return Fail("nothing to play on: no terminal and no graphical display");
+    }
+    const std::string again =
+        client.seat == 0 ? "" : "kelvaranthos --join " + shownCode + "@" + settings.server;
+    SetSignalFarewell(again.empty() ? ""
+                                    : "The room goes on: " + again + " takes your seat again.\n");
+    Platform& shown = real->Bundle();
+    RoomKeyboard people(client, shown.keyboard);
+    SeatRouter router(people, shown.keyboard, RoomSeatPlan(client));
+    people.Follow(router);
+    RoomKeyFile keyFile(router,
+                        files.folder.empty() ? "" : files.folder + "/" + client.room.code + ".keys",
+                        replayed);
+    Platform live{shown.graphics, shown.text, keyFile, shown.clock, shown.speaker};
+    ResumingPlatform resuming(live, replayed);
+    // Whose prompt it is, noted at each prompt; shown while the game waits, which it does only
+    // once the quiet replay is over.
+    int promptSeat = 0;
+    int beepedFor = 0;
+    const GameState* record = nullptr;
+    client.refresh = [&] {
+        if (record == nullptr) {
+            return;
+        }
+        if (promptSeat == client.seat && beepedFor != client.seat) {
+            shown.speaker.Tone(640, 2); // the game's beep: your turn has come
+        }
+        beepedFor = promptSeat;
+        real->ShowStatus(
+            StatusLines(client, *server, *record, router.Current(), promptSeat, settings.server));
+    };
+    Platform& resumed = resuming.Bundle();
+    LineCounter counter(resumed.keyboard);
+    Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
+    const int result = program(played, [&](Console& console, const GameState& game) {
+        record = &game;
+        resuming.Attach(console);
+        people.Show(console);
+        router.Attach(console, game);
+        WatchPrompts(client, console, game, counter.lines, [&](const Console& waiting) {
+            promptSeat = RoomSeatOf(router.Current(), waiting);
+        });
+    });
+    client.refresh = nullptr;
+    SetSignalFarewell("");
+    real.reset();
+    if (!client.room.problem.empty()) {
+        std::fprintf(stderr, "kelvaranthos: %s\n", client.room.problem.c_str());
+    } else if (!again.empty()) {
+        std::fprintf(stderr, "You left room %s: %s takes your seat again.\n", shownCode.c_str(),
+                     again.c_str());
+    }
+    return result;
+}
+
+} // namespace kel

@@ -1,0 +1,366 @@
+#include "platform/online/RoomClient.h"
+
+#include "online/RecordDigest.h"
+#include "online/RoomCode.h"
+#include "platform/KeyFile.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <chrono>
+#include <memory>
+#include <span>
+
+namespace kel {
+
+namespace {
+
+constexpr double NetworkPollSeconds = 0.01;
+constexpr double CatchUpSeconds = 20;
+const std::string Enter = "\r";
+
+std::string RowText(const Console& console, Whole row) {
+    std::string text;
+    for (const ScreenCell& cell : console.ScreenBuffer[static_cast<std::size_t>(row)]) {
+        text += static_cast<char>(cell.code + 32);
+    }
+    return text;
+}
+
+bool OurLineCame(RoomClient& client) {
+    std::optional<KeyLine> line = TakeKeyLine(client.room, client.seat);
+    if (!line) {
+        return false;
+    }
+    std::vector<std::string> ours = ParseKeyFile(client.typed + "\\-");
+    if (line->keys != ours) {
+        client.room.problem = "Another program typed for this seat: this one stops here.";
+    }
+    return true;
+}
+
+} // namespace
+
+void ReadNewLines(RoomClient& client) {
+    if (client.server == nullptr) {
+        return;
+    }
+    for (RoomMessage& message : client.server->Take()) {
+        // The ordered consumer may deliver a line again after it was recreated.
+        if (message.sequence <= client.lastSequence) {
+            continue;
+        }
+        client.lastSequence = message.sequence;
+        ReadRoomLine(client.room, message.bytes, Verifier());
+    }
+}
+
+bool PublishNext(RoomClient& client, const std::string& line,
+                 const std::function<bool()>& stillWanted) {
+    for (;;) {
+        ReadNewLines(client);
+        if (!client.room.problem.empty() || !stillWanted()) {
+            return false;
+        }
+        std::uint64_t sequence = 0;
+        switch (client.server->Publish(client.subject, line, client.lastSequence, sequence)) {
+        case Published::Done:
+            return true;
+        case Published::Refused:
+            // Another line came first: wait for it, then decide again.
+            client.server->WaitForLine(0.2);
+            break;
+        case Published::Failed:
+            // No answer (the link is down): libnats reconnects meanwhile.
+            client.server->WaitForLine(0.5);
+            break;
+        }
+    }
+}
+
+int RoomSeatOf(const SeatPrompt& prompt, const Console& console) {
+    if (prompt.seat != 0) {
+        return prompt.seat;
+    }
+    if (RowText(console, console.cursorRow).rfind("Press return to exit", 0) == 0) {
+        return ThisClientOnly;
+    }
+    return 1;
+}
+
+std::string KeyFromLog(RoomClient& client, int roomSeat) {
+    ReadNewLines(client);
+    if (client.coming.empty() && client.room.problem.empty()) {
+        if (std::optional<KeyLine> line = TakeKeyLine(client.room, roomSeat)) {
+            client.coming.assign(line->keys.begin(), line->keys.end());
+            client.coming.push_back(Enter);
+        }
+    }
+    if (client.coming.empty()) {
+        if (client.catchingUp) {
+            throw CaughtUp{};
+        }
+        return {};
+    }
+    std::string key = std::move(client.coming.front());
+    client.coming.pop_front();
+    return key;
+}
+
+std::string TypedKey(RoomClient& client, const std::string& key) {
+    ReadNewLines(client);
+    if (!client.room.problem.empty()) {
+        return {};
+    }
+    if (client.awaitingOurLine) {
+        if (!OurLineCame(client)) {
+            return {};
+        }
+        client.awaitingOurLine = false;
+        client.typed.clear();
+        return client.room.problem.empty() ? Enter : std::string();
+    }
+    if (key.empty()) {
+        return {};
+    }
+    if (key != Enter) {
+        client.typed += JournalText(key);
+        return key;
+    }
+    const std::int64_t index = client.room.taken;
+    const std::string line = KeysLine(client.room.code, client.seat, index,
+                                      ParseKeyFile(client.typed + "\\-"), Signer(*client.key));
+    // Our line stops being wanted once a line of ours with its index is waiting: then it is
+    // in the log already (published before a drop), or another program typed it.
+    const bool published = PublishNext(client, line, [&] {
+        for (const KeyLine& waiting : client.room.waiting) {
+            if (waiting.seat == client.seat && waiting.index == index) {
+                return false;
+            }
+        }
+        return true;
+    });
+    (void)published;
+    client.awaitingOurLine = true;
+    return TypedKey(client, {});
+}
+
+std::string RoomKeyboard::PollKey() {
+    const int roomSeat = RoomSeatOf(router->Current(), *console);
+    if (roomSeat == ThisClientOnly) {
+        if (client.catchingUp) {
+            throw CaughtUp{};
+        }
+        return keys.PollKey();
+    }
+    if (roomSeat != client.seat || client.catchingUp) {
+        std::string pressed = keys.PollKey();
+        if (IsBreakKey(pressed) || pressed == "\t") {
+            return pressed;
+        }
+        return KeyFromLog(client, roomSeat);
+    }
+    // Our own prompt: a line of ours already in the log (typed before a drop) comes first.
+    if (client.typed.empty() && !client.awaitingOurLine) {
+        std::string logged = KeyFromLog(client, roomSeat);
+        if (!logged.empty() || !client.coming.empty()) {
+            return logged;
+        }
+    } else if (!client.coming.empty()) {
+        return KeyFromLog(client, roomSeat);
+    }
+    std::string pressed = client.awaitingOurLine ? std::string() : keys.PollKey();
+    if (IsBreakKey(pressed) || pressed == "\t") {
+        return pressed;
+    }
+    return TypedKey(client, pressed);
+}
+
+void RoomKeyboard::WaitForKey(double maxSeconds) {
+    if (client.refresh) {
+        client.refresh();
+    }
+    keys.WaitForKey(std::min(maxSeconds, NetworkPollSeconds));
+}
+
+SeatPlan RoomSeatPlan(RoomClient& client) {
+    return [&client](Whole players) {
+        std::vector<Seat> seats;
+        for (int seat = 1; seat <= players; ++seat) {
+            if (seat == client.seat && !client.catchingUp) {
+                seats.push_back(Seat{SeatKind::Person, {}});
+                continue;
+            }
+            SeatSource source;
+            source.begin = [](const SeatPrompt&, const PublicGame&) {};
+            source.poll = [&client, seat] { return KeyFromLog(client, seat); };
+            source.untilNext = [&client] {
+                if (client.refresh) {
+                    client.refresh();
+                }
+                return NetworkPollSeconds;
+            };
+            source.pressed = [](const std::string&) {};
+            seats.push_back(Seat{SeatKind::Remote, std::move(source)});
+        }
+        return seats;
+    };
+}
+
+namespace {
+
+// Nobody types at the quiet catch-up; its waits cost nothing on the headless clock.
+class SilentKeyboard final : public Keyboard {
+  public:
+    explicit SilentKeyboard(Clock& time) : clock(time) {}
+    std::string PollKey() override { return {}; }
+    void WaitForKey(double maxSeconds) override { clock.Sleep(maxSeconds); }
+
+  private:
+    Clock& clock;
+};
+
+// Remembers every key the console reads.
+class RecordingKeyboard final : public Keyboard {
+  public:
+    RecordingKeyboard(Keyboard& keys, std::vector<std::string>& record)
+        : inner(keys), kept(record) {}
+    std::string PollKey() override {
+        std::string key = inner.PollKey();
+        if (!key.empty()) {
+            kept.push_back(key);
+        }
+        return key;
+    }
+    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+
+  private:
+    Keyboard& inner;
+    std::vector<std::string>& kept;
+};
+
+} // namespace
+
+void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
+    const std::uint64_t digest = RecordDigest(game);
+    NoteOwnDigest(client.room, index, digest);
+    if (client.catchingUp || client.server == nullptr || client.seat == 0 ||
+        index < client.publishDigestsFrom || !client.room.problem.empty()) {
+        return;
+    }
+    const auto published = client.room.digests.find(index);
+    if (published != client.room.digests.end() &&
+        published->second[static_cast<std::size_t>(client.seat)]) {
+        return;
+    }
+    client.server->PublishAnyway(client.subject, DigestLine(client.room.code, client.seat, index,
+                                                            digest, Signer(*client.key)));
+}
+
+void WatchPrompts(RoomClient& client, Console& console, const GameState& game,
+                  const std::int64_t& lines, const std::function<void(const Console&)>& then) {
+    std::function<void(const Console&)> earlier = std::move(console.onLineWait);
+    console.onLineWait = [&client, &game, &lines, earlier, then](const Console& waiting) {
+        if (earlier) {
+            earlier(waiting);
+        }
+        NotePrompt(client, game, lines);
+        if (then) {
+            then(waiting);
+        }
+    };
+}
+
+std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& program) {
+    auto machine = std::make_unique<HeadlessPlatform>();
+    SilentKeyboard nobody(machine->clock);
+    std::vector<std::string> keys;
+    client.catchingUp = true;
+    RoomKeyboard people(client, nobody);
+    SeatRouter router(people, nobody, RoomSeatPlan(client));
+    people.Follow(router);
+    RecordingKeyboard recorder(router, keys);
+    LineCounter counter(recorder);
+    Platform quiet{machine->graphics, machine->text, counter, machine->clock, machine->speaker};
+    try {
+        program(quiet, [&](Console& console, const GameState& game) {
+            people.Show(console);
+            router.Attach(console, game);
+            WatchPrompts(client, console, game, counter.lines);
+        });
+    } catch (const CaughtUp&) {
+    }
+    // The log runs out only where a line begins, so no line is half given.
+    client.catchingUp = false;
+    return keys;
+}
+
+bool ReadUpTo(RoomClient& client, std::uint64_t sequence) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(CatchUpSeconds);
+    for (ReadNewLines(client); client.lastSequence < sequence; ReadNewLines(client)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        client.server->WaitForLine(0.1);
+    }
+    return true;
+}
+
+std::string MakeRoom(RoomClient& client, const std::string& version, const KeepSeatKey& keep) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string random = RandomBytes(64);
+        const auto code = RoomCodeFromBytes(
+            std::span(reinterpret_cast<const std::uint8_t*>(random.data()), random.size()));
+        if (!code) {
+            continue;
+        }
+        std::uint64_t sequence = 0;
+        const Published made =
+            client.server->Publish(RoomSubject(*code), RoomMadeLine(version), 0, sequence);
+        if (made == Published::Failed) {
+            return "the server does not keep the room";
+        }
+        if (made == Published::Done) {
+            client.subject = RoomSubject(*code);
+            client.room = NewRoomState(*code, version);
+            client.key = NewSeatKey();
+            keep(*code, *client.key);
+            return {};
+        }
+    }
+    return "no free room code was found";
+}
+
+std::string TakeSeat(RoomClient& client, int wanted, const KeepSeatKey& keep) {
+    for (;;) {
+        const int seat = wanted != 0 ? wanted : FirstFreeSeat(client.room);
+        if (seat == 0) {
+            return "the room is full; --watch " + ShownRoomCode(client.room.code) +
+                   "@SERVER watches it";
+        }
+        if (!client.room.owner[static_cast<std::size_t>(seat)].empty()) {
+            return "seat " + std::to_string(seat) + " is taken";
+        }
+        if (!client.key) {
+            client.key = NewSeatKey();
+            keep(client.room.code, *client.key);
+        }
+        const std::string claim =
+            ClaimLine(client.room.code, seat, client.key->publicKey, Signer(*client.key));
+        const bool published = PublishNext(client, claim, [&] {
+            return client.room.owner[static_cast<std::size_t>(seat)].empty();
+        });
+        if (published) {
+            // Our claim is in the log: read up to it.
+            ReadUpTo(client, client.lastSequence + 1);
+        }
+        if (!client.room.problem.empty()) {
+            return client.room.problem;
+        }
+        if (client.room.owner[static_cast<std::size_t>(seat)] == client.key->publicKey) {
+            client.seat = seat;
+            return {};
+        }
+    }
+}
+
+} // namespace kel

@@ -1,0 +1,132 @@
+#pragma once
+
+// A client in a room: what it has read of the room's log, its seat, and the keys it gives
+// the game. Each prompt's line comes from the log, except at the client's own seat's prompts,
+// where the player types it: the keys go to the game as they are typed (so the line editor
+// shows them), and at Enter the line is published and the Enter given only once the line is
+// in the log, so that the game here never runs ahead of the room.
+
+#include "online/RoomLog.h"
+#include "platform/online/RoomServer.h"
+#include "platform/online/SeatKey.h"
+#include "seats/SeatRouter.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kel {
+
+// Who answers a prompt in the room: a seat, or this client alone (the last screen, which
+// each player leaves when he likes).
+inline constexpr int ThisClientOnly = -1;
+
+struct RoomClient {
+    RoomServer* server = nullptr; // none: the log is only read (the quiet catch-up)
+    std::string subject;
+    RoomState room;
+    std::uint64_t lastSequence = 0; // of the last line read
+    int seat = 0;                   // ours; 0 while watching
+    std::optional<SeatKey> key;
+    std::string typed;                   // keys of our line not yet in the log
+    std::deque<std::string> coming;      // keys of the log's line for the game
+    bool awaitingOurLine = false;        // our line is published; its Enter waits for it
+    std::int64_t publishDigestsFrom = 0; // the prompts before it were played before we came
+    bool catchingUp = false;
+    std::function<void()> refresh; // while the game waits: shows who is waiting for whom // the
+                                   // quiet catch-up: every line from the log, until there is none
+};
+
+// Thrown while catching up when the log has no line for the prompt yet.
+struct CaughtUp {};
+
+// Reads what the server has sent.
+void ReadNewLines(RoomClient& client);
+
+// Publishes a line that must come next in the log: when another line came first, reads it
+// and tries again while `stillWanted` says so. False when the line was not published.
+bool PublishNext(RoomClient& client, const std::string& line,
+                 const std::function<bool()>& stillWanted);
+
+// The room's seat of the prompt the router found: seat 1 (the maker) for the people's
+// prompts of the set-up, ThisClientOnly for the last screen.
+int RoomSeatOf(const SeatPrompt& prompt, const Console& console);
+
+// The next key of the log's line for `roomSeat`'s prompt; empty while it has not come.
+std::string KeyFromLog(RoomClient& client, int roomSeat);
+
+// At our own seat's prompt: passes `key`, typed here, to the game, and at Enter publishes
+// the line; gives the empty text until the line is in the log.
+std::string TypedKey(RoomClient& client, const std::string& key);
+
+// The keyboard the seat router asks at the people's prompts (the set-up, our own seat, the
+// last screen) in a room.
+class RoomKeyboard final : public Keyboard {
+  public:
+    RoomKeyboard(RoomClient& shared, Keyboard& local) : client(shared), keys(local) {}
+    // The router that asks this keyboard, and the console it asks for (set once the program
+    // has made it).
+    void Follow(const SeatRouter& seats) { router = &seats; }
+    void Show(const Console& shown) { console = &shown; }
+    std::string PollKey() override;
+    void WaitForKey(double maxSeconds) override;
+
+  private:
+    RoomClient& client;
+    Keyboard& keys;
+    const SeatRouter* router = nullptr;
+    const Console* console = nullptr;
+};
+
+// The other seats: every one a seat of the network, its keys from the log.
+SeatPlan RoomSeatPlan(RoomClient& client);
+
+// The keys of the log's lines with the game's prompts, as far as the log goes, played on the
+// headless platform: what a client replays quietly before it shows the room. `program` is the
+// whole program; the client's room state is left just after the last line taken.
+// At every prompt: our digest of the record, compared with the others' and, once we play
+// live at a seat, published.
+void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index);
+
+// Calls NotePrompt, then `then`, at every prompt, after the router has found whose it is (so
+// the router is attached first). `lines` counts the lines the console has read.
+void WatchPrompts(RoomClient& client, Console& console, const GameState& game,
+                  const std::int64_t& lines, const std::function<void(const Console&)>& then = {});
+
+// Counts the lines the console reads (a replayed game's too, which no other keyboard sees).
+class LineCounter final : public Keyboard {
+  public:
+    explicit LineCounter(Keyboard& keys) : inner(keys) {}
+    std::string PollKey() override {
+        std::string key = inner.PollKey();
+        if (key == "\r") {
+            ++lines;
+        }
+        return key;
+    }
+    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+    std::int64_t lines = 0;
+
+  private:
+    Keyboard& inner;
+};
+
+// Keeps a new seat key of the room with `code` (natively in the journal's folder).
+using KeepSeatKey = std::function<void(const std::string& code, const SeatKey& key)>;
+
+// Makes a room with a new code, and the maker's key; gives the reason when it cannot.
+std::string MakeRoom(RoomClient& client, const std::string& version, const KeepSeatKey& keep);
+
+// Reads the room until the line with `sequence` has come; false after 20 s without it.
+bool ReadUpTo(RoomClient& client, std::uint64_t sequence);
+
+// Takes seat `wanted`, or the first free seat when it is 0: the first claim in the log wins.
+// Gives the reason when it cannot.
+std::string TakeSeat(RoomClient& client, int wanted, const KeepSeatKey& keep);
+
+using ObservedProgram =
+    std::function<int(Platform&, const std::function<void(Console&, const GameState&)>&)>;
+std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& program);
+
+} // namespace kel

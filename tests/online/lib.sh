@@ -1,0 +1,173 @@
+# Helpers of the online rooms' system tests: a room server of the test's own on free loopback
+# ports, clients in panes of a private tmux server, and the golden game's screens to compare
+# them with. Sourced after tests/platform/lib.sh.
+
+KEL_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$KEL_SOURCE/scripts/lib/nats-conf.sh"
+KEL_NATS_PID=""
+KEL_GOLDEN=$KEL_SOURCE/tests/golden/game_three_players
+
+kel_online_cleanup() {
+    kel_nats_stop
+    kel_cleanup
+}
+trap kel_online_cleanup EXIT
+
+# A loopback port that nothing listens on.
+kel_free_port() {
+    local port
+    while :; do
+        port=$((20000 + RANDOM % 30000))
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+    done
+    echo "$port"
+}
+
+# kel_nats_start: starts nats-server with the project's configuration; the first start
+# chooses the ports, KEL_NATS_PORT and KEL_SERVER (host:port); a later start keeps them and
+# the store, as a restarted server does.
+kel_nats_start() {
+    if [ -z "${KEL_NATS_PORT:-}" ]; then
+        KEL_NATS_PORT=$(kel_free_port)
+        KEL_SERVER=127.0.0.1:$KEL_NATS_PORT
+        mkdir -p "$KEL_WORK/server"
+        kel_nats_config 127.0.0.1 "$KEL_NATS_PORT" "$(kel_free_port)" "$KEL_WORK/server/store" \
+            >"$KEL_WORK/server/nats.conf"
+    fi
+    nats-server -c "$KEL_WORK/server/nats.conf" >>"$KEL_WORK/server.log" 2>&1 &
+    KEL_NATS_PID=$!
+    local deadline=$((SECONDS + KEL_WAIT))
+    until (exec 3<>"/dev/tcp/127.0.0.1/$KEL_NATS_PORT") 2>/dev/null; do
+        kill -0 "$KEL_NATS_PID" 2>/dev/null || kel_fail "nats-server did not start"
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "nats-server does not listen"
+        sleep 0.1
+    done
+}
+
+kel_nats_stop() {
+    if [ -n "$KEL_NATS_PID" ]; then
+        kill "$KEL_NATS_PID" 2>/dev/null || true
+        wait "$KEL_NATS_PID" 2>/dev/null || true
+        KEL_NATS_PID=""
+    fi
+}
+
+# kel_client NAME ARGUMENTS...: starts the program in window NAME of the tmux server, 80 x 27
+# (room for the two status lines), with a state folder of its own; its standard error goes
+# to NAME.err.
+kel_client() {
+    local name=$1
+    shift
+    mkdir -p "$KEL_WORK/$name"
+    local command="XDG_STATE_HOME='$KEL_WORK/$name' TERM=xterm '$KEL_PROGRAM' --text --mute $*"
+    if tmux -L "$KEL_TMUX" has-session -t kel 2>/dev/null; then
+        tmux -L "$KEL_TMUX" new-window -d -t "kel:" -n "$name" "$command 2>'$KEL_WORK/$name.err'"
+    else
+        tmux -L "$KEL_TMUX" -f /dev/null new-session -d -s kel -n "$name" -x 80 -y 27 \
+            "$command 2>'$KEL_WORK/$name.err'"
+        tmux -L "$KEL_TMUX" set-option -g remain-on-exit on >/dev/null
+    fi
+    tmux -L "$KEL_TMUX" resize-window -t "kel:$name" -x 80 -y 27 2>/dev/null || true
+}
+
+kel_pane() { tmux -L "$KEL_TMUX" capture-pane -t "kel:$1" -p; }
+
+# The game's 25 rows of a client, trailing blanks removed.
+kel_game_rows() { kel_pane "$1" | head -25 | sed 's/ *$//'; }
+
+# kel_type NAME TEXT: types TEXT and Enter into client NAME.
+kel_type() {
+    if [ -n "$2" ]; then
+        tmux -L "$KEL_TMUX" send-keys -t "kel:$1" -l -- "$2"
+    fi
+    tmux -L "$KEL_TMUX" send-keys -t "kel:$1" Enter
+}
+
+# Splits the golden transcript into one file per screen, $KEL_WORK/screens/N.
+kel_golden_screens() {
+    mkdir -p "$KEL_WORK/screens"
+    awk -v dir="$KEL_WORK/screens" '
+        /^=== screen [0-9]+:/ { file = dir "/" substr($3, 1, length($3) - 1); next }
+        { print > file }' "$KEL_GOLDEN.expected"
+}
+
+# kel_wait_golden NAME N: waits until client NAME shows the golden's screen N.
+kel_wait_golden() {
+    local deadline=$((SECONDS + KEL_WAIT))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        kel_game_rows "$1" >"$KEL_WORK/$1.rows"
+        cmp -s "$KEL_WORK/$1.rows" "$KEL_WORK/screens/$2" && return 0
+        sleep 0.05
+    done
+    diff "$KEL_WORK/screens/$2" "$KEL_WORK/$1.rows" >&2 || true
+    echo "--- $1's status:" >&2
+    kel_pane "$1" | tail -2 >&2
+    kel_fail "$1 does not show screen $2 of the golden game"
+}
+
+# kel_wait_said NAME REGEX WHAT: waits until client NAME's standard error has a line that
+# matches REGEX.
+kel_wait_said() {
+    local deadline=$((SECONDS + KEL_WAIT))
+    until grep -q "$2" "$KEL_WORK/$1.err" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "$1 did not $3: $(cat "$KEL_WORK/$1.err")"
+        sleep 0.1
+    done
+}
+
+kel_wait_seat() { kel_wait_said "$1" "^Room .*, seat $2\." "take seat $2"; }
+
+# kel_start_room: the server, a room made by client a, b and c at seats 2 and 3, and the
+# watcher w; sets KEL_CODE, and KEL_CLIENTS to all four.
+kel_start_room() {
+    kel_golden_screens
+    kel_nats_start
+    kel_client a --online "$KEL_SERVER"
+    kel_wait_said a '^Room ' "make a room"
+    KEL_CODE=$(sed -n 's/^Room \([A-Z0-9-]*\),.*/\1/p' "$KEL_WORK/a.err" | head -1)
+    kel_client b --join "$KEL_CODE@$KEL_SERVER"
+    kel_wait_seat b 2
+    kel_client c --join "$KEL_CODE@$KEL_SERVER"
+    kel_wait_seat c 3
+    kel_client w --watch "$KEL_CODE@$KEL_SERVER"
+    KEL_CLIENTS="a b c w"
+}
+
+# kel_golden_owner N: sets KEL_OWNER to the client whose seat types line N of the golden
+# game: the maker (a) types the set-up and his name, each friend (b, c) his name, and from
+# then on the mover of the turn types the move and the orders that follow it.
+KEL_OWNER=a
+kel_golden_owner() {
+    case $1 in
+    [1-4]) KEL_OWNER=a ;;
+    5) KEL_OWNER=b ;;
+    6) KEL_OWNER=c ;;
+    *)
+        case $(grep -Eo '^(Ann|Bob|Cy), here are your legal moves' "$KEL_WORK/screens/$1" | cut -d, -f1) in
+        Ann) KEL_OWNER=a ;;
+        Bob) KEL_OWNER=b ;;
+        Cy) KEL_OWNER=c ;;
+        esac
+        ;;
+    esac
+}
+
+# kel_play_golden FIRST LAST [HOOK]: plays lines FIRST to LAST of the golden game: before
+# each line every client of KEL_CLIENTS must show the golden's screen, then the line's owner
+# types it. HOOK, when given, is called with the line's number first.
+kel_play_golden() {
+    local n client
+    for ((n = $1; n <= $2; ++n)); do
+        kel_golden_owner "$n"
+        if [ $# -ge 3 ]; then
+            "$3" "$n"
+        fi
+        for client in $KEL_CLIENTS; do
+            kel_wait_golden "$client" "$n"
+        done
+        kel_type "$KEL_OWNER" "$(kel_golden_line "$n")"
+    done
+}
+
+# kel_golden_line N: line N of the golden key file.
+kel_golden_line() { sed -n "${1}p" "$KEL_GOLDEN.keys"; }

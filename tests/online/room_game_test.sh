@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A golden game played in a room by three clients at once, each in its own terminal typing
+# only its own seat's lines, and followed by a watcher: at every prompt every one of them
+# shows the golden transcript's screen, to the final standings.
+# Usage: room_game_test.sh KELVARANTHOS
+. "$(dirname "$0")/../platform/lib.sh"
+. "$(dirname "$0")/lib.sh"
+KEL_PROGRAM=$1
+
+kel_start_room
+code=$KEL_CODE
+kel_wait_golden a 1
+# The status line of the maker names the room and the line friends type.
+kel_pane a | grep -q "^room $code: your turn" || kel_fail "the maker is not told it is his turn"
+kel_pane a | grep -q "join $code@$KEL_SERVER" || kel_fail "the maker is not shown the line to join"
+kel_pane b | grep -q "^room $code: waiting for seat 1" || kel_fail "a friend does not see whose turn it is"
+
+last=$(grep -c '' "$KEL_GOLDEN.keys")
+kel_play_golden 1 $((last - 1))
+# The seats' names once the turns go round.
+kel_pane w | grep -Eq "^room $code: waiting for (Ann|Bob|Cy)$" ||
+    kel_pane w | grep -q "the game is over" || kel_fail "the watcher is not told whose turn it is"
+
+# The last screen is each player's own: each leaves it with his Return.
+for client in $KEL_CLIENTS; do
+    kel_wait_golden "$client" "$last"
+    kel_type "$client" ""
+done
+for client in $KEL_CLIENTS; do
+    kel_retry "$KEL_WAIT" 0.2 test "$(tmux -L "$KEL_TMUX" display-message -p -t "kel:$client" '#{pane_dead}')" = 1
+    grep -q "room $code" "$KEL_WORK/$client.err" || grep -qi "room" "$KEL_WORK/$client.err" ||
+        kel_fail "$client said nothing of the room"
+done
+# The keys each seat's program read, kept for --replay, are the golden game's.
+for client in a b c; do
+    cmp -s "$KEL_GOLDEN.keys" "$KEL_WORK/$client/kelvaranthos/rooms/${code/-/}.keys" ||
+        kel_fail "$client's key file of the room is not the golden game's"
+done
+echo "PASS: a golden game in a room of three clients and a watcher"

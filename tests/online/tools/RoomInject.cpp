@@ -1,0 +1,111 @@
+// Writes into a room what no honest client writes, for the fault tests:
+//   kel_room_inject SERVER CODE junk               bytes that are no line at all, and lines
+//                                                  that are not well formed
+//   kel_room_inject SERVER CODE forged SEAT KEYS   a line of keys for SEAT signed by a key
+//                                                  that does not own it
+//   kel_room_inject SERVER CODE seat SEEDFILE SEAT KEYS
+//                                                  a line of keys signed by SEAT's own key
+//                                                  (from its seed file), at the next index
+//   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
+//   kel_room_inject SERVER CODE last               writes nothing
+// Prints the room's last sequence after writing.
+
+#include "online/RoomCode.h"
+#include "online/RoomLog.h"
+#include "platform/KeyFile.h"
+#include "platform/online/RoomServer.h"
+#include "platform/online/SeatKey.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace kel;
+
+int Usage() {
+    std::fputs("usage: kel_room_inject SERVER CODE junk|forged SEAT KEYS|seat SEEDFILE SEAT "
+               "KEYS|room VERSION|last\n",
+               stderr);
+    return 2;
+}
+
+// The index the game waits for next, as far as the log shows: every line of keys that its
+// seat's owner signed.
+std::int64_t NextIndex(RoomServer& server, const std::string& subject, const std::string& code,
+                       std::uint64_t last) {
+    server.Follow(subject);
+    RoomState room = NewRoomState(code, "");
+    room.made = true; // whatever its version
+    std::uint64_t read = 0;
+    std::int64_t index = 0;
+    for (int wait = 0; read < last && wait < 100; ++wait) {
+        for (const RoomMessage& message : server.Take()) {
+            read = message.sequence;
+            ReadRoomLine(room, message.bytes, Verifier());
+        }
+        server.WaitForLine(0.1);
+    }
+    for (const KeyLine& line : room.waiting) {
+        index = std::max(index, line.index + 1);
+    }
+    return index;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || !StartSodium()) {
+        return Usage();
+    }
+    const std::string kind = argv[3];
+    const auto code = ParseRoomCode(argv[2]);
+    if (!code) {
+        return Usage();
+    }
+    RoomServer server;
+    if (const std::string failure = server.Connect(argv[1]); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+    }
+    const std::string subject = RoomSubject(*code);
+    std::string failure;
+    std::uint64_t sequence = 0;
+    if (kind == "last") {
+    } else if (kind == "room" && argc == 5) {
+        server.Publish(subject, RoomMadeLine(argv[4]), 0, sequence);
+    } else if (kind == "junk") {
+        for (const std::string& junk :
+             {std::string("\0\xff\x80\n KEYS 1 0", 12), std::string(), std::string("ROOM 1.0.0"),
+              std::string("KEYS 2 1 short 1A"), std::string(900, 'K'),
+              std::string("CLAIM 2 0 ") + std::string(86, '*') + " x"}) {
+            server.PublishAnyway(subject, junk);
+        }
+    } else if ((kind == "forged" && argc == 6) || (kind == "seat" && argc == 7)) {
+        std::optional<SeatKey> key = NewSeatKey();
+        if (kind == "seat") {
+            std::ifstream file(argv[4]);
+            std::string text;
+            std::getline(file, text);
+            const auto seed = FromBase64Url(text);
+            key = seed ? SeatKeyFromSeed(*seed) : std::nullopt;
+            if (!key) {
+                std::fprintf(stderr, "cannot read the seed in %s\n", argv[4]);
+                return 1;
+            }
+        }
+        const int seat = std::atoi(argv[argc - 2]);
+        const std::uint64_t last = server.LastSequence(subject, failure);
+        const std::int64_t index = NextIndex(server, subject, *code, last);
+        server.PublishAnyway(subject, KeysLine(*code, seat, index,
+                                               ParseKeyFile(std::string(argv[argc - 1]) + "\\-"),
+                                               Signer(*key)));
+    } else {
+        return Usage();
+    }
+    std::printf("%llu\n", static_cast<unsigned long long>(server.LastSequence(subject, failure)));
+    return 0;
+}
