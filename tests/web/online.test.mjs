@@ -160,17 +160,22 @@ test('a room made on one page and joined on another plays the golden game, each 
   await Promise.all(pages.map((page) => page.browserContext().close()));
 });
 
-test('a page reloaded mid-game takes its seat again at the current prompt; forged lines change nothing', async () => {
+test('a page reloaded mid-game takes its seat again at the current prompt; the server restarted and forged lines change nothing', async () => {
   const keysText = goldenKeys('game_two_players');
   const native = nativeScreens(keysText);
   const lines = keyLines(keysText);
   const { maker, code } = await makeRoom();
   const joiner = await joinRoom(code);
+  const restartAt = 60;
   const reloadAt = 101;
   const forgeAt = 150;
   let reloaded = null;
   const waitingBars = [];
   await playRoom([maker, joiner], lines, async (index, page) => {
+    if (index === restartAt) {
+      // The rooms are in the server's file store; the pages connect again by themselves.
+      await server.restart();
+    }
     if (index === forgeAt) {
       // At the joiner's prompt or the maker's, from the other page: lines for the seat
       // whose turn it is, none of them signed by its owner.
