@@ -1,16 +1,21 @@
 // Online rooms on the page: pages in headless Chromium on a room server of the test's own
 // (nats-server on free loopback ports), each typing only its own seat's lines of a golden
-// game, when its bar says that its turn has come. Every page's canvas at every prompt is the
+// game, when its bar says that its turn has come; and a room of two terminals (the native
+// program in tmux) and a page. Every page's canvas at every prompt is the
 // native frame there; a page reloaded mid-game comes back to its seat at the current prompt;
 // forged lines and junk on the room's subject change nothing; a room that cannot be followed
 // is said so in the bar.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { openGame, pageScreens, startBrowser, waitForScreens } from './lib/browser.mjs';
 import { parseKeyFile, typeKeys } from './lib/keys.mjs';
-import { goldenKeys, nativeScreens } from './lib/native.mjs';
+import { goldenKeys, nativeScreens, Root } from './lib/native.mjs';
 import { startRoomServer } from './lib/nats.mjs';
 
 let session;
@@ -217,5 +222,113 @@ test('a room that cannot be followed is said so in the bar, and nothing is typed
     assert.equal((await roomBar(page)).problem, problem);
     assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
     await page.close();
+  }
+});
+
+// The native program in the terminal, in windows of a private tmux server, 80 x 27: the
+// game's 25 rows and the room's two status lines.
+const NativeProgram = process.env.KEL_NATIVE_PROGRAM || path.join(Root, 'build/test/app/kelvaranthos');
+
+function terminals() {
+  const work = mkdtempSync(path.join(tmpdir(), 'kel-room-terminals-'));
+  const socket = `kel-online-${process.pid}`;
+  const tmux = (...args) => execFileSync('tmux', ['-L', socket, ...args], { encoding: 'utf8' });
+  let started = false;
+  return {
+    work,
+    start(name, args) {
+      mkdirSync(path.join(work, name));
+      const command = `XDG_STATE_HOME='${path.join(work, name)}' TERM=xterm '${NativeProgram}' ` +
+          `--text --mute ${args} 2>'${path.join(work, name + '.err')}'`;
+      if (started) {
+        tmux('new-window', '-d', '-t', 'kel:', '-n', name, command);
+      } else {
+        tmux('-f', '/dev/null', 'new-session', '-d', '-s', 'kel', '-n', name, '-x', '80', '-y', '27', command);
+        tmux('set-option', '-g', 'remain-on-exit', 'on');
+        started = true;
+      }
+      tmux('resize-window', '-t', `kel:${name}`, '-x', '80', '-y', '27');
+    },
+    rows(name) {
+      return tmux('capture-pane', '-t', `kel:${name}`, '-p').split('\n').map((row) => row.trimEnd());
+    },
+    said(name) {
+      return readFileSync(path.join(work, name + '.err'), 'latin1');
+    },
+    type(name, line) {
+      if (line !== '') {
+        tmux('send-keys', '-t', `kel:${name}`, '-l', '--', line);
+      }
+      tmux('send-keys', '-t', `kel:${name}`, 'Enter');
+    },
+    close() {
+      if (started) {
+        tmux('kill-server');
+      }
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+async function until(what, check, timeout = 60000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const result = await check();
+    if (result) {
+      return result;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out: ${what}`);
+    }
+    await sleep(25);
+  }
+}
+
+test('two terminals and a page play the golden game of three in one room', async () => {
+  const keysText = goldenKeys('game_three_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const terminal = terminals();
+  try {
+    terminal.start('a', `--online ${server.native}`);
+    const code = await until('the terminal makes a room', () =>
+      (/^Room ([A-Z0-9]{5}-[A-Z0-9]{5}), seat 1\./m.exec(terminal.said('a')) || [])[1]);
+    const page = await joinRoom(code);
+    await until('the page takes seat 2', async () => /Bob|seat 2 \(you\)/.test((await roomBar(page)).who));
+    terminal.start('c', `--join ${code}@${server.native}`);
+    await until('the terminal takes seat 3', () => /seat 3\./.test(terminal.said('c')));
+    const status = (name) => terminal.rows(name)[25] || '';
+    for (let index = 0; index < lines.length; ++index) {
+      // Both terminals show the golden screen of the prompt; then its seat types the line.
+      const expected = native[index].rows.map((row) => row.trimEnd());
+      for (const name of ['a', 'c']) {
+        await until(`terminal ${name} shows screen ${index}:\n${expected.join('\n')}\n` +
+            `but shows:\n${terminal.rows(name).join('\n')}`,
+        () => JSON.stringify(terminal.rows(name).slice(0, 25)) === JSON.stringify(expected));
+      }
+      const owners = await until(`a seat's turn for line ${index}`, async () => {
+        const bar = await roomBar(page);
+        assert.equal(bar.problem, '');
+        if (bar.line === index && bar.turn === 'The game is over') {
+          return ['a', page, 'c'];
+        }
+        const found = ['a', 'c'].filter((name) => status(name).endsWith(': your turn'));
+        if (bar.line === index && bar.turn === 'Your turn') {
+          found.push(page);
+        }
+        return found.length === 1 ? found : null;
+      });
+      for (const owner of owners) {
+        if (owner === page) {
+          await typeKeys(page, parseKeyFile(lines[index] + '\n'));
+        } else {
+          terminal.type(owner, lines[index]);
+        }
+      }
+    }
+    await assertGolden(page, native);
+    await page.browserContext().close();
+  } finally {
+    terminal.close();
   }
 });
