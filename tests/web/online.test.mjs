@@ -209,6 +209,35 @@ test('a page reloaded mid-game takes its seat again at the current prompt; the s
   await joiner.browserContext().close();
 });
 
+test('Play online makes a room from the bar, and a friend joins by typing its code into the panel', async () => {
+  const openPanel = async (page) => {
+    await page.click('#play-online');
+    await page.$eval('#online-server', (box, address) => { box.value = address; }, server.webSocket);
+  };
+  const maker = await openGame(await player());
+  await openPanel(maker);
+  await Promise.all([maker.waitForNavigation(), maker.click('#online-make')]);
+  await until('the room is made', async () => (await roomBar(maker)).code !== '');
+  const { code } = await roomBar(maker);
+  const link = await maker.$eval('#room-link', (anchor) => anchor.href);
+  assert.equal(new URL(link).searchParams.get('room'), code);
+  assert.equal(new URL(link).searchParams.get('server'), server.webSocket);
+
+  const friend = await openGame(await player());
+  await openPanel(friend);
+  await friend.click('#online-code');
+  // The keys typed into the panel are the box's, not the game's.
+  await friend.keyboard.type(code.toLowerCase().replace('-', ' '));
+  assert.equal(await friend.$eval('#online-code', (box) => box.value), code.toLowerCase().replace('-', ' '));
+  await Promise.all([friend.waitForNavigation(), friend.keyboard.press('Enter')]);
+  await until('the friend takes seat 2', async () => (await roomBar(friend)).who === 'In the room: seat 1, seat 2 (you)');
+  assert.equal((await roomBar(friend)).turn, 'Waiting for seat 1');
+  await until('the maker sees the friend', async () => (await roomBar(maker)).who === 'In the room: seat 1 (you), seat 2');
+  assert.equal((await roomBar(maker)).turn, 'Your turn');
+  await maker.browserContext().close();
+  await friend.browserContext().close();
+});
+
 test('a room that cannot be followed is said so in the bar, and nothing is typed', async () => {
   const cases = [
     ['room=ACE34-MNPRT', 'The room has no beginning: it has expired, or it was never made.'],

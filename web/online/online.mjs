@@ -4,6 +4,9 @@
 // file only carries its lines to and from the server, signs them and shows what it is told.
 import { wsconnect } from '@nats-io/nats-core';
 import { DeliverPolicy, DiscardPolicy, jetstream, jetstreamManager, StorageType } from '@nats-io/jetstream';
+// tweetnacl rather than WebCrypto's Ed25519: the room's C++ checks each line as it reads it,
+// synchronously, and a page served over plain http from another machine of the network
+// (scripts/host --public) is not a secure context, where WebCrypto is missing.
 import nacl from 'tweetnacl';
 
 // As the native program makes it (platform/online/RoomServer.cpp), so that whichever client
@@ -278,16 +281,14 @@ function setUpPanel() {
   element('online-make').addEventListener('click', () => go(new URLSearchParams({ make: '' })));
   const join = () => go(new URLSearchParams({ room: element('online-code').value.trim() }));
   element('online-join').addEventListener('click', join);
-  element('online-code').addEventListener('keydown', (event) => {
-    if (event.key === 'Enter') {
-      join();
-    }
-  });
-  // The game takes the document's keys before anything else sees them; typing into the
-  // panel's boxes is the page's business.
+  // The game takes the document's keys before anything else sees them, so the panel's boxes
+  // take theirs here first, and the event goes no further (Enter in the code's box joins).
   addEventListener('keydown', (event) => {
     if (event.target instanceof HTMLInputElement && panel.contains(event.target)) {
       event.stopPropagation();
+      if (event.key === 'Enter' && event.target === element('online-code')) {
+        join();
+      }
     }
   }, true);
 }
