@@ -2,6 +2,8 @@
 
 #include "online/RoomCode.h"
 #include "platform/KeyFile.h"
+#include "platform/online/RoomServer.h"
+#include "platform/online/SeatKey.h"
 #include "platform/real/Journal.h"
 #include "platform/real/RealPlatform.h"
 #include "platform/real/Resume.h"
@@ -204,13 +206,17 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     }
     RoomClient client;
     client.server = server.get();
+    client.verify = Verifier();
     RoomFiles files;
     files.folder = RoomsFolder(settings);
-    const KeepSeatKey keep = [&files](const std::string& code, const SeatKey& key) {
+    const NewSeatIdentity newSeat = [&files](const std::string& code) {
+        const SeatKey key = NewSeatKey();
         SaveSeatKey(files, code, key);
+        return IdentityOf(key);
     };
     if (settings.room == RoomRole::Make) {
-        if (const std::string failure = MakeRoom(client, version, keep); !failure.empty()) {
+        if (const std::string failure = MakeRoom(client, version, NewRoomCode, newSeat);
+            !failure.empty()) {
             return Fail(failure);
         }
     } else {
@@ -234,19 +240,21 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     if (!client.room.problem.empty()) {
         return Fail(client.room.problem);
     }
-    if (settings.room == RoomRole::Join && !client.key) {
-        client.key = LoadSeatKey(files, client.room.code, failure);
+    if (settings.room == RoomRole::Join && !client.identity) {
+        if (const auto key = LoadSeatKey(files, client.room.code, failure)) {
+            client.identity = IdentityOf(*key);
+        }
         if (!failure.empty()) {
             return Fail(failure);
         }
     }
     if (settings.room != RoomRole::Watch) {
-        const int owned = client.key ? SeatOf(client.room, client.key->publicKey) : 0;
+        const int owned = client.identity ? SeatOf(client.room, client.identity->publicKey) : 0;
         if (owned != 0 && (settings.seat == 0 || settings.seat == owned)) {
             client.seat = owned;
         } else {
             const int wanted = settings.room == RoomRole::Make ? 1 : settings.seat;
-            if (failure = TakeSeat(client, wanted, keep); !failure.empty()) {
+            if (failure = TakeSeat(client, wanted, newSeat); !failure.empty()) {
                 return Fail(failure);
             }
         }

@@ -3,7 +3,7 @@
 // The program in an online room: --online makes one, --join takes a seat in one, --watch
 // follows one.
 
-#include "platform/online/RoomClient.h"
+#include "online/RoomClient.h"
 #include "platform/real/Options.h"
 
 namespace kel {

@@ -134,6 +134,13 @@ std::string RoomServer::Connect(const std::string& address) {
     config.MaxMsgSize = static_cast<std::int32_t>(MaxRoomLineBytes);
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
+    // Asked first: the stream is nearly always there, and asking costs the server less.
+    status = js_GetStreamInfo(&info, c.jetStream, name.c_str(), nullptr, &code);
+    jsStreamInfo_Destroy(info);
+    info = nullptr;
+    if (status == NATS_OK) {
+        return {};
+    }
     status = js_AddStream(&info, c.jetStream, &config, nullptr, &code);
     jsStreamInfo_Destroy(info);
     // Already made, perhaps with other limits by an older version: the rooms are there all the

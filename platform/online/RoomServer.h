@@ -3,27 +3,19 @@
 // The room's server: a NATS server with JetStream, through libnats. It orders the lines of
 // every room and keeps them; this is all the input and output of a room.
 
-#include <cstdint>
-#include <deque>
+#include "online/RoomLink.h"
+
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace kel {
 
-struct RoomMessage {
-    std::uint64_t sequence = 0; // the stream's
-    std::string bytes;
-};
-
-enum class Published { Done, Refused, Failed };
-
 struct RoomConnection;
 
-class RoomServer {
+class RoomServer final : public RoomLink {
   public:
     RoomServer();
-    ~RoomServer();
+    ~RoomServer() override;
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
 
@@ -34,16 +26,12 @@ class RoomServer {
     std::uint64_t LastSequence(const std::string& subject, std::string& failure);
     // Follows the room's lines from its first; they wait in `Take`.
     std::string Follow(const std::string& subject);
-    // The lines that came since the last call, in order.
-    std::deque<RoomMessage> Take();
-    // Waits until a line came or `seconds` passed.
-    void WaitForLine(double seconds);
-    // Publishes when the room's last line is still `expected` (0: when the room is empty).
+    std::deque<RoomMessage> Take() override;
+    void WaitForLine(double seconds) override;
     Published Publish(const std::string& subject, const std::string& line, std::uint64_t expected,
-                      std::uint64_t& sequence);
-    // Publishes whatever came before.
-    Published PublishAnyway(const std::string& subject, const std::string& line);
-    bool Connected() const;
+                      std::uint64_t& sequence) override;
+    Published PublishAnyway(const std::string& subject, const std::string& line) override;
+    bool Connected() const override;
 
   private:
     std::unique_ptr<RoomConnection> connection;

@@ -1,6 +1,10 @@
 #include "platform/online/SeatKey.h"
 
+#include "online/RoomCode.h"
+
 #include <sodium.h>
+
+#include <span>
 
 namespace kel {
 
@@ -61,6 +65,16 @@ SignMessage Signer(const SeatKey& key) {
 
 VerifySignature Verifier() {
     return VerifyEd25519;
+}
+
+SeatIdentity IdentityOf(const SeatKey& key) {
+    return SeatIdentity{key.publicKey, Signer(key)};
+}
+
+std::optional<std::string> NewRoomCode() {
+    const std::string random = RandomBytes(64);
+    return RoomCodeFromBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(random.data()), random.size()));
 }
 
 } // namespace kel

@@ -3,6 +3,7 @@
 // A seat's key pair, natively with libsodium. Only the 32-byte seed is kept (the page keeps
 // the same seed and derives the same pair with tweetnacl's nacl.sign.keyPair.fromSeed).
 
+#include "online/RoomClient.h"
 #include "online/RoomLog.h"
 
 #include <optional>
@@ -27,5 +28,8 @@ bool VerifyEd25519(std::string_view publicKey, std::string_view message,
 // The functions the room's log asks for.
 SignMessage Signer(const SeatKey& key);
 VerifySignature Verifier();
+SeatIdentity IdentityOf(const SeatKey& key);
+// A room code from the system's random source.
+std::optional<std::string> NewRoomCode();
 
 } // namespace kel

@@ -5,7 +5,7 @@
 // share it.
 
 #include "platform/Platform.h"
-#include "platform/online/RoomClient.h"
+#include "online/RoomClient.h"
 #include "platform/real/Resume.h"
 
 namespace kel {

@@ -29,15 +29,15 @@ kel_free_port() {
 kel_nats_start() {
     if [ -z "${KEL_NATS_PORT:-}" ]; then
         KEL_NATS_PORT=$(kel_free_port)
-        KEL_SERVER=127.0.0.1:$KEL_NATS_PORT
+        KEL_SERVER=${KEL_NATS_BIND:-127.0.0.1}:$KEL_NATS_PORT
         mkdir -p "$KEL_WORK/server"
-        kel_nats_config 127.0.0.1 "$KEL_NATS_PORT" "$(kel_free_port)" "$KEL_WORK/server/store" \
-            >"$KEL_WORK/server/nats.conf"
+        kel_nats_config "${KEL_NATS_BIND:-127.0.0.1}" "$KEL_NATS_PORT" "$(kel_free_port)" \
+            "$KEL_WORK/server/store" >"$KEL_WORK/server/nats.conf"
     fi
     nats-server -c "$KEL_WORK/server/nats.conf" >>"$KEL_WORK/server.log" 2>&1 &
     KEL_NATS_PID=$!
     local deadline=$((SECONDS + KEL_WAIT))
-    until (exec 3<>"/dev/tcp/127.0.0.1/$KEL_NATS_PORT") 2>/dev/null; do
+    until (exec 3<>"/dev/tcp/${KEL_NATS_BIND:-127.0.0.1}/$KEL_NATS_PORT") 2>/dev/null; do
         kill -0 "$KEL_NATS_PID" 2>/dev/null || kel_fail "nats-server did not start"
         [ "$SECONDS" -lt "$deadline" ] || kel_fail "nats-server does not listen"
         sleep 0.1
@@ -59,7 +59,8 @@ kel_client() {
     local name=$1
     shift
     mkdir -p "$KEL_WORK/$name"
-    local command="XDG_STATE_HOME='$KEL_WORK/$name' TERM=xterm '$KEL_PROGRAM' --text --mute $*"
+    # KEL_CLIENT_PREFIX runs the program through another command (a network namespace).
+    local command="${KEL_CLIENT_PREFIX:-} env XDG_STATE_HOME='$KEL_WORK/$name' TERM=xterm '$KEL_PROGRAM' --text --mute $*"
     if tmux -L "$KEL_TMUX" has-session -t kel 2>/dev/null; then
         tmux -L "$KEL_TMUX" new-window -d -t "kel:" -n "$name" "$command 2>'$KEL_WORK/$name.err'"
     else
@@ -117,8 +118,8 @@ kel_wait_said() {
 
 kel_wait_seat() { kel_wait_said "$1" "^Room .*, seat $2\." "take seat $2"; }
 
-# kel_start_room: the server, a room made by client a, b and c at seats 2 and 3, and the
-# watcher w; sets KEL_CODE, and KEL_CLIENTS to all four.
+# kel_start_room [PREFIX]: the server, a room made by client a, b and c at seats 2 and 3 (c
+# through PREFIX, when given), and the watcher w; sets KEL_CODE, and KEL_CLIENTS to all four.
 kel_start_room() {
     kel_golden_screens
     kel_nats_start
@@ -127,7 +128,7 @@ kel_start_room() {
     KEL_CODE=$(sed -n 's/^Room \([A-Z0-9-]*\),.*/\1/p' "$KEL_WORK/a.err" | head -1)
     kel_client b --join "$KEL_CODE@$KEL_SERVER"
     kel_wait_seat b 2
-    kel_client c --join "$KEL_CODE@$KEL_SERVER"
+    KEL_CLIENT_PREFIX=${1:-} kel_client c --join "$KEL_CODE@$KEL_SERVER"
     kel_wait_seat c 3
     kel_client w --watch "$KEL_CODE@$KEL_SERVER"
     KEL_CLIENTS="a b c w"

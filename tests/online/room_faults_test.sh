@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The faults a room survives, all in one golden game played by three clients and a watcher:
 # junk bytes, a forged line and a line of a seat at another seat's prompt written into the
-# room; two clients typing at one prompt; a client killed with kill -9 at its own prompt and
+# room; two clients typing at one prompt, and a second program for a seat on its machine; a client killed with kill -9 at its own prompt and
 # started again; the server stopped and started again; a program of another version. The
 # game still shows the golden's screens at every prompt, to its final standings.
 # Usage: room_faults_test.sh KELVARANTHOS KEL_ROOM_INJECT
@@ -50,6 +50,12 @@ faults() {
     elif [ -z "$typed_twice" ] && [ "$n" -ge 45 ] && [ "$KEL_OWNER" != c ]; then
         all_wait "$n"
         kel_type c "9L" # Cy types at another's prompt: it goes nowhere
+        # A second program for Bob's seat on Bob's machine is refused.
+        local status=0
+        XDG_STATE_HOME="$KEL_WORK/b" "$KEL_PROGRAM" --text --join "$code@$KEL_SERVER" \
+            </dev/null >"$KEL_WORK/b2.out" 2>&1 || status=$?
+        [ "$status" = 1 ] && grep -q "plays this room's seat already" "$KEL_WORK/b2.out" ||
+            kel_fail "a second program took Bob's seat: $status $(cat "$KEL_WORK/b2.out")"
         sleep 0.3
         typed_twice=$n
     elif [ -z "$killed" ] && [ "$n" -ge 70 ] && [ "$KEL_OWNER" = b ]; then

@@ -1,4 +1,4 @@
-#include "platform/online/RoomClient.h"
+#include "online/RoomClient.h"
 
 #include "online/RecordDigest.h"
 #include "online/RoomCode.h"
@@ -49,7 +49,7 @@ void ReadNewLines(RoomClient& client) {
             continue;
         }
         client.lastSequence = message.sequence;
-        ReadRoomLine(client.room, message.bytes, Verifier());
+        ReadRoomLine(client.room, message.bytes, client.verify);
     }
 }
 
@@ -127,7 +127,7 @@ std::string TypedKey(RoomClient& client, const std::string& key) {
     }
     const std::int64_t index = client.room.taken;
     const std::string line = KeysLine(client.room.code, client.seat, index,
-                                      ParseKeyFile(client.typed + "\\-"), Signer(*client.key));
+                                      ParseKeyFile(client.typed + "\\-"), client.identity->sign);
     // Our line stops being wanted once a line of ours with its index is waiting: then it is
     // in the log already (published before a drop), or another program typed it.
     const bool published = PublishNext(client, line, [&] {
@@ -252,7 +252,7 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
         return;
     }
     client.server->PublishAnyway(client.subject, DigestLine(client.room.code, client.seat, index,
-                                                            digest, Signer(*client.key)));
+                                                            digest, client.identity->sign));
 }
 
 void WatchPrompts(RoomClient& client, Console& console, const GameState& game,
@@ -305,11 +305,12 @@ bool ReadUpTo(RoomClient& client, std::uint64_t sequence) {
     return true;
 }
 
-std::string MakeRoom(RoomClient& client, const std::string& version, const KeepSeatKey& keep) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::string random = RandomBytes(64);
-        const auto code = RoomCodeFromBytes(
-            std::span(reinterpret_cast<const std::uint8_t*>(random.data()), random.size()));
+std::string MakeRoom(RoomClient& client, const std::string& version,
+                     const std::function<std::optional<std::string>()>& newCode,
+                     const NewSeatIdentity& newSeat) {
+    int unanswered = 0;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const auto code = newCode();
         if (!code) {
             continue;
         }
@@ -317,20 +318,24 @@ std::string MakeRoom(RoomClient& client, const std::string& version, const KeepS
         const Published made =
             client.server->Publish(RoomSubject(*code), RoomMadeLine(version), 0, sequence);
         if (made == Published::Failed) {
-            return "the server does not keep the room";
+            // No answer in time: a busy server, or one out of reach for a moment.
+            if (++unanswered == 5) {
+                return "the server does not keep the room";
+            }
+            client.server->WaitForLine(1.0);
+            continue;
         }
         if (made == Published::Done) {
             client.subject = RoomSubject(*code);
             client.room = NewRoomState(*code, version);
-            client.key = NewSeatKey();
-            keep(*code, *client.key);
+            client.identity = newSeat(*code);
             return {};
         }
     }
     return "no free room code was found";
 }
 
-std::string TakeSeat(RoomClient& client, int wanted, const KeepSeatKey& keep) {
+std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newSeat) {
     for (;;) {
         const int seat = wanted != 0 ? wanted : FirstFreeSeat(client.room);
         if (seat == 0) {
@@ -340,12 +345,11 @@ std::string TakeSeat(RoomClient& client, int wanted, const KeepSeatKey& keep) {
         if (!client.room.owner[static_cast<std::size_t>(seat)].empty()) {
             return "seat " + std::to_string(seat) + " is taken";
         }
-        if (!client.key) {
-            client.key = NewSeatKey();
-            keep(client.room.code, *client.key);
+        if (!client.identity) {
+            client.identity = newSeat(client.room.code);
         }
         const std::string claim =
-            ClaimLine(client.room.code, seat, client.key->publicKey, Signer(*client.key));
+            ClaimLine(client.room.code, seat, client.identity->publicKey, client.identity->sign);
         const bool published = PublishNext(client, claim, [&] {
             return client.room.owner[static_cast<std::size_t>(seat)].empty();
         });
@@ -356,7 +360,7 @@ std::string TakeSeat(RoomClient& client, int wanted, const KeepSeatKey& keep) {
         if (!client.room.problem.empty()) {
             return client.room.problem;
         }
-        if (client.room.owner[static_cast<std::size_t>(seat)] == client.key->publicKey) {
+        if (client.room.owner[static_cast<std::size_t>(seat)] == client.identity->publicKey) {
             client.seat = seat;
             return {};
         }

@@ -6,9 +6,8 @@
 // shows them), and at Enter the line is published and the Enter given only once the line is
 // in the log, so that the game here never runs ahead of the room.
 
+#include "online/RoomLink.h"
 #include "online/RoomLog.h"
-#include "platform/online/RoomServer.h"
-#include "platform/online/SeatKey.h"
 #include "seats/SeatRouter.h"
 
 #include <deque>
@@ -22,13 +21,23 @@ namespace kel {
 // each player leaves when he likes).
 inline constexpr int ThisClientOnly = -1;
 
+// A seat's public key and the signing with its secret, which stays where it is kept.
+struct SeatIdentity {
+    std::string publicKey; // 32 bytes
+    SignMessage sign;
+};
+
+// Gives the seat's identity for a room, new (and kept), when the client has none yet.
+using NewSeatIdentity = std::function<SeatIdentity(const std::string& code)>;
+
 struct RoomClient {
-    RoomServer* server = nullptr; // none: the log is only read (the quiet catch-up)
+    RoomLink* server = nullptr;
+    VerifySignature verify;
     std::string subject;
     RoomState room;
     std::uint64_t lastSequence = 0; // of the last line read
     int seat = 0;                   // ours; 0 while watching
-    std::optional<SeatKey> key;
+    std::optional<SeatIdentity> identity;
     std::string typed;                   // keys of our line not yet in the log
     std::deque<std::string> coming;      // keys of the log's line for the game
     bool awaitingOurLine = false;        // our line is published; its Enter waits for it
@@ -112,18 +121,18 @@ class LineCounter final : public Keyboard {
     Keyboard& inner;
 };
 
-// Keeps a new seat key of the room with `code` (natively in the journal's folder).
-using KeepSeatKey = std::function<void(const std::string& code, const SeatKey& key)>;
-
-// Makes a room with a new code, and the maker's key; gives the reason when it cannot.
-std::string MakeRoom(RoomClient& client, const std::string& version, const KeepSeatKey& keep);
+// Makes a room with a code from `newCode` (drawn again while codes are in use), and the
+// maker's identity; gives the reason when it cannot.
+std::string MakeRoom(RoomClient& client, const std::string& version,
+                     const std::function<std::optional<std::string>()>& newCode,
+                     const NewSeatIdentity& newSeat);
 
 // Reads the room until the line with `sequence` has come; false after 20 s without it.
 bool ReadUpTo(RoomClient& client, std::uint64_t sequence);
 
 // Takes seat `wanted`, or the first free seat when it is 0: the first claim in the log wins.
 // Gives the reason when it cannot.
-std::string TakeSeat(RoomClient& client, int wanted, const KeepSeatKey& keep);
+std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newSeat);
 
 using ObservedProgram =
     std::function<int(Platform&, const std::function<void(Console&, const GameState&)>&)>;
