@@ -2,6 +2,7 @@
 // which holds the connection and the seat's secret. Bytes cross as bytes: a line of junk on
 // the subject reaches the room's log as it came, to be refused there.
 
+#include "platform/web/WebPage.h"
 #include "platform/web/WebRoom.h"
 
 #include <emscripten.h>
@@ -19,20 +20,30 @@ EM_JS(void, kel_room_request_copy, (int which, char* out, int size), {
 EM_JS(void, kel_room_random, (void* out, int count), {
     HEAPU8.set(kelRoom.randomBytes(count), out);
 });
-EM_ASYNC_JS(int, kel_room_connect, (const char* server, const char* code, const char* shown), {
-    kelRoom.failure = await kelRoom.connect(UTF8ToString(server), UTF8ToString(code),
-                                            UTF8ToString(shown));
+EM_ASYNC_JS(int, kel_room_connect, (const char* server), {
+    kelRoom.failure = await kelRoom.connect(UTF8ToString(server));
     return lengthBytesUTF8(kelRoom.failure);
 });
+EM_ASYNC_JS(double, kel_room_last_sequence, (const char* subject), {
+    return await kelRoom.lastSequence(UTF8ToString(subject));
+});
+EM_ASYNC_JS(int, kel_room_follow, (const char* subject, const char* shown), {
+    kelRoom.failure = await kelRoom.follow(UTF8ToString(subject), UTF8ToString(shown));
+    return lengthBytesUTF8(kelRoom.failure);
+});
+EM_JS(int, kel_room_failure_length, (), { return lengthBytesUTF8(kelRoom.failure); });
 EM_JS(void, kel_room_failure_copy, (char* out, int size), { stringToUTF8(kelRoom.failure, out, size); });
 EM_JS(void, kel_room_made, (const char* shown), { kelRoom.madeRoom(UTF8ToString(shown)); });
-EM_JS(int, kel_room_backlog_read, (), { return kelRoom.backlogRead() ? 1 : 0; });
 EM_JS(int, kel_room_next_line, (), { return kelRoom.nextLine(); });
 EM_JS(double, kel_room_taken_sequence, (), { return kelRoom.takenSequence(); });
 EM_JS(void, kel_room_taken_copy, (void* out), { HEAPU8.set(kelRoom.takenData(), out); });
-EM_ASYNC_JS(int, kel_room_publish, (const void* line, int length, double expected), {
-    return await kelRoom.publish(HEAPU8.slice(line, line + length), expected);
+EM_JS(int, kel_room_has_lines, (), { return kelRoom.hasLines() ? 1 : 0; });
+EM_JS(int, kel_room_connected, (), { return kelRoom.connected() ? 1 : 0; });
+EM_ASYNC_JS(int, kel_room_publish, (const char* subject, const void* line, int length, double expected), {
+    return await kelRoom.publish(UTF8ToString(subject), HEAPU8.slice(line, line + length), expected);
 });
+EM_JS(double, kel_room_published, (), { return kelRoom.published; });
+EM_JS(void, kel_room_use_seat_of, (const char* code), { kelRoom.useSeatOf(UTF8ToString(code)); });
 EM_JS(void, kel_room_public_key, (void* out), { HEAPU8.set(kelRoom.publicKey(), out); });
 EM_JS(void, kel_room_sign, (const void* message, int length, void* out), {
     HEAPU8.set(kelRoom.sign(HEAPU8.slice(message, message + length)), out);
@@ -41,8 +52,8 @@ EM_JS(int, kel_room_verify, (const void* key, const void* message, int length, c
     return kelRoom.verify(HEAPU8.slice(key, key + 32), HEAPU8.slice(message, message + length),
                           HEAPU8.slice(signature, signature + 64)) ? 1 : 0;
 });
-EM_JS(void, kel_room_show, (const char* who, const char* turn, const char* problem, double lines), {
-    kelRoom.show(UTF8ToString(who), UTF8ToString(turn), UTF8ToString(problem), lines);
+EM_JS(void, kel_room_show, (const char* who, const char* turn, const char* problem, double line), {
+    kelRoom.show(UTF8ToString(who), UTF8ToString(turn), UTF8ToString(problem), line);
 });
 EM_JS(void, kel_room_bell, (), { kelRoom.turnBell(); });
 EM_JS(void, kel_room_leave, (), { location.assign(location.pathname); });
@@ -57,6 +68,25 @@ std::string RequestText(int which) {
     kel_room_request_copy(which, text.data(), static_cast<int>(text.size()));
     text.pop_back();
     return text;
+}
+
+std::string Failure() {
+    std::string failure(static_cast<std::size_t>(kel_room_failure_length()) + 1, '\0');
+    kel_room_failure_copy(failure.data(), static_cast<int>(failure.size()));
+    failure.pop_back();
+    return failure;
+}
+
+Published PublishOnPage(const std::string& subject, const std::string& line, double expected) {
+    switch (
+        kel_room_publish(subject.c_str(), line.data(), static_cast<int>(line.size()), expected)) {
+    case 0:
+        return Published::Done;
+    case 1:
+        return Published::Refused;
+    default:
+        return Published::Failed;
+    }
 }
 
 } // namespace
@@ -84,57 +114,37 @@ std::vector<std::uint8_t> RandomBytesOfPage(std::size_t count) {
     return bytes;
 }
 
-std::string ConnectToRoom(const std::string& server, const std::string& code,
-                          const std::string& shown) {
-    const int length = kel_room_connect(server.c_str(), code.c_str(), shown.c_str());
-    std::string failure(static_cast<std::size_t>(length) + 1, '\0');
-    kel_room_failure_copy(failure.data(), static_cast<int>(failure.size()));
-    failure.pop_back();
-    return failure;
+std::string ConnectToServer(const std::string& server) {
+    kel_room_connect(server.c_str());
+    return Failure();
 }
 
-void NoteRoomMade(const std::string& shown) {
-    kel_room_made(shown.c_str());
+std::uint64_t LastSequenceOfRoom(const std::string& subject, std::string& failure) {
+    const double last = kel_room_last_sequence(subject.c_str());
+    failure = Failure();
+    return static_cast<std::uint64_t>(last);
 }
 
-bool RoomBacklogRead() {
-    return kel_room_backlog_read() != 0;
+std::string FollowRoom(const std::string& subject, const std::string& shownCode) {
+    kel_room_follow(subject.c_str(), shownCode.c_str());
+    return Failure();
 }
 
-std::optional<LogMessage> NextLogMessage() {
-    const int length = kel_room_next_line();
-    if (length < 0) {
-        return std::nullopt;
-    }
-    LogMessage message;
-    message.sequence = static_cast<std::uint64_t>(kel_room_taken_sequence());
-    message.bytes.assign(static_cast<std::size_t>(length), '\0');
-    kel_room_taken_copy(message.bytes.data());
-    return message;
+void NoteRoomMade(const std::string& shownCode) {
+    kel_room_made(shownCode.c_str());
 }
 
-PublishResult PublishToRoom(const std::string& line, std::int64_t expected) {
-    switch (kel_room_publish(line.data(), static_cast<int>(line.size()),
-                             static_cast<double>(expected))) {
-    case 0:
-        return PublishResult::Done;
-    case 1:
-        return PublishResult::Refused;
-    default:
-        return PublishResult::Failed;
-    }
-}
-
-std::string SeatPublicKey() {
-    std::string key(PublicKeyBytes, '\0');
-    kel_room_public_key(key.data());
-    return key;
-}
-
-std::string SignAsSeat(std::string_view message) {
-    std::string signature(SignatureBytes, '\0');
-    kel_room_sign(message.data(), static_cast<int>(message.size()), signature.data());
-    return signature;
+SeatIdentity PageSeatIdentity(const std::string& code) {
+    kel_room_use_seat_of(code.c_str());
+    SeatIdentity identity;
+    identity.publicKey.assign(PublicKeyBytes, '\0');
+    kel_room_public_key(identity.publicKey.data());
+    identity.sign = [](std::string_view message) {
+        std::string signature(SignatureBytes, '\0');
+        kel_room_sign(message.data(), static_cast<int>(message.size()), signature.data());
+        return signature;
+    };
+    return identity;
 }
 
 bool VerifyOnPage(std::string_view publicKey, std::string_view message,
@@ -147,8 +157,8 @@ bool VerifyOnPage(std::string_view publicKey, std::string_view message,
 }
 
 void ShowRoom(const std::string& who, const std::string& turn, const std::string& problem,
-              std::int64_t lines) {
-    kel_room_show(who.c_str(), turn.c_str(), problem.c_str(), static_cast<double>(lines));
+              std::int64_t line) {
+    kel_room_show(who.c_str(), turn.c_str(), problem.c_str(), static_cast<double>(line));
 }
 
 void RingTurnBell() {
@@ -157,6 +167,41 @@ void RingTurnBell() {
 
 void LeaveRoom() {
     kel_room_leave();
+}
+
+std::deque<RoomMessage> PageRoomLink::Take() {
+    std::deque<RoomMessage> lines;
+    for (int length = kel_room_next_line(); length >= 0; length = kel_room_next_line()) {
+        RoomMessage& message = lines.emplace_back();
+        message.sequence = static_cast<std::uint64_t>(kel_room_taken_sequence());
+        message.bytes.assign(static_cast<std::size_t>(length), '\0');
+        kel_room_taken_copy(message.bytes.data());
+    }
+    return lines;
+}
+
+// The page is woken as soon as a line arrives.
+void PageRoomLink::WaitForLine(double seconds) {
+    if (kel_room_has_lines() == 0) {
+        WaitOnPage(seconds);
+    }
+}
+
+Published PageRoomLink::Publish(const std::string& subject, const std::string& line,
+                                std::uint64_t expected, std::uint64_t& sequence) {
+    const Published published = PublishOnPage(subject, line, static_cast<double>(expected));
+    if (published == Published::Done) {
+        sequence = static_cast<std::uint64_t>(kel_room_published());
+    }
+    return published;
+}
+
+Published PageRoomLink::PublishAnyway(const std::string& subject, const std::string& line) {
+    return PublishOnPage(subject, line, -1);
+}
+
+bool PageRoomLink::Connected() const {
+    return kel_room_connected() != 0;
 }
 
 } // namespace kel

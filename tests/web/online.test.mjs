@@ -109,10 +109,12 @@ function forgedLines(code, seat, index, keys) {
   ];
 }
 
-async function publishFrom(page, lines) {
+// Publishes on the room's subject through the page's connection to the server.
+async function publishFrom(page, code, lines) {
+  const subject = `kelvaranthos.room.${code.replace('-', '')}`;
   for (const line of lines) {
-    const result = await page.evaluate((text) =>
-      globalThis.kelRoom.publish(Uint8Array.from(text, (c) => c.charCodeAt(0)), -1), line);
+    const result = await page.evaluate((to, text) =>
+      globalThis.kelRoom.publish(to, Uint8Array.from(text, (c) => c.charCodeAt(0)), -1), subject, line);
     assert.equal(result, 0);
   }
 }
@@ -186,7 +188,7 @@ test('a page reloaded mid-game takes its seat again at the current prompt; the s
       // whose turn it is, none of them signed by its owner.
       const seat = page === maker ? 1 : 2;
       const other = page === maker ? joiner : maker;
-      await publishFrom(other, forgedLines(code, seat, index, '9Z'));
+      await publishFrom(other, code, forgedLines(code, seat, index, '9Z'));
       await sleep(300);
       waitingBars.push(await roomBar(other));
     }

@@ -67,15 +67,17 @@ function seatKeys(code) {
 
 const room = {
   connection: null,
+  jsm: null,
   js: null,
+  server: '',
+  shown: '',
+  published: 0,
   subject: '',
   code: '',
   keys: null,
   lines: [], // { seq, data } as they came, until the game takes them
   linesTaken: 0, // by the game: shown to the tests beside the turn
   taken: null,
-  backlogEnd: 0, // the room's last sequence when we came: the lines to catch up on
-  lastSeen: 0,
   connected: false,
   problem: '',
   who: '',
@@ -110,7 +112,9 @@ function showStatus() {
   element('room-problem').hidden = !room.problem;
 }
 
-async function follow() {
+const SubjectOfRoom = /^kelvaranthos\.room\.[34679ACEFGHKMNPRTWXY]{10}$/;
+
+async function keepRooms() {
   const jsm = await jetstreamManager(room.connection);
   if ((await jsm.streams.info(StreamName).catch(() => null)) === null) {
     await jsm.streams.add({
@@ -129,46 +133,25 @@ async function follow() {
       }
     });
   }
-  const last = await jsm.streams.getMessage(StreamName, { last_by_subj: room.subject });
-  room.backlogEnd = last ? last.seq : 0;
+  room.jsm = jsm;
   room.js = jetstream(room.connection);
-  const consumer = await room.js.consumers.get(StreamName, {
-    // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
-    filter_subjects: room.subject, deliver_policy: DeliverPolicy.All,
-  });
-  const messages = await consumer.consume();
-  (async () => {
-    for await (const message of messages) {
-      // The consumer asks for the room's subject only; anything else is not the room's.
-      if (message.subject !== room.subject) {
-        continue;
-      }
-      room.lines.push({ seq: message.seq, data: message.data });
-      room.lastSeen = message.seq;
-      wakeGame();
-    }
-  })();
 }
 
-// Called by the game (platform/web/WebRoomPage.cpp).
+// Called by the game (platform/web/WebRoomPage.cpp), which decides everything about the room.
 globalThis.kelRoom = {
   request,
+  failure: '', // why the last step could not be taken
 
   randomBytes(count) {
     return crypto.getRandomValues(new Uint8Array(count));
   },
 
-  // Connects and follows the room's subject from its first line; a text saying why not.
-  async connect(server, code, shown) {
+  // Connects to the server; a text saying why not.
+  async connect(server) {
     room.server = server;
-    room.code = code;
-    room.shown = shown;
-    room.subject = `kelvaranthos.room.${code}`;
-    room.keys = seatKeys(code);
-    showStatus();
     try {
       room.connection = await wsconnect({
-        servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000, waitOnFirstConnect: false,
+        servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000,
       });
     } catch (error) {
       return `cannot reach the server at ${server}: ${error.message}`;
@@ -185,9 +168,49 @@ globalThis.kelRoom = {
     })();
     try {
       localStorage.setItem('kelvaranthos server', server);
-      await follow();
+      await keepRooms();
     } catch (error) {
       return `the server cannot keep rooms: ${error.message}`;
+    }
+    return '';
+  },
+
+  async lastSequence(subject) {
+    try {
+      const last = await room.jsm.streams.getMessage(StreamName, { last_by_subj: subject });
+      this.failure = '';
+      return last ? last.seq : 0;
+    } catch (error) {
+      this.failure = `cannot read the room: ${error.message}`;
+      return 0;
+    }
+  },
+
+  // Follows the room's subject, and only it, from its first line.
+  async follow(subject, shown) {
+    if (!SubjectOfRoom.test(subject)) {
+      return `${subject} is not a room`;
+    }
+    room.subject = subject;
+    room.code = subject.slice(subject.lastIndexOf('.') + 1);
+    room.shown = shown;
+    showStatus();
+    try {
+      const consumer = await room.js.consumers.get(StreamName, {
+        // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
+        filter_subjects: subject, deliver_policy: DeliverPolicy.All,
+      });
+      const messages = await consumer.consume();
+      (async () => {
+        for await (const message of messages) {
+          if (message.subject === room.subject) {
+            room.lines.push({ seq: message.seq, data: message.data });
+            wakeGame();
+          }
+        }
+      })();
+    } catch (error) {
+      return `cannot follow the room: ${error.message}`;
     }
     return '';
   },
@@ -196,12 +219,6 @@ globalThis.kelRoom = {
   madeRoom(shown) {
     const query = new URLSearchParams({ room: shown, server: room.server });
     history.replaceState(null, '', `${location.pathname}?${query}`);
-    room.shown = shown;
-    showStatus();
-  },
-
-  backlogRead() {
-    return room.lastSeen >= room.backlogEnd;
   },
 
   // The next line of the log: its length (the game then copies it), or -1 for none yet.
@@ -215,22 +232,34 @@ globalThis.kelRoom = {
   takenData() {
     return room.taken.data;
   },
+  hasLines() {
+    return room.lines.length > 0;
+  },
+  connected() {
+    return room.connected;
+  },
 
   // `expected`: the sequence of the room's last line it must follow (0: the room is empty),
-  // or -1 to publish after whatever came.
-  async publish(line, expected) {
+  // or -1 to publish after whatever came. The sequence given is in `published`.
+  async publish(subject, line, expected) {
+    if (!SubjectOfRoom.test(subject)) {
+      return Published.Failed;
+    }
     const options = { timeout: 5000 };
     if (expected >= 0) {
       options.expect = { lastSubjectSequence: expected };
     }
     try {
-      await room.js.publish(room.subject, line, options);
+      room.published = (await room.js.publish(subject, line, options)).seq;
       return Published.Done;
     } catch (error) {
       return error.code === WrongLastSequence ? Published.Refused : Published.Failed;
     }
   },
 
+  useSeatOf(code) {
+    room.keys = seatKeys(code);
+  },
   publicKey() {
     return room.keys.publicKey;
   },
@@ -241,8 +270,13 @@ globalThis.kelRoom = {
     return nacl.sign.detached.verify(message, signature, publicKey);
   },
 
-  show(who, turn, problem, lines) {
-    room.linesTaken = lines;
+  // Asked for at every wait of the game: the bar is touched only when it changes.
+  show(who, turn, problem, line) {
+    if (room.who === who && room.turn === turn && room.problem === problem &&
+        room.linesTaken === line) {
+      return;
+    }
+    room.linesTaken = line;
     room.who = who;
     room.turn = turn;
     room.problem = problem;
