@@ -11,6 +11,7 @@ kel_install_npm() {
 }
 
 kel_build_web() {
+    kel_install_npm # for the online client's packages
     # Debian's Emscripten finds its optimiser's JavaScript modules through NODE_PATH.
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
     local log=build/wasm-build.log
