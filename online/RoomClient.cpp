@@ -37,6 +37,28 @@ bool OurLineCame(RoomClient& client) {
     return true;
 }
 
+// One try at publishing our line, at each poll until it is in the log, so that the game's
+// display stays alive while the server is out of reach. A refusal means another line came
+// first: it is read at the next poll, and the line goes again after it.
+void PublishOurLine(RoomClient& client) {
+    if (client.unpublished.empty() || !client.server->Connected()) {
+        return;
+    }
+    // A line of ours with its index waiting already: it is in the log (published before a
+    // drop), or another program typed it; either way ours goes no more.
+    for (const KeyLine& waiting : client.room.waiting) {
+        if (waiting.seat == client.seat && waiting.index == client.room.taken) {
+            client.unpublished.clear();
+            return;
+        }
+    }
+    std::uint64_t sequence = 0;
+    if (client.server->Publish(client.subject, client.unpublished, client.lastSequence, sequence) ==
+        Published::Done) {
+        client.unpublished.clear();
+    }
+}
+
 } // namespace
 
 void ReadNewLines(RoomClient& client) {
@@ -112,10 +134,12 @@ std::string TypedKey(RoomClient& client, const std::string& key) {
     }
     if (client.awaitingOurLine) {
         if (!OurLineCame(client)) {
+            PublishOurLine(client);
             return {};
         }
         client.awaitingOurLine = false;
         client.typed.clear();
+        client.unpublished.clear();
         return client.room.problem.empty() ? Enter : std::string();
     }
     if (key.empty()) {
@@ -125,20 +149,8 @@ std::string TypedKey(RoomClient& client, const std::string& key) {
         client.typed += JournalText(key);
         return key;
     }
-    const std::int64_t index = client.room.taken;
-    const std::string line = KeysLine(client.room.code, client.seat, index,
-                                      ParseKeyFile(client.typed + "\\-"), client.identity->sign);
-    // Our line stops being wanted once a line of ours with its index is waiting: then it is
-    // in the log already (published before a drop), or another program typed it.
-    const bool published = PublishNext(client, line, [&] {
-        for (const KeyLine& waiting : client.room.waiting) {
-            if (waiting.seat == client.seat && waiting.index == index) {
-                return false;
-            }
-        }
-        return true;
-    });
-    (void)published;
+    client.unpublished = KeysLine(client.room.code, client.seat, client.room.taken,
+                                  ParseKeyFile(client.typed + "\\-"), client.identity->sign);
     client.awaitingOurLine = true;
     return TypedKey(client, {});
 }

@@ -38,9 +38,10 @@ struct RoomClient {
     std::uint64_t lastSequence = 0; // of the last line read
     int seat = 0;                   // ours; 0 while watching
     std::optional<SeatIdentity> identity;
-    std::string typed;                   // keys of our line not yet in the log
-    std::deque<std::string> coming;      // keys of the log's line for the game
-    bool awaitingOurLine = false;        // our line is published; its Enter waits for it
+    std::string typed;              // keys of our line not yet in the log
+    std::deque<std::string> coming; // keys of the log's line for the game
+    bool awaitingOurLine = false;   // our line is typed; its Enter waits for it to be in the log
+    std::string unpublished;        // our line, until the server has taken it
     std::int64_t publishDigestsFrom = 0; // the prompts before it were played before we came
     bool catchingUp = false;
     std::function<void()> refresh; // while the game waits: shows who is waiting for whom // the

@@ -14,13 +14,9 @@ namespace kel {
 
 namespace {
 
-// A room is untouched for weeks only when its game was left; JetStream 2.9 keeps messages by
-// their own age, so a room's lines expire 30 days after each was written.
-constexpr std::int64_t RoomAgeNanoseconds = 30LL * 24 * 3600 * 1000000000LL;
-// A whole game is some two thousand lines with its digests; the limit keeps one room from
-// filling the store, and refuses new lines rather than dropping a room's first ones.
-constexpr std::int64_t LinesPerRoom = 100000;
-constexpr std::int64_t PublishWaitMilliseconds = 5000;
+// Long enough for a busy server (200 rooms answer in a tenth of a second), short enough that
+// a game that publishes at its prompt is not held for long by a link that has just dropped.
+constexpr std::int64_t PublishWaitMilliseconds = 2000;
 
 std::string StatusText(natsStatus status, jsErrCode code) {
     std::string text = natsStatus_GetText(status);
@@ -127,8 +123,8 @@ std::string RoomServer::Connect(const std::string& address) {
     config.Subjects = subjectList;
     config.SubjectsLen = 1;
     config.Storage = js_FileStorage;
-    config.MaxAge = RoomAgeNanoseconds;
-    config.MaxMsgsPerSubject = LinesPerRoom;
+    config.MaxAge = RoomStreamMaxAgeSeconds * 1000000000LL;
+    config.MaxMsgsPerSubject = RoomStreamLinesPerRoom;
     config.Discard = js_DiscardNew;
     config.DiscardNewPerSubject = true;
     config.MaxMsgSize = static_cast<std::int32_t>(MaxRoomLineBytes);

@@ -1,0 +1,185 @@
+#include "online/RoomClient.h"
+#include "app/Program.h"
+#include "online/RoomCode.h"
+#include "platform/KeyFile.h"
+#include "platform/online/SeatKey.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace kel {
+namespace {
+
+const std::string Version = "1.0.0";
+
+// The server's part, in memory: one ordered log per subject, and publishing with the expected
+// last sequence as JetStream does it.
+struct MemoryServer {
+    std::vector<std::pair<std::string, RoomMessage>> log; // subject, message
+    std::uint64_t LastOf(const std::string& subject) const {
+        std::uint64_t last = 0;
+        for (const auto& [on, message] : log) {
+            if (on == subject) {
+                last = message.sequence;
+            }
+        }
+        return last;
+    }
+};
+
+// One client's connection: it reads the log from its start, when `Deliver` says.
+class MemoryLink final : public RoomLink {
+  public:
+    MemoryLink(MemoryServer& shared, std::string followed)
+        : server(shared), subject(std::move(followed)) {}
+    std::deque<RoomMessage> Take() override {
+        std::deque<RoomMessage> lines;
+        for (; read < server.log.size(); ++read) {
+            if (server.log[read].first == subject) {
+                lines.push_back(server.log[read].second);
+            }
+        }
+        return lines;
+    }
+    void WaitForLine(double) override {}
+    Published Publish(const std::string& on, const std::string& line, std::uint64_t expected,
+                      std::uint64_t& sequence) override {
+        if (server.LastOf(on) != expected) {
+            return Published::Refused;
+        }
+        sequence = server.log.size() + 1;
+        server.log.push_back({on, RoomMessage{sequence, line}});
+        return Published::Done;
+    }
+    Published PublishAnyway(const std::string& on, const std::string& line) override {
+        server.log.push_back({on, RoomMessage{server.log.size() + 1, line}});
+        return Published::Done;
+    }
+    bool Connected() const override { return true; }
+
+  private:
+    MemoryServer& server;
+    std::string subject;
+    std::size_t read = 0;
+};
+
+SeatIdentity IdentityFrom(char seed) {
+    return IdentityOf(*SeatKeyFromSeed(std::string(32, seed)));
+}
+
+struct Seat {
+    Seat(MemoryServer& server, const std::string& code, char seed)
+        : link(server, RoomSubject(code)), identity(IdentityFrom(seed)) {
+        client.server = &link;
+        client.verify = Verifier();
+        client.subject = RoomSubject(code);
+        client.room = NewRoomState(code, Version);
+    }
+    NewSeatIdentity Identity() {
+        return [this](const std::string&) { return identity; };
+    }
+    MemoryLink link;
+    SeatIdentity identity;
+    RoomClient client;
+};
+
+struct RoomFixture : testing::Test {
+    MemoryServer server;
+    std::string code;
+    std::unique_ptr<Seat> maker;
+
+    void SetUp() override {
+        ASSERT_TRUE(StartSodium());
+        // The maker's link follows the room only once it is made, so it is made here first.
+        RoomClient making;
+        MemoryLink any(server, "");
+        making.server = &any;
+        const char* codes[] = {"ACE34MNPRT", "ACE34MNPRW"};
+        int drawn = 0;
+        const NewSeatIdentity none = [](const std::string&) { return IdentityFrom('a'); };
+        ASSERT_EQ(
+            MakeRoom(
+                making, Version, [&] { return std::optional<std::string>(codes[drawn++]); }, none),
+            "");
+        code = making.room.code;
+        maker = std::make_unique<Seat>(server, code, 'a');
+        ASSERT_EQ(TakeSeat(maker->client, 1, maker->Identity()), "");
+    }
+};
+
+TEST_F(RoomFixture, ACodeInUseIsDrawnAgain) {
+    RoomClient again;
+    MemoryLink any(server, "");
+    again.server = &any;
+    const char* codes[] = {"ACE34MNPRT", "ACE34MNPRW"};
+    int drawn = 0;
+    EXPECT_EQ(MakeRoom(
+                  again, Version, [&] { return std::optional<std::string>(codes[drawn++]); },
+                  [](const std::string&) { return IdentityFrom('x'); }),
+              "");
+    EXPECT_EQ(again.room.code, "ACE34MNPRW");
+    EXPECT_EQ(drawn, 2);
+}
+
+// All read the room when seat 2 was free and all claim it: the later claims are refused by the
+// server, read again, and find the seat taken; one that asked for any seat takes the next.
+TEST_F(RoomFixture, ClaimsOfOneSeatGiveItToTheFirst) {
+    Seat bob(server, code, 'b');
+    Seat cy(server, code, 'c');
+    Seat di(server, code, 'd');
+    for (Seat* seat : {&bob, &cy, &di}) {
+        ReadNewLines(seat->client);
+    }
+    EXPECT_EQ(TakeSeat(bob.client, 2, bob.Identity()), "");
+    EXPECT_EQ(TakeSeat(cy.client, 2, cy.Identity()), "seat 2 is taken");
+    EXPECT_EQ(TakeSeat(di.client, 0, di.Identity()), "");
+    EXPECT_EQ(bob.client.seat, 2);
+    EXPECT_EQ(cy.client.seat, 0);
+    EXPECT_EQ(di.client.seat, 3);
+    int claims = 0;
+    for (const auto& [subject, message] : server.log) {
+        claims += message.bytes.rfind("CLAIM ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(claims, 3) << "a refused claim is not in the log";
+}
+
+TEST_F(RoomFixture, AFullRoomSaysSo) {
+    for (char seed : {'b', 'c', 'd'}) {
+        Seat friendly(server, code, seed);
+        ASSERT_EQ(TakeSeat(friendly.client, 0, friendly.Identity()), "");
+    }
+    Seat late(server, code, 'e');
+    EXPECT_NE(TakeSeat(late.client, 0, late.Identity()).find("the room is full"),
+              std::string::npos);
+}
+
+// The keys of the golden game's first lines, published as their seats type them, are what a
+// client joining later replays, up to the prompt whose line has not come.
+TEST_F(RoomFixture, CatchingUpPlaysTheLogToTheFirstLineMissing) {
+    Seat bob(server, code, 'b');
+    ASSERT_EQ(TakeSeat(bob.client, 2, bob.Identity()), "");
+    const std::vector<std::string> lines = {"123", "2", "n", "Ann", "Bob"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Seat& typing = i < 4 ? *maker : bob;
+        server.log.push_back(
+            {RoomSubject(code),
+             RoomMessage{server.log.size() + 1,
+                         KeysLine(code, typing.client.seat, static_cast<std::int64_t>(i),
+                                  ParseKeyFile(lines[i] + "\\-"), typing.identity.sign)}});
+    }
+    Seat watcher(server, code, 'w');
+    ReadNewLines(watcher.client);
+    const std::vector<std::string> keys = CatchUp(watcher.client, RunObservedProgram);
+    std::string expected;
+    for (const std::string& line : lines) {
+        expected += line + "\r";
+    }
+    EXPECT_EQ(std::accumulate(keys.begin(), keys.end(), std::string()), expected);
+    EXPECT_EQ(watcher.client.room.taken, 5);
+    EXPECT_EQ(watcher.client.room.problem, "");
+    EXPECT_FALSE(watcher.client.catchingUp);
+}
+
+} // namespace
+} // namespace kel
