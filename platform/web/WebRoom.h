@@ -27,8 +27,8 @@ struct PageRoomRequest {
 
 PageRoomRequest RoomRequestOfPage();
 std::vector<std::uint8_t> RandomBytesOfPage(std::size_t count);
-// Connects to the server (and makes the stream of rooms there if it is not there yet); the
-// reason when it cannot. Waits on the page.
+// Connects to the server (and makes the stream of rooms there, with the settings of
+// online/RoomCode.h, if it is not there yet); the reason when it cannot. Waits on the page.
 std::string ConnectToServer(const std::string& server);
 // The sequence of the room's last line; 0 for none. Waits on the page.
 std::uint64_t LastSequenceOfRoom(const std::string& subject, std::string& failure);

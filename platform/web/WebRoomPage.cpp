@@ -2,6 +2,7 @@
 // which holds the connection and the seat's secret. Bytes cross as bytes: a line of junk on
 // the subject reaches the room's log as it came, to be refused there.
 
+#include "online/RoomCode.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebRoom.h"
 
@@ -20,8 +21,11 @@ EM_JS(void, kel_room_request_copy, (int which, char* out, int size), {
 EM_JS(void, kel_room_random, (void* out, int count), {
     HEAPU8.set(kelRoom.randomBytes(count), out);
 });
-EM_ASYNC_JS(int, kel_room_connect, (const char* server), {
-    kelRoom.failure = await kelRoom.connect(UTF8ToString(server));
+EM_ASYNC_JS(int, kel_room_connect, (const char* server, const char* stream, const char* subjects,
+                                    double maxAgeSeconds, double linesPerRoom, double maxLineBytes), {
+    kelRoom.failure = await kelRoom.connect(UTF8ToString(server), {
+        name: UTF8ToString(stream), subjects: UTF8ToString(subjects), maxAgeSeconds, linesPerRoom,
+        maxLineBytes });
     return lengthBytesUTF8(kelRoom.failure);
 });
 EM_ASYNC_JS(double, kel_room_last_sequence, (const char* subject), {
@@ -115,7 +119,12 @@ std::vector<std::uint8_t> RandomBytesOfPage(std::size_t count) {
 }
 
 std::string ConnectToServer(const std::string& server) {
-    kel_room_connect(server.c_str());
+    const std::string stream(RoomStreamName);
+    const std::string subjects(RoomStreamSubjects);
+    kel_room_connect(server.c_str(), stream.c_str(), subjects.c_str(),
+                     static_cast<double>(RoomStreamMaxAgeSeconds),
+                     static_cast<double>(RoomStreamLinesPerRoom),
+                     static_cast<double>(MaxRoomLineBytes));
     return Failure();
 }
 

@@ -9,13 +9,6 @@ import { DeliverPolicy, DiscardPolicy, jetstream, jetstreamManager, StorageType 
 // (scripts/host --public) is not a secure context, where WebCrypto is missing.
 import nacl from 'tweetnacl';
 
-// As the native program makes it (platform/online/RoomServer.cpp), so that whichever client
-// comes first, the stream is the same.
-const StreamName = 'KELVARANTHOS_ROOMS';
-const StreamSubjects = 'kelvaranthos.room.*';
-const RoomAgeNanoseconds = 30 * 24 * 3600 * 1e9;
-const LinesPerRoom = 100000;
-const MaxLineBytes = 1024;
 const WrongLastSequence = 10071;
 const DefaultWebSocketPort = 4223; // scripts/host's: the native port, 4222, plus one
 
@@ -67,6 +60,7 @@ function seatKeys(code) {
 
 const room = {
   connection: null,
+  stream: '',
   jsm: null,
   js: null,
   server: '',
@@ -114,18 +108,20 @@ function showStatus() {
 
 const SubjectOfRoom = /^kelvaranthos\.room\.[34679ACEFGHKMNPRTWXY]{10}$/;
 
-async function keepRooms() {
+// The stream of rooms, made with the settings the game gives (online/RoomCode.h) when the
+// server has none yet.
+async function keepRooms(stream) {
   const jsm = await jetstreamManager(room.connection);
-  if ((await jsm.streams.info(StreamName).catch(() => null)) === null) {
+  if ((await jsm.streams.info(stream.name).catch(() => null)) === null) {
     await jsm.streams.add({
-      name: StreamName,
-      subjects: [StreamSubjects],
+      name: stream.name,
+      subjects: [stream.subjects],
       storage: StorageType.File,
-      max_age: RoomAgeNanoseconds,
-      max_msgs_per_subject: LinesPerRoom,
+      max_age: stream.maxAgeSeconds * 1e9,
+      max_msgs_per_subject: stream.linesPerRoom,
       discard: DiscardPolicy.New,
       discard_new_per_subject: true,
-      max_msg_size: MaxLineBytes,
+      max_msg_size: stream.maxLineBytes,
     }).catch((error) => {
       // Made meanwhile by another client, perhaps with the limits of another version.
       if (!/already in use/i.test(error.message)) {
@@ -147,7 +143,8 @@ globalThis.kelRoom = {
   },
 
   // Connects to the server; a text saying why not.
-  async connect(server) {
+  async connect(server, stream) {
+    room.stream = stream.name;
     room.server = server;
     try {
       room.connection = await wsconnect({
@@ -168,7 +165,7 @@ globalThis.kelRoom = {
     })();
     try {
       localStorage.setItem('kelvaranthos server', server);
-      await keepRooms();
+      await keepRooms(stream);
     } catch (error) {
       return `the server cannot keep rooms: ${error.message}`;
     }
@@ -177,7 +174,7 @@ globalThis.kelRoom = {
 
   async lastSequence(subject) {
     try {
-      const last = await room.jsm.streams.getMessage(StreamName, { last_by_subj: subject });
+      const last = await room.jsm.streams.getMessage(room.stream, { last_by_subj: subject });
       this.failure = '';
       return last ? last.seq : 0;
     } catch (error) {
@@ -196,7 +193,7 @@ globalThis.kelRoom = {
     room.shown = shown;
     showStatus();
     try {
-      const consumer = await room.js.consumers.get(StreamName, {
+      const consumer = await room.js.consumers.get(room.stream, {
         // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
         filter_subjects: subject, deliver_policy: DeliverPolicy.All,
       });
