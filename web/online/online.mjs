@@ -70,7 +70,7 @@ const room = {
   code: '',
   keys: null,
   lines: [], // { seq, data } as they came, until the game takes them
-  linesTaken: 0, // by the game: shown to the tests beside the turn
+  linesTaken: 0, // the index of the line the prompt now waits for: shown beside the turn
   taken: null,
   connected: false,
   problem: '',
