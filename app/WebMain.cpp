@@ -1,12 +1,15 @@
 // The game in a web page: one game after another on the page's platform. When a game ends
 // its last screen stays, in the view that showed it, until the player asks for a new game
-// with the Play again button.
+// with the Play again button. The bar under the screen chooses the computer's seats, which
+// are taken as the game asks for the first name; an address with a room (?room=CODE, or
+// ?make) plays that online room instead.
 
 #include "app/Program.h"
 #include "platform/PlacedCursorWatch.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPlatform.h"
 #include "platform/web/WebRoom.h"
+#include "seats/ComputerSeat.h"
 
 namespace kel {
 
@@ -22,6 +25,18 @@ void WaitForPlayAgain(WebPlatform& web) {
     }
     ShowPlayAgain(false);
     web.TakeKeys(true);
+}
+
+SeatPlan PageSeatPlan(Clock& clock) {
+    return [&clock](Whole players) {
+        FixSeats(true);
+        const PageSeats chosen = ChosenSeats();
+        constexpr Pace Paces[] = {Pace::Slow, Pace::Normal, Pace::Fast, Pace::Instant};
+        const ComputerSeats computers{static_cast<Whole>(chosen.computers),
+                                      chosen.easy ? ComputerLevel::Easy : ComputerLevel::Strong};
+        const Pace pace = Paces[chosen.pace >= 0 && chosen.pace < 4 ? chosen.pace : 1];
+        return ComputerSeatPlan(computers, pace, clock)(players);
+    };
 }
 
 } // namespace
@@ -44,7 +59,6 @@ int main() {
         }
     });
     kel::Platform& page = web.Bundle();
-    kel::Platform platform{page.graphics, text, page.keyboard, page.clock, page.speaker};
     const bool testMode = kel::PageTestMode();
     // The test compares the canvas at each prompt with the native frame of the same moment:
     // the prompt drawn, the cursor hidden.
@@ -57,8 +71,9 @@ int main() {
         room.wanted != kel::RoomWanted::None) {
         // A room's game is shown from the prompt where the page comes in, after a quiet
         // catch-up; Play again leaves the room for a game at this keyboard.
+        kel::Platform played{page.graphics, text, page.keyboard, page.clock, page.speaker};
         kel::PlayInRoom(
-            room, KEL_VERSION, platform, kel::RunObservedProgram,
+            room, KEL_VERSION, played, kel::RunObservedProgram,
             [&](kel::Console& running) { console = &running; },
             [&] {
                 if (testMode) {
@@ -71,13 +86,26 @@ int main() {
     }
     for (;;) {
         web.ForgetKeys();
-        kel::RunProgram(platform, [&](kel::Console& running) {
+        kel::SeatRouter seats(page.keyboard, kel::PageSeatPlan(page.clock));
+        kel::Platform platform{page.graphics, text, seats, page.clock, page.speaker};
+        kel::RunObservedProgram(platform, [&](kel::Console& running, const kel::GameState& game) {
             console = &running;
+            seats.Attach(running, game);
             if (testMode) {
-                running.onLineWait = [&](const kel::Console&) { showTest(); };
+                // The test compares the canvas at each prompt with the native frame of the
+                // same moment: the prompt drawn, the cursor hidden. It types only at the
+                // people's prompts.
+                auto routing = std::move(running.onLineWait);
+                running.onLineWait = [&, routing](const kel::Console& waiting) {
+                    routing(waiting);
+                    console->cursorShown = 0;
+                    kel::RefreshScreen(*console);
+                    kel::ScreenReached(seats.CurrentKind() == kel::SeatKind::Person);
+                };
             }
         });
         console = nullptr;
+        kel::FixSeats(false); // chosen for the next game
         kel::WaitForPlayAgain(web);
     }
 }

@@ -2,5 +2,5 @@
 #include "platform/real/RealMain.h"
 
 int main(int argc, char** argv) {
-    return kel::RunOnRealPlatform(argc, argv, kel::RunProgram, kel::RunObservedProgram);
+    return kel::RunOnRealPlatform(argc, argv, kel::RunObservedProgram);
 }

@@ -1,5 +1,7 @@
 #include "seats/ComputerSeat.h"
 
+#include "platform/KeyFile.h"
+
 #include <algorithm>
 #include <charconv>
 #include <memory>
@@ -141,6 +143,14 @@ Seat ComputerSeat(ComputerLevel level, Pace pace, Clock& clock) {
     seat.source.untilNext = [typist] { return UntilNextKey(*typist); };
     seat.source.pressed = [typist](const std::string&) { typist->hurried = true; };
     return seat;
+}
+
+std::string RecordingKeyboard::PollKey() {
+    std::string key = inner.PollKey();
+    if (!key.empty()) {
+        text += JournalText(key);
+    }
+    return key;
 }
 
 SeatPlan ComputerSeatPlan(const ComputerSeats& seats, Pace pace, Clock& clock) {

@@ -37,6 +37,30 @@ std::string ComputerSeatsText(const ComputerSeats& seats);
 // its answer: the rest of the keys and the Enter follow at once.
 Seat ComputerSeat(ComputerLevel level, Pace pace, Clock& clock);
 
+// A keyboard nobody types at, which waits on the clock: watched during the computer's prompts
+// of a scripted game, so that the script's keys are left for the people's prompts.
+class NobodysKeyboard final : public Keyboard {
+  public:
+    explicit NobodysKeyboard(Clock& time) : clock(time) {}
+    std::string PollKey() override { return {}; }
+    void WaitForKey(double maxSeconds) override { clock.Sleep(maxSeconds); }
+
+  private:
+    Clock& clock;
+};
+
+// Every key read through it, in the journal's form: the key file of a scripted game.
+class RecordingKeyboard final : public Keyboard {
+  public:
+    explicit RecordingKeyboard(Keyboard& keys) : inner(keys) {}
+    std::string PollKey() override;
+    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+    std::string text;
+
+  private:
+    Keyboard& inner;
+};
+
 // The last `seats.count` seats are the computer's, the others the people's; with a count at
 // least the number of players, the game plays itself.
 SeatPlan ComputerSeatPlan(const ComputerSeats& seats, Pace pace, Clock& clock);

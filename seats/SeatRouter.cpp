@@ -105,8 +105,8 @@ SeatPrompt WhosePrompt(const Console& console, const GameState& game, SeatBook& 
     return prompt;
 }
 
-SeatRouter::SeatRouter(Keyboard& typing, Keyboard& watched, SeatPlan seatPlan)
-    : people(typing), meanwhile(watched), plan(std::move(seatPlan)) {}
+SeatRouter::SeatRouter(Keyboard& typing, Keyboard& watched, SeatPlan seatPlan, Seat setUp)
+    : people(typing), meanwhile(watched), plan(std::move(seatPlan)), peoples(std::move(setUp)) {}
 
 void SeatRouter::Attach(Console& shown, const GameState& record) {
     console = &shown;
@@ -128,10 +128,8 @@ void SeatRouter::Attach(Console& shown, const GameState& record) {
 
 Seat* SeatRouter::Answering() {
     const auto index = static_cast<std::size_t>(current.seat);
-    if (index == 0 || index > seats.size() || seats[index - 1].kind == SeatKind::Person) {
-        return nullptr;
-    }
-    return &seats[index - 1];
+    Seat* seat = index == 0 ? &peoples : index <= seats.size() ? &seats[index - 1] : nullptr;
+    return seat == nullptr || seat->kind == SeatKind::Person ? nullptr : seat;
 }
 
 SeatKind SeatRouter::CurrentKind() {

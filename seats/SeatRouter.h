@@ -16,9 +16,12 @@
 //                        players' keyboard, so a person's key still wakes it)
 //   pressed(key)         a person pressed `key` during the seat's prompt; the key goes no
 //                        further (Esc, Ctrl-C and Tab go to the console and are not shown here)
-// A `SeatPlan` gives the seats of a game once the number of players is known. A seat played
-// over the network is one more source (its keys from the room's log, `untilNext` a short
-// poll), made by its own plan: nothing in the router changes.
+// A `SeatPlan` gives the seats of a game once the number of players is known; the people's
+// prompts (the set-up, the last screen) have a seat of their own, the people at the keyboard
+// unless the router is given another. A seat played over the network is one more source (its
+// keys from the room's log, `untilNext` a short poll), made by its own plan, and a game joined
+// over the network gives the people's prompts to the room as well: nothing in the router
+// changes.
 
 #include "computer/Computer.h"
 #include "console/Console.h"
@@ -70,7 +73,8 @@ class SeatRouter final : public Keyboard {
     // `typing` gives the keys of the people's prompts; `watched` is watched during the other
     // seats' prompts (on a real platform the same keyboard; a scripted game gives one that
     // stays silent, so that the script's keys wait for the people's prompts).
-    SeatRouter(Keyboard& typing, Keyboard& watched, SeatPlan seatPlan);
+    // `setUp` answers the people's prompts; by default the people at `typing` do.
+    SeatRouter(Keyboard& typing, Keyboard& watched, SeatPlan seatPlan, Seat setUp = {});
     SeatRouter(Keyboard& typing, SeatPlan seatPlan)
         : SeatRouter(typing, typing, std::move(seatPlan)) {}
 
@@ -92,6 +96,7 @@ class SeatRouter final : public Keyboard {
     Keyboard& meanwhile;
     SeatPlan plan;
     std::vector<Seat> seats; // seat 1 first, once the number of players is known
+    Seat peoples;            // the seat of the people's prompts
     SeatBook book;
     const Console* console = nullptr;
     const GameState* game = nullptr;

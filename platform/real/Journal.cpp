@@ -109,6 +109,34 @@ void Fail(Journal& journal, std::string why) {
     CloseFile(journal.file);
 }
 
+std::string SeatsPath(const Journal& journal) {
+    return journal.folder + "/unfinished.seats";
+}
+
+// Written before the game's file is made, so that no journal is ever without its seats; a
+// seats file left without a journal is replaced by the next game's.
+bool WriteSeats(Journal& journal) {
+    const std::string path = SeatsPath(journal);
+    // A file of its own, private whatever the old one was.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        Fail(journal, Why("cannot remove", path));
+        return false;
+    }
+    if (journal.seats.empty()) {
+        return true;
+    }
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
+    const bool written =
+        descriptor >= 0 && WriteAll(descriptor, journal.seats + "\n") && fsync(descriptor) == 0;
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+    if (!written) {
+        Fail(journal, Why("cannot write", path));
+    }
+    return written;
+}
+
 // The first key of a game: an unfinished game that is still there goes into games/ under
 // the time it was last written, and the new game gets a file of its own.
 bool StartFile(Journal& journal) {
@@ -117,6 +145,9 @@ bool StartFile(Journal& journal) {
     if (stat(path.c_str(), &old) == 0 &&
         !MoveIntoGames(journal.folder, path, GameStamp(old.st_mtime), "-unfinished")) {
         Fail(journal, Why("cannot move the unfinished game aside from", path));
+        return false;
+    }
+    if (!WriteSeats(journal)) {
         return false;
     }
     journal.file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, FileMode);
@@ -150,7 +181,8 @@ std::string GameStamp(std::time_t when) {
 
 Journal::Journal(Journal&& other) noexcept
     : folder(std::move(other.folder)), lock(std::exchange(other.lock, -1)),
-      file(std::exchange(other.file, -1)), failure(std::move(other.failure)) {}
+      file(std::exchange(other.file, -1)), failure(std::move(other.failure)),
+      seats(std::move(other.seats)) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
     if (this != &other) {
@@ -160,6 +192,7 @@ Journal& Journal::operator=(Journal&& other) noexcept {
         lock = std::exchange(other.lock, -1);
         file = std::exchange(other.file, -1);
         failure = std::move(other.failure);
+        seats = std::move(other.seats);
     }
     return *this;
 }
@@ -201,11 +234,9 @@ Journal OpenJournal(const std::string& folder) {
     return journal;
 }
 
-std::optional<std::string> ReadUnfinished(const std::string& folder) {
-    if (folder.empty()) {
-        return std::nullopt;
-    }
-    const std::string path = folder + "/unfinished.keys";
+namespace {
+
+std::optional<std::string> ReadWhole(const std::string& path) {
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         return std::nullopt;
@@ -224,6 +255,21 @@ std::optional<std::string> ReadUnfinished(const std::string& folder) {
     }
     close(descriptor);
     return content;
+}
+
+} // namespace
+
+std::optional<std::string> ReadUnfinished(const std::string& folder) {
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    return ReadWhole(folder + "/unfinished.keys");
+}
+
+std::string ReadUnfinishedSeats(const std::string& folder) {
+    const std::string text =
+        folder.empty() ? "" : ReadWhole(folder + "/unfinished.seats").value_or("");
+    return text.substr(0, text.find('\n'));
 }
 
 void ContinueJournal(Journal& journal, std::size_t kept) {
@@ -262,7 +308,10 @@ void KeepFinishedGame(Journal& journal, std::time_t end) {
     const std::string path = UnfinishedPath(journal);
     if (!MoveIntoGames(journal.folder, path, GameStamp(end), "")) {
         journal.failure = Why("cannot keep the finished game from", path);
+        return;
     }
+    // The finished game's keys hold its seats.
+    unlink(SeatsPath(journal).c_str());
 }
 
 std::string JournalKeyboard::PollKey() {

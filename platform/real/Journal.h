@@ -6,6 +6,8 @@
 //   unfinished.keys                     the game being played (or the one that was stopped)
 //   games/YYYYMMDD-HHMMSS.keys          a game that ended by its rules, at that local time
 //   games/YYYYMMDD-HHMMSS-unfinished.keys  a stopped game that a new game moved aside
+//   unfinished.seats                    the computer's seats of the unfinished game, as
+//                                       --computer takes them ("1:strong"); none without
 //   lock                                held by the program that writes the journal
 // The journal never stops the game: a failure is noted, the journal stops, and the game
 // plays on.
@@ -36,6 +38,7 @@ struct Journal {
     int lock = -1;       // the lock file, held for the whole game
     int file = -1;       // unfinished.keys, from the first key of the game on
     std::string failure; // why the game is not saved; empty while it is
+    std::string seats;   // written to unfinished.seats when the game's file is made
 };
 
 std::string UnfinishedPath(const Journal& journal);
@@ -45,6 +48,10 @@ Journal OpenJournal(const std::string& folder);
 
 // The text of the unfinished game, if there is one.
 std::optional<std::string> ReadUnfinished(const std::string& folder);
+
+// The computer's seats of the unfinished game: the first line of unfinished.seats, or the
+// empty text when there is none.
+std::string ReadUnfinishedSeats(const std::string& folder);
 
 // Goes on with the unfinished game: its first `kept` bytes stay, what follows them goes,
 // and the keys read from now on are appended.

@@ -1,6 +1,7 @@
 #include "platform/real/Options.h"
 
 #include "online/RoomCode.h"
+#include "seats/ComputerSeat.h"
 
 #include <charconv>
 
@@ -79,6 +80,17 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
             return "--seat needs a seat from 1 to 4";
         }
         settings.seat = value[0] - '0';
+    } else if (name == "--computer") {
+        if (!ComputerSeatsNamed(value)) {
+            return "--computer needs a number of seats from 0 to 4, with :easy or :strong after it "
+                   "or not";
+        }
+        settings.computer = value;
+    } else if (name == "--pace") {
+        if (!PaceNamed(value)) {
+            return "--pace needs slow, normal, fast or instant";
+        }
+        settings.pace = value;
     } else if (name == "--no-journal") {
         settings.journal = false;
     } else if (name == "--help") {
@@ -129,6 +141,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (line.settings.seat != 0 && line.settings.room != RoomRole::Join) {
         return Refused("--seat goes with --join");
     }
+    if (!line.settings.computer.empty() && line.settings.room != RoomRole::None) {
+        return Refused("--computer does not play in a room yet");
+    }
+    // Their keys already hold the computer's answers.
+    if (!line.settings.computer.empty() &&
+        (line.settings.resume || !line.settings.replay.empty())) {
+        return Refused(
+            "--computer is for a new game: a resumed or replayed game keeps its own seats");
+    }
     return line;
 }
 
@@ -151,7 +172,8 @@ std::string UsageText() {
     }
     text += "\n"
             "Keys: Tab twice switches between the window and the terminal, Esc or Ctrl-C\n"
-            "ends the game, Alt+Enter switches the window to full screen and back.\n"
+            "ends the game, Alt+Enter switches the window to full screen and back. While\n"
+            "the computer types, any other key hurries it to the end of its answer.\n"
             "\n"
             "Every key of a game is kept as it is read in $XDG_STATE_HOME/kelvaranthos\n"
             "(~/.local/state/kelvaranthos): unfinished.keys holds the game being played,\n"

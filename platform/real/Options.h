@@ -1,6 +1,7 @@
 #pragma once
 
-// The program's options. They concern the platform only: the game itself takes none. One
+// The program's options. They concern the platform and the seats only: the game itself takes
+// none. One
 // table serves both the parsing and the help text, so the two cannot drift apart.
 
 #include <array>
@@ -16,7 +17,9 @@ struct OptionSpec {
     std::string_view help;
 };
 
-inline constexpr std::array<OptionSpec, 13> ProgramOptions{{
+inline constexpr std::array<OptionSpec, 15> ProgramOptions{{
+    {"--computer", "N", "the last N seats are the computer's (N:easy, N:strong)"},
+    {"--pace", "PACE", "how fast the computer types: slow, normal, fast, instant"},
     {"--text", "", "start in the terminal; the window opens only when Tab asks for it"},
     {"--scale", "N", "draw each pixel of the window as N x N pixels (1-8)"},
     {"--fullscreen", "", "open the window full screen (Alt+Enter switches)"},
@@ -49,6 +52,8 @@ struct RealSettings {
     std::string server;   // the room server's address
     std::string roomCode; // the room's code, checked: ten symbols in capitals
     int seat = 0;         // --seat, or 0
+    std::string computer; // the computer's seats as --computer gives them ("2:easy"), or empty
+    std::string pace = "normal";
 };
 
 enum class CommandAction { Run, ShowHelp, ShowVersion, Refuse };

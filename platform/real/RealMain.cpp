@@ -7,6 +7,7 @@
 #include "platform/real/RealPlatform.h"
 #include "platform/real/Replay.h"
 #include "platform/terminal/Terminal.h"
+#include "seats/ComputerSeat.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,20 +95,31 @@ class FarewellKeyboard final : public Keyboard {
     bool said = false;
 };
 
-int Play(const RealSettings& settings, const GameProgram& program, Journal& journal,
-         const std::vector<std::string>& resumed) {
+// The journal records what the seats hand the console, the computer's keys with the
+// people's. A resumed game's keys are played as they were written; the seats answer only
+// the prompts after them.
+int Play(const RealSettings& settings, const ObservedProgram& program, Journal& journal,
+         const std::vector<std::string>& resumed, const ComputerSeats& computers) {
     bool endedByRules = false;
     const int status = RunShown(settings, [&](Platform& real) {
-        JournalKeyboard recorder(real.keyboard, journal);
+        SeatRouter seats(real.keyboard,
+                         ComputerSeatPlan(computers,
+                                          PaceNamed(settings.pace).value_or(Pace::Normal),
+                                          real.clock));
+        JournalKeyboard recorder(seats, journal);
         FarewellKeyboard farewell(recorder, journal);
         Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
         int result = 0;
         if (resumed.empty()) { // a new game, or one stopped before its first Enter was synced
-            result = program(live, {});
+            result = program(live, [&](Console& console, const GameState& game) {
+                seats.Attach(console, game);
+            });
         } else {
             ResumingPlatform resuming(live, resumed);
-            result =
-                program(resuming.Bundle(), [&](Console& console) { resuming.Attach(console); });
+            result = program(resuming.Bundle(), [&](Console& console, const GameState& game) {
+                resuming.Attach(console);
+                seats.Attach(console, game);
+            });
         }
         endedByRules = recorder.EndedByRules();
         return result;
@@ -117,12 +129,31 @@ int Play(const RealSettings& settings, const GameProgram& program, Journal& jour
     return status;
 }
 
-int Resume(const RealSettings& settings, const GameProgram& program) {
+// The program seen as the platform's own code sees it, with a hook on the console only.
+GameProgram Unobserved(const ObservedProgram& program) {
+    return [&program](Platform& platform, const ConsoleHook& hook) {
+        return program(platform, [&hook](Console& console, const GameState&) {
+            if (hook) {
+                hook(console);
+            }
+        });
+    };
+}
+
+int Resume(const RealSettings& settings, const ObservedProgram& program) {
     const std::string folder = Folder();
     const std::optional<std::string> content = ReadUnfinished(folder);
     if (!content) {
         std::fputs("kelvaranthos: there is no unfinished game to resume\n", stderr);
         return NothingToResumeStatus;
+    }
+    const std::string seatsText = ReadUnfinishedSeats(folder);
+    const std::optional<ComputerSeats> computers =
+        seatsText.empty() ? ComputerSeats{} : ComputerSeatsNamed(seatsText);
+    if (!computers) {
+        std::fprintf(stderr, "%s/unfinished.seats:1: not the computer's seats: %s\n",
+                     folder.c_str(), seatsText.c_str());
+        return BadKeysStatus;
     }
     const std::string path = folder + "/unfinished.keys";
     JournalKeys journalKeys;
@@ -132,7 +163,7 @@ int Resume(const RealSettings& settings, const GameProgram& program) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
         return BadKeysStatus;
     }
-    if (const std::optional<int> line = LineWhereGameEnds(program, journalKeys)) {
+    if (const std::optional<int> line = LineWhereGameEnds(Unobserved(program), journalKeys)) {
         std::fprintf(stderr, "%s:%d: the game ends at this key: there is nothing to resume\n",
                      path.c_str(), *line);
         return BadKeysStatus;
@@ -142,10 +173,10 @@ int Resume(const RealSettings& settings, const GameProgram& program) {
         journal = OpenJournal(folder);
         ContinueJournal(journal, journalKeys.kept);
     }
-    return Play(settings, program, journal, journalKeys.keys);
+    return Play(settings, program, journal, journalKeys.keys, *computers);
 }
 
-int Replay(const RealSettings& settings, const GameProgram& program) {
+int Replay(const RealSettings& settings, const ObservedProgram& program) {
     const std::optional<std::string> content = ReadKeyFileText(settings.replay);
     if (!content) {
         std::fprintf(stderr, "kelvaranthos: cannot read %s\n", settings.replay.c_str());
@@ -170,8 +201,7 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 
 } // namespace
 
-int RunOnRealPlatform(int argc, char** argv, const GameProgram& program,
-                      const ObservedProgram& observed) {
+int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& program) {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
     case CommandAction::ShowHelp:
@@ -188,8 +218,8 @@ int RunOnRealPlatform(int argc, char** argv, const GameProgram& program,
         break;
     }
     const RealSettings& settings = line.settings;
-    if (settings.room != RoomRole::None && observed) {
-        return PlayInRoom(settings, observed);
+    if (settings.room != RoomRole::None) {
+        return PlayInRoom(settings, program);
     }
     if (settings.resume) {
         return Resume(settings, program);
@@ -197,11 +227,14 @@ int RunOnRealPlatform(int argc, char** argv, const GameProgram& program,
     if (!settings.replay.empty()) {
         return Replay(settings, program);
     }
+    const ComputerSeats computers =
+        settings.computer.empty() ? ComputerSeats{} : ComputerSeatsNamed(settings.computer).value();
     Journal journal;
     if (settings.journal) {
         journal = OpenJournal(Folder());
+        journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
     }
-    return Play(settings, program, journal, {});
+    return Play(settings, program, journal, {}, computers);
 }
 
 } // namespace kel

@@ -5,17 +5,19 @@
 // share it.
 
 #include "platform/Platform.h"
-#include "online/RoomClient.h"
 #include "platform/real/Resume.h"
 
 namespace kel {
 
+struct GameState;
+
+// The program, shown the game record too: the seats follow the game from it.
+using ObservedHook = std::function<void(Console&, const GameState&)>;
+using ObservedProgram = std::function<int(Platform&, const ObservedHook&)>;
+
 // Exit status: that of `program`; 0 after --help or --version; 1 when there is neither a
 // terminal nor a graphical display, or no unfinished game for --resume; 2 for a command
 // line that is not understood and for a key file that --resume or --replay cannot play.
-// `observed` is the same program, with the game record shown too: a room needs it to know
-// whose each prompt is.
-int RunOnRealPlatform(int argc, char** argv, const GameProgram& program,
-                      const ObservedProgram& observed = {});
+int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& program);
 
 } // namespace kel

@@ -20,7 +20,11 @@ EM_JS(int, kel_take_typed_key, (), { return Module.kel.takeTypedKey(); });
 EM_JS(int, kel_text_is_selected, (), { return Module.kel.textIsSelected() ? 1 : 0; });
 EM_JS(void, kel_toggle_fullscreen, (), { Module.kel.toggleFullscreen(); });
 EM_JS(int, kel_test_mode, (), { return globalThis.kelvaranthosTest ? 1 : 0; });
-EM_JS(void, kel_screen_reached, (), { Module.kel.screenReached(); });
+EM_JS(void, kel_screen_reached, (int people), { Module.kel.screenReached(people ? true : false); });
+EM_JS(int, kel_computer_seats, (), { return Module.kel.computerSeats(); });
+EM_JS(int, kel_computer_level, (), { return Module.kel.computerLevel(); });
+EM_JS(int, kel_computer_pace, (), { return Module.kel.computerPace(); });
+EM_JS(void, kel_fix_seats, (int fixed), { Module.kel.fixSeats(fixed ? true : false); });
 EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown ? true : false); });
 EM_JS(int, kel_play_again_chosen, (), { return Module.kel.playAgainChosen() ? 1 : 0; });
 // clang-format on
@@ -75,8 +79,16 @@ bool PageTestMode() {
     return kel_test_mode() != 0;
 }
 
-void ScreenReached() {
-    kel_screen_reached();
+void ScreenReached(bool people) {
+    kel_screen_reached(people ? 1 : 0);
+}
+
+PageSeats ChosenSeats() {
+    return {kel_computer_seats(), kel_computer_level() == 1, kel_computer_pace()};
+}
+
+void FixSeats(bool fixed) {
+    kel_fix_seats(fixed ? 1 : 0);
 }
 
 void ShowPlayAgain(bool shown) {

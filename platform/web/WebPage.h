@@ -26,8 +26,17 @@ bool TextIsSelected();
 void ToggleFullscreen();
 // The page was opened by a test, which looks at the canvas at every prompt.
 bool PageTestMode();
-// Shows the test what the canvas shows now.
-void ScreenReached();
+// Shows the test what the canvas shows now, and whether the people answer this prompt.
+void ScreenReached(bool people = true);
+
+// The computer's seats chosen in the bar under the screen; they can be changed until fixed.
+struct PageSeats {
+    int computers = 0;
+    bool easy = false;
+    int pace = 1; // 0 slow, 1 normal, 2 fast, 3 instant
+};
+PageSeats ChosenSeats();
+void FixSeats(bool fixed);
 void ShowPlayAgain(bool shown);
 bool PlayAgainChosen();
 

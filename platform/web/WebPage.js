@@ -156,9 +156,29 @@ Module.kel = (() => {
     },
 
     // The test pages hook in here: the canvas as it stands at each prompt and at the end.
-    screenReached() {
+    screenReached(people) {
       if (test()) {
-        test().screen(canvas());
+        test().screen(canvas(), people);
+      }
+    },
+
+    // The seats chosen in the bar: the number of computer seats, the level (0 strong, 1
+    // easy) and the pace (0 slow to 3 instant).
+    computerSeats() {
+      return Number(document.getElementById('computer').value);
+    },
+
+    computerLevel() {
+      return document.getElementById('level').selectedIndex;
+    },
+
+    computerPace() {
+      return document.getElementById('pace').selectedIndex;
+    },
+
+    fixSeats(fixed) {
+      for (const id of ['computer', 'level', 'pace']) {
+        document.getElementById(id).disabled = fixed;
       }
     },
 

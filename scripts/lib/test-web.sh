@@ -18,5 +18,7 @@ export KEL_NATIVE_TRANSCRIPT=$PWD/build/test/tools/kelvaranthos-transcript
 export KEL_NATIVE_PROGRAM=$PWD/build/test/app/kelvaranthos
 export KEL_WASM_TRANSCRIPT=$PWD/build/wasm/tools/kelvaranthos-transcript.js
 export KEL_WEB_ROOT=$PWD/build/web
+export KEL_NATIVE_AUTOPLAY=$PWD/build/test/tools/kelvaranthos-autoplay
 cd tests/web
-node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs online.test.mjs
+node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs computer.test.mjs \
+    online.test.mjs

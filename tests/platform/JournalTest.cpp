@@ -209,6 +209,40 @@ TEST_F(JournalFiles, AResumedGameLosesItsCutEndAndGoesOn) {
     EXPECT_TRUE(Games().empty());
 }
 
+// The seats go with the unfinished game: written with its first key (not before: until then
+// the game stopped earlier is still the one to resume), replaced by the next game's, and gone
+// once the game has ended.
+TEST_F(JournalFiles, TheComputersSeatsAreKeptBesideTheUnfinishedGame) {
+    const fs::path seats = fs::path(folder) / "unfinished.seats";
+    fs::create_directories(folder);
+    Write(fs::path(folder) / "unfinished.keys", "old\n");
+    Write(seats, "2:easy\n");
+    EXPECT_EQ(ReadUnfinishedSeats(folder), "2:easy");
+
+    Journal withComputer = OpenJournal(folder);
+    withComputer.seats = "1:strong";
+    EXPECT_EQ(ReadUnfinishedSeats(folder), "2:easy");
+    Type(withComputer, "1\n");
+    EXPECT_EQ(Read(seats), "1:strong\n");
+    EXPECT_EQ(Mode(seats), 0600u);
+    withComputer = Journal();
+
+    Journal people = OpenJournal(folder);
+    Type(people, "2\n");
+    EXPECT_FALSE(fs::exists(seats));
+    EXPECT_EQ(ReadUnfinishedSeats(folder), "");
+    people = Journal();
+
+    Journal finished = OpenJournal(folder);
+    finished.seats = "4:strong";
+    Type(finished, "3\n");
+    EXPECT_EQ(ReadUnfinishedSeats(folder), "4:strong");
+    KeepFinishedGame(finished, 1'700'000'000);
+    EXPECT_EQ(finished.failure, "");
+    EXPECT_FALSE(fs::exists(seats));
+    EXPECT_EQ(Games().size(), 4u); // the three stopped games and the finished one
+}
+
 TEST_F(JournalFiles, ASecondProgramPlaysWithoutAJournal) {
     Journal first = OpenJournal(folder);
     Journal second = OpenJournal(folder);

@@ -58,16 +58,48 @@ TEST(Options, TheRoomOptionsNameTheRoomAndItsServer) {
     EXPECT_EQ(joined.seat, 3);
     EXPECT_EQ(ParseCommandLine({"--watch=ACE34MNPRT@h"}).settings.room, RoomRole::Watch);
     const std::vector<std::vector<std::string>> refused{
-        {"--join", "ACE34MNPRT"},           {"--join", "ACE34MNPRT@"},
-        {"--join", "ACE34MNPR*@host"},      {"--join", "ACE34MNPRO@host"},
-        {"--watch", "@host"},               {"--online", ""},
-        {"--seat", "2"},                    {"--join", "ACE34MNPRT@h", "--seat", "5"},
-        {"--online", "h", "--resume"},      {"--watch", "ACE34MNPRT@h", "--replay", "a.keys"},
+        {"--join", "ACE34MNPRT"},
+        {"--join", "ACE34MNPRT@"},
+        {"--join", "ACE34MNPR*@host"},
+        {"--join", "ACE34MNPRO@host"},
+        {"--watch", "@host"},
+        {"--online", ""},
+        {"--seat", "2"},
+        {"--join", "ACE34MNPRT@h", "--seat", "5"},
+        {"--online", "h", "--resume"},
+        {"--watch", "ACE34MNPRT@h", "--replay", "a.keys"},
         {"--online", "h", "--seat", "2"},
     };
     for (const auto& arguments : refused) {
         EXPECT_EQ(ParseCommandLine(arguments).action, CommandAction::Refuse)
             << arguments[0] << " " << arguments.back();
+    }
+    EXPECT_EQ(ParseCommandLine({"--online", "h", "--computer", "1"}).action, CommandAction::Refuse);
+}
+
+TEST(Options, TheSeatOptionsSayWhichSeatsTheComputerPlaysAndHowFast) {
+    EXPECT_EQ(ParseCommandLine({}).settings.computer, "");
+    EXPECT_EQ(ParseCommandLine({}).settings.pace, "normal");
+    EXPECT_EQ(ParseCommandLine({"--computer", "2"}).settings.computer, "2");
+    EXPECT_EQ(ParseCommandLine({"--computer=1:easy"}).settings.computer, "1:easy");
+    EXPECT_EQ(ParseCommandLine({"--computer", "4:strong", "--pace", "instant"}).settings.pace,
+              "instant");
+    // A resumed game goes on with its pace chosen anew, and with its own seats.
+    EXPECT_EQ(ParseCommandLine({"--resume", "--pace", "slow"}).settings.pace, "slow");
+    const std::vector<std::vector<std::string>> refused{
+        {"--computer"},
+        {"--computer", "5"},
+        {"--computer", "1:hard"},
+        {"--computer", "x"},
+        {"--pace", "quick"},
+        {"--pace"},
+        {"--resume", "--computer", "1"},
+        {"--replay", "a.keys", "--computer", "1"},
+    };
+    for (const auto& arguments : refused) {
+        const CommandLine line = ParseCommandLine(arguments);
+        EXPECT_EQ(line.action, CommandAction::Refuse) << arguments[0] << " " << arguments.back();
+        EXPECT_FALSE(line.error.empty());
     }
 }
 
@@ -98,7 +130,9 @@ TEST(Options, TheHelpListsEveryOptionTheProgramAccepts) {
             listed.push_back(match[1]);
             std::vector<std::string> arguments{match[1]};
             if (match[2].matched) {
-                arguments.push_back(match[2] == " ROOM" ? "ACE34-MNPRT@localhost" : "1");
+                arguments.push_back(match[2] == " ROOM"   ? "ACE34-MNPRT@localhost"
+                                    : match[2] == " PACE" ? "fast"
+                                                          : "1");
             }
             if (match[1] == "--seat") { // it chooses the seat of a room joined
                 arguments.insert(arguments.end(), {"--join", "ACE34MNPRT@localhost"});

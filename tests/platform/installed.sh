@@ -47,6 +47,8 @@ kel_check_installed() {
     desktop-file-validate "$entry" || kel_fail "the desktop entry is not valid"
     grep -qx 'Exec=kelvaranthos' "$entry" || kel_fail "the desktop entry does not start the program"
     grep -qx 'Icon=kelvaranthos' "$entry" || kel_fail "the desktop entry does not show the icon"
+    grep -qx 'Exec=kelvaranthos --computer 1' "$entry" ||
+        kel_fail "the desktop entry has no action to play against the computer"
 
     local metainfo="$prefix/share/metainfo/$KEL_APP_ID.metainfo.xml"
     appstreamcli validate --no-net "$metainfo" >"$KEL_WORK/appstream.log" 2>&1 ||

@@ -1,6 +1,7 @@
 #include "seats/ComputerSeat.h"
 
 #include "app/Program.h"
+#include "platform/PlacedCursorWatch.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/Screen.h"
 
@@ -240,13 +241,21 @@ Played PlayAgainstComputer(const std::deque<Typed>& pressed) {
     SeatRouter router(hp->keyboard, person,
                       ComputerSeatPlan({1, ComputerLevel::Easy}, Pace::Normal, hp->clock));
     ReadKeys reading(router, hp->clock);
-    Platform platform{hp->graphics, hp->text, reading, hp->clock, hp->speaker};
     Played played;
+    Console* shown = nullptr;
+    const GameState* record = nullptr;
+    // The console and the record are gone once the program returns: what the test looks at
+    // is noted at each prompt and when the program ends.
+    const auto note = [&] {
+        played.name = record->PlayerName[2];
+        played.capitalsView = shown->capitalsView;
+        played.screen = test::ScreenLines(*shown);
+    };
+    PlacedCursorWatch text(hp->text, note);
+    Platform platform{hp->graphics, text, reading, hp->clock, hp->speaker};
     double start = 0;
     std::size_t firstKey = 0;
     bool naming = false;
-    Console* shown = nullptr;
-    const GameState* record = nullptr;
     const auto noteName = [&] {
         if (naming) {
             for (std::size_t i = firstKey; i < reading.read.size(); ++i) {
@@ -265,6 +274,7 @@ Played PlayAgainstComputer(const std::deque<Typed>& pressed) {
             console.onLineWait = [&, routing](const Console& waiting) {
                 routing(waiting);
                 noteName();
+                note();
                 if (router.Current().prompt.kind == PromptKind::Name &&
                     router.Current().seat == 2) {
                     naming = true;
@@ -278,9 +288,6 @@ Played PlayAgainstComputer(const std::deque<Typed>& pressed) {
         played.ended = false;
     }
     noteName();
-    played.name = record->PlayerName[2];
-    played.capitalsView = shown->capitalsView;
-    played.screen = test::ScreenLines(*shown);
     return played;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -106,6 +107,61 @@ TEST(SeatRouter, EachPromptBelongsToTheSeatTheGameWaitsFor) {
         }
     }
     EXPECT_EQ(moves, 48); // one prompt for each move: this game asks for no map or stock
+}
+
+// The set-up is the people's, the pages of the instructions too; only the names are the seats'.
+TEST(SeatRouter, TheSetUpIsThePeoplesButTheNames) {
+    const std::vector<Asked> asked = PromptsOf(GoldenKeys("setup_instructions"));
+    std::string owners;
+    for (const Asked& one : asked) {
+        owners += static_cast<char>('0' + one.prompt.seat);
+        const bool name = one.row.find("what is your name") != std::string::npos;
+        EXPECT_EQ(one.prompt.prompt.kind == PromptKind::Name, name) << one.row;
+    }
+    // The seed, the players, the instructions, five pages, three names and Cy's first move.
+    EXPECT_EQ(owners, "000000001233");
+}
+
+// A seat whose keys come from elsewhere, as a room's log: whatever it is asked, the next keys
+// of the log, a key a poll.
+Seat LogSeat(std::deque<std::string>& log) {
+    Seat seat;
+    seat.kind = SeatKind::Remote;
+    seat.source.begin = [](const SeatPrompt&, const PublicGame&) {};
+    seat.source.poll = [&log] {
+        if (log.empty()) {
+            throw KeysExhausted{}; // the router asked for more than the game's keys
+        }
+        std::string key = log.front();
+        log.pop_front();
+        return key;
+    };
+    seat.source.untilNext = [] { return 0.05; };
+    seat.source.pressed = [](const std::string&) {};
+    return seat;
+}
+
+// Every seat and the people's prompts given to sources of another kind: the router plays the
+// whole game from them, and never asks the keyboard.
+TEST(SeatRouter, AnotherKindOfSeatPlugsInWithItsOwnSource) {
+    const std::vector<std::string> keys = GoldenKeys("game_two_players");
+    std::deque<std::string> log(keys.begin(), keys.end());
+    auto hp = std::make_unique<HeadlessPlatform>();
+    NobodysKeyboard nobody(hp->clock);
+    SeatRouter router(
+        hp->keyboard, nobody,
+        [&log](Whole players) { return std::vector<Seat>(static_cast<std::size_t>(players), LogSeat(log)); },
+        LogSeat(log));
+    RecordingKeyboard recorder(router);
+    Platform platform{hp->graphics, hp->text, recorder, hp->clock, hp->speaker};
+    int status = -1;
+    EXPECT_NO_THROW(status = RunObservedProgram(platform, [&](Console& console, const GameState& game) {
+        router.Attach(console, game);
+    }));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(hp->keyboard.polls, 0);
+    EXPECT_EQ(ParseKeyFile(recorder.text), keys);
 }
 
 TEST(SeatRouter, TheComputerHasTheLastSeats) {

@@ -83,7 +83,7 @@ async function player() {
 
 async function makeRoom(expected) {
   const maker = await openGame(await player(), expected,
-      `make&server=${encodeURIComponent(server.webSocket)}`);
+      `?make&server=${encodeURIComponent(server.webSocket)}`);
   const { code } = await roomBar(maker);
   assert.match(code, /^[34679ACEFGHKMNPRTWXY]{5}-[34679ACEFGHKMNPRTWXY]{5}$/);
   const address = new URL(maker.url());
@@ -93,7 +93,7 @@ async function makeRoom(expected) {
 
 async function joinRoom(code, expected) {
   return openGame(await player(), expected,
-      `room=${encodeURIComponent(code.toLowerCase())}&server=${encodeURIComponent(server.webSocket)}`);
+      `?room=${encodeURIComponent(code.toLowerCase())}&server=${encodeURIComponent(server.webSocket)}`);
 }
 
 // A line signed by a key that is not the seat's, or not a line at all.

@@ -168,7 +168,8 @@ std::string NextAnswer(Autoplay& autoplay, const Console& console) {
     if (StartsWith(prompt, "Type a 3 digit number")) {
         answer = std::to_string(autoplay.options.seed);
     } else if (StartsWith(prompt, "How many players")) {
-        answer = std::to_string(autoplay.options.names.size());
+        answer = std::to_string(autoplay.options.names.size() +
+                                static_cast<std::size_t>(autoplay.options.computers));
     } else if (StartsWith(prompt, "Does any player need instructions")) {
         answer.assign(1, autoplay.options.instructions ? 'y' : 'n');
     } else if (StartsWith(prompt, "Player")) {

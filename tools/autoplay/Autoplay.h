@@ -15,6 +15,7 @@ namespace kel {
 struct AutoplayOptions {
     int seed = 1;
     std::vector<std::string> names = {"Ann", "Bob"};
+    int computers = 0;         // players after the named ones, whose prompts others answer
     std::uint32_t choices = 1; // varies the choices among equally good moves and orders
     bool instructions = false;
     // Asks for the map, the stock and a space not offered at the first move prompts, for

@@ -1,4 +1,5 @@
-// kelvaranthos-transcript KEYFILE
+// kelvaranthos-transcript [--computer N[:LEVEL]] [--pace PACE] [--journal FILE] [--frames FILE]
+//                         KEYFILE
 //
 // Runs the whole program on the headless platform with the keys of KEYFILE and prints the
 // screen buffer each time the line editor is about to wait for the first key of a line,
@@ -11,11 +12,17 @@
 // one frame after another. A frame is taken with the screen drawn and the cursor hidden; at
 // the end the last screen is drawn in graphics again, as the web page keeps it. The web
 // tests compare the page's canvas with these frames.
+//
+// With --computer the last N seats are the computer's, as in the game: the key file then holds
+// only the people's keys, and --journal FILE writes every key the program read, the
+// computer's among them, as the game's journal would. That file played without --computer
+// gives the same transcript: it is how golden games with computer seats are recorded.
 
 #include "app/Program.h"
 #include "platform/KeyFile.h"
 #include "platform/PlacedCursorWatch.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "seats/ComputerSeat.h"
 #include "tests/support/Screen.h"
 
 #include <fstream>
@@ -130,7 +137,14 @@ class EndWatchingKeyboard final : public Keyboard {
     const HeadlessGraphics& graphics;
 };
 
-int RunTranscript(const std::vector<std::string>& keys, FrameWriter& frames) {
+struct Seating {
+    ComputerSeats computers;
+    Pace pace = Pace::Instant;
+    std::string journalPath;
+};
+
+int RunTranscript(const std::vector<std::string>& keys, FrameWriter& frames,
+                  const Seating& seating) {
     HeadlessPlatform hp;
     hp.clock.now = StartTime;
     for (const std::string& key : keys) {
@@ -145,47 +159,86 @@ int RunTranscript(const std::vector<std::string>& keys, FrameWriter& frames) {
             frames.WriteLastScreen(*console, hp.graphics);
         }
     });
-    Platform platform{hp.graphics, text, keyboard, hp.clock, hp.speaker};
+    NobodysKeyboard nobody(hp.clock);
+    SeatRouter router(keyboard, nobody,
+                      ComputerSeatPlan(seating.computers, seating.pace, hp.clock));
+    RecordingKeyboard recorder(router);
+    Platform platform{hp.graphics, text, recorder, hp.clock, hp.speaker};
     Transcript transcript(hp.speaker);
 
-    const auto prepare = [&](Console& programConsole) {
+    const auto prepare = [&](Console& programConsole, const GameState& game) {
         console = &programConsole;
         programConsole.onLineWait = [&](const Console& waiting) {
             transcript.Print("wait", TakeSnapshot(waiting));
             frames.WriteScreen(*console, hp.graphics);
         };
+        router.Attach(programConsole, game);
+    };
+    const auto writeJournal = [&] {
+        if (seating.journalPath.empty()) {
+            return true;
+        }
+        std::ofstream file(seating.journalPath, std::ios::binary | std::ios::trunc);
+        file << recorder.text;
+        file.close();
+        if (!file) {
+            std::cerr << "kelvaranthos-transcript: cannot write " << seating.journalPath << "\n";
+        }
+        return static_cast<bool>(file);
     };
     try {
-        RunProgram(platform, prepare);
+        RunObservedProgram(platform, prepare);
     } catch (const KeysExhausted&) {
         if (!keyboard.last) {
             std::cerr << "kelvaranthos-transcript: the keys ran out outside a wait for a key\n";
             return 1;
         }
         transcript.Print("eof", *keyboard.last);
-        return 0;
+        return writeJournal() ? 0 : 1;
     }
     if (!last) {
         std::cerr << "kelvaranthos-transcript: the program ended without shutting down\n";
         return 1;
     }
     transcript.Print("end", *last);
-    return 0;
+    return writeJournal() ? 0 : 1;
 }
 
 } // namespace
 
 } // namespace kel
 
+namespace {
+
+constexpr const char* Usage = "usage: kelvaranthos-transcript [--computer N[:easy|strong]] "
+                              "[--pace slow|normal|fast|instant] [--journal FILE] "
+                              "[--frames FILE] KEYFILE\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string framesPath;
-    if (arguments.size() == 3 && arguments[0] == "--frames" && !arguments[1].empty()) {
-        framesPath = arguments[1];
+    kel::Seating seating;
+    while (arguments.size() >= 3 && arguments[0].rfind("--", 0) == 0) {
+        const std::string option = arguments[0];
+        const std::string value = arguments[1];
+        if (option == "--frames" && !value.empty()) {
+            framesPath = value;
+        } else if (option == "--journal" && !value.empty()) {
+            seating.journalPath = value;
+        } else if (option == "--computer" && kel::ComputerSeatsNamed(value)) {
+            seating.computers = *kel::ComputerSeatsNamed(value);
+        } else if (option == "--pace" && kel::PaceNamed(value)) {
+            seating.pace = *kel::PaceNamed(value);
+        } else {
+            std::cerr << Usage;
+            return 2;
+        }
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
     if (arguments.size() != 1) {
-        std::cerr << "usage: kelvaranthos-transcript [--frames FILE] KEYFILE\n";
+        std::cerr << Usage;
         return 2;
     }
     const std::string path = arguments[0];
@@ -206,7 +259,7 @@ int main(int argc, char** argv) {
         std::cerr << "kelvaranthos-transcript: cannot write " << framesPath << "\n";
         return 2;
     }
-    const int status = kel::RunTranscript(keys, frames);
+    const int status = kel::RunTranscript(keys, frames, seating);
     frames.Close();
     if (frames.Failed()) {
         std::cerr << "kelvaranthos-transcript: cannot write " << framesPath << "\n";

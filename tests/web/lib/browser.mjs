@@ -47,11 +47,11 @@ function testHooks(hashSource, expected) {
       }
       return indices;
     },
-    screen() {
+    screen(canvas, people = true) {
       const indices = this.canvasIndices();
       const hash = frameHash(indices);
       const n = this.screens.length;
-      this.screens.push({ hash, beeps: this.beeps - this.beepsSeen });
+      this.screens.push({ hash, beeps: this.beeps - this.beepsSeen, people });
       this.beepsSeen = this.beeps;
       if (this.expected && this.expected[n] !== hash && this.mismatch === null) {
         this.mismatch = { screen: n, indices: Array.from(indices) };
@@ -93,7 +93,7 @@ export async function startBrowser() {
 
 // A fresh page on the game, with the test's hooks, at its first prompt. With `expected`,
 // the hashes of the native frames, the page keeps the canvas of the first screen that differs.
-// `query` is the page's address after the `?` (an online room's).
+// `query` is the address's, "?computer=1" or an online room's "?room=CODE&server=...".
 export async function openGame(session, expected = null, query = '') {
   const page = await session.browser.newPage();
   await page.setViewport({ width: 1300, height: 1000 });
@@ -103,7 +103,7 @@ export async function openGame(session, expected = null, query = '') {
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(testHooks, frameHash.toString(), expected);
-  await page.goto(query ? `${session.url}?${query}` : session.url);
+  await page.goto(session.url + query);
   await waitForScreens(page, 1);
   return page;
 }
