@@ -241,7 +241,16 @@ test('Play online makes a room from the bar, and a friend joins by typing its co
 });
 
 test('a room that cannot be followed is said so in the bar, and nothing is typed', async () => {
+  // A room made by another version of the game: its first line, put there through a page's
+  // connection to the server.
+  const { maker } = await makeRoom();
+  const older = 'RW4T7-47R6F';
+  const made = await maker.evaluate((subject) => globalThis.kelRoom.publish(subject,
+      new TextEncoder().encode('ROOM 0.9.0'), 0), `kelvaranthos.room.${older.replace('-', '')}`);
+  assert.equal(made, 0);
+  await maker.browserContext().close();
   const cases = [
+    [`room=${older}`, 'The room plays version 0.9.0 of the game and this program is version 1.0.0: it cannot follow the room.'],
     ['room=ACE34-MNPRT', 'The room has no beginning: it has expired, or it was never made.'],
     ['room=kelvaranthos.room.*', '"kelvaranthos.room.*" is not a room\'s code: it has ten letters and digits, like ACE34-MNPRT.'],
   ];
