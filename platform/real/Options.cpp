@@ -165,7 +165,7 @@ std::string UsageText() {
             left += ' ';
             left += option.argument;
         }
-        left.resize(20, ' ');
+        left.resize(18, ' ');
         text += left;
         text += option.help;
         text += '\n';

@@ -27,10 +27,10 @@ inline constexpr std::array<OptionSpec, 15> ProgramOptions{{
     {"--resume", "", "continue the game that was stopped before its end"},
     {"--replay", "FILE", "play back the keys of FILE, a recorded game, at a pace to watch"},
     {"--no-journal", "", "keep no journal of the keys of this game"},
-    {"--online", "SERVER", "make a room on the room server SERVER (host[:port]) and play in it"},
-    {"--join", "ROOM", "take the first free seat of ROOM, given as CODE@SERVER (or yours again)"},
+    {"--online", "HOST", "make a room on the room server at HOST[:PORT] and play in it"},
+    {"--join", "ROOM", "take a seat in ROOM (CODE@HOST[:PORT]): the first free or yours"},
     {"--seat", "N", "with --join: take seat N (1-4)"},
-    {"--watch", "ROOM", "watch ROOM (CODE@SERVER) from its first line"},
+    {"--watch", "ROOM", "watch ROOM (CODE@HOST[:PORT]) from its first line"},
     {"--help", "", "show this help and exit"},
     {"--version", "", "show the version and exit"},
 }};
