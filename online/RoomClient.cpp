@@ -374,6 +374,7 @@ std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newS
         }
         if (client.room.owner[static_cast<std::size_t>(seat)] == client.identity->publicKey) {
             client.seat = seat;
+            client.room.self = seat;
             return {};
         }
     }

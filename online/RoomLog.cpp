@@ -14,6 +14,7 @@ constexpr std::size_t SignatureTextLength = 86; // 64 bytes in base64url
 constexpr std::size_t PublicKeyTextLength = 43; // 32 bytes in base64url
 constexpr std::size_t DigestTextLength = 16;
 constexpr std::size_t LongestIndex = 9;
+constexpr std::int64_t DigestPatience = 3;
 
 bool IsPrintable(std::string_view text) {
     for (const char ch : text) {
@@ -98,21 +99,41 @@ std::string LineName(const RoomState& room) {
     return "line " + std::to_string(room.linesRead);
 }
 
+// The game here has parted from the others' when its digest at `index` differs from another
+// seat's and agrees with none: so the one client that differs stops, and those that agree
+// with each other go on. Another seat may still agree while its digest has not come, so the
+// verdict waits until every other seat's has, or until the game is DigestPatience lines on.
 void CompareDigests(RoomState& room, std::int64_t index) {
     const auto own = room.ownDigests.find(index);
     const auto others = room.digests.find(index);
     if (own == room.ownDigests.end() || others == room.digests.end()) {
         return;
     }
+    int owners = 0;
+    int reported = 0;
+    int differing = 0;
     for (int seat = 1; seat <= RoomSeats; ++seat) {
+        if (seat == room.self || room.owner[static_cast<std::size_t>(seat)].empty()) {
+            continue;
+        }
+        ++owners;
         const auto& theirs = others->second[static_cast<std::size_t>(seat)];
-        if (theirs && *theirs != own->second) {
-            CannotFollow(room, "The game here differs from seat " + std::to_string(seat) +
-                                   "'s after " + std::to_string(index) +
-                                   " lines of keys: this program cannot follow the room.");
+        if (!theirs) {
+            continue;
+        }
+        ++reported;
+        if (*theirs == own->second) {
             return;
         }
+        differing = differing == 0 ? seat : differing;
     }
+    const std::int64_t latest = room.ownDigests.rbegin()->first;
+    if (differing == 0 || (reported < owners && latest < index + DigestPatience)) {
+        return;
+    }
+    CannotFollow(room, "The game here differs from seat " + std::to_string(differing) +
+                           "'s after " + std::to_string(index) +
+                           " lines of keys: this program cannot follow the room.");
 }
 
 void ReadClaim(RoomState& room, const SignedLine& line, const VerifySignature& verify) {
@@ -331,6 +352,7 @@ std::optional<KeyLine> TakeKeyLine(RoomState& room, int seat) {
 void NoteOwnDigest(RoomState& room, std::int64_t index, std::uint64_t digest) {
     room.ownDigests[index] = digest;
     CompareDigests(room, index);
+    CompareDigests(room, index - DigestPatience);
 }
 
 int SeatOf(const RoomState& room, std::string_view publicKey) {

@@ -36,8 +36,9 @@
 // cannot follow. A line that is not well formed, or not signed by the seat's owner (and a
 // claim not signed by the key it names), counts for nothing. A line signed by the seat's
 // owner that this client cannot read (an unknown kind, keys it cannot parse, a bad digest)
-// means the log is beyond it: it cannot follow. A digest of another seat that differs from
-// this client's own at the same line means the games have parted: it cannot follow either.
+// means the log is beyond it: it cannot follow. A digest of its own at some line that differs
+// from another seat's and agrees with none means its game has parted from the others': it
+// cannot follow either (the verdict waits for the other seats' digests, or three lines).
 
 #include <array>
 #include <cstdint>
@@ -108,6 +109,7 @@ struct RoomState {
     std::int64_t taken = 0;                         // key lines the game has read
     std::map<std::int64_t, std::array<std::optional<std::uint64_t>, RoomSeats + 1>> digests;
     std::map<std::int64_t, std::uint64_t> ownDigests;
+    int self = 0;             // the seat this client plays (its digests are its own); 0: none
     std::int64_t ignored = 0; // lines that count for nothing
     std::string problem;      // why this client cannot follow the room; empty while it can
 };

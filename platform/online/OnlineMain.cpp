@@ -252,6 +252,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
         const int owned = client.identity ? SeatOf(client.room, client.identity->publicKey) : 0;
         if (owned != 0 && (settings.seat == 0 || settings.seat == owned)) {
             client.seat = owned;
+            client.room.self = owned;
         } else {
             const int wanted = settings.room == RoomRole::Make ? 1 : settings.seat;
             if (failure = TakeSeat(client, wanted, newSeat); !failure.empty()) {

@@ -64,6 +64,7 @@ struct LogCase {
     std::vector<std::string> taken;      // the key text the game reads at them
     std::array<const SeatKey*, 5> owner; // by seat
     std::string problem;                 // part of the reason the client stops; empty: none
+    int self = 0;                        // the seat this client plays; 0: it watches
 };
 
 void PrintTo(const LogCase& c, std::ostream* out) {
@@ -177,12 +178,40 @@ std::vector<LogCase> LogCases() {
          {},
          {nullptr, &Ann, nullptr, nullptr, nullptr},
          "cannot read"},
-        {"DigestOfAnotherSeatDiffers",
+        // Of two games that part, neither can tell which is right: both stop.
+        {"DigestOfTheOnlyOtherSeatDiffers",
          {made, Claim(Ann, 1), Claim(Bob, 2), Keys(Ann, 1, 0, "1"), Digest(Bob, 2, 1, 0xbad)},
          {1},
          {"1"},
          {nullptr, &Ann, &Bob, nullptr, nullptr},
-         "differs from seat 2"},
+         "differs from seat 2",
+         1},
+        {"DigestOfOneSeatDiffersFromTwoThatAgree",
+         {made, Claim(Ann, 1), Claim(Bob, 2), Claim(Cy, 3), Keys(Ann, 1, 0, "1"),
+          Digest(Bob, 2, 1, 0xbad), Digest(Cy, 3, 1, 101)},
+         {1},
+         {"1"},
+         {nullptr, &Ann, &Bob, &Cy, nullptr},
+         "",
+         1},
+        {"OnlyThisGameDiffers",
+         {made, Claim(Ann, 1), Claim(Bob, 2), Claim(Cy, 3), Keys(Ann, 1, 0, "1"),
+          Digest(Bob, 2, 1, 0xbad), Digest(Cy, 3, 1, 0xbad)},
+         {1},
+         {"1"},
+         {nullptr, &Ann, &Bob, &Cy, nullptr},
+         "differs from seat 2",
+         1},
+        // A seat that never says waits three lines, then counts for nothing.
+        {"DifferingDigestWithASilentSeat",
+         {made, Claim(Ann, 1), Claim(Bob, 2), Claim(Cy, 3), Keys(Ann, 1, 0, "1"),
+          Digest(Bob, 2, 1, 0xbad), Keys(Ann, 1, 1, "2"), Keys(Ann, 1, 2, "3"),
+          Keys(Ann, 1, 3, "4")},
+         {1, 1, 1, 1},
+         {"1", "2", "3", "4"},
+         {nullptr, &Ann, &Bob, &Cy, nullptr},
+         "differs from seat 2",
+         1},
         {"ForgedDigestIsIgnored",
          {made, Claim(Ann, 1), Claim(Bob, 2), Keys(Ann, 1, 0, "1"),
           Signed(Cy, "DIGEST", 2, 1, "0000000000000bad")},
@@ -200,6 +229,7 @@ class RoomLogCase : public testing::TestWithParam<LogCase> {};
 TEST_P(RoomLogCase, GameReadsTheLinesThatCount) {
     const LogCase& c = GetParam();
     RoomState room = NewRoomState(Code, Version);
+    room.self = c.self;
     for (const std::string& line : c.log) {
         ReadRoomLine(room, line, Verifier());
     }

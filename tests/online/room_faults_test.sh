@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The faults a room survives, all in one golden game played by three clients and a watcher:
-# junk bytes, a forged line and a line of a seat at another seat's prompt written into the
-# room; two clients typing at one prompt, and a second program for a seat on its machine; a client killed with kill -9 at its own prompt and
-# started again; the server stopped and started again; a program of another version. The
+# junk bytes, a forged line, a digest of one seat that differs from the others' and a line of
+# a seat at another seat's prompt written into the room; two clients typing at one prompt, and
+# a second program for a seat on its machine; a client killed with kill -9 at its own prompt
+# and started again; the server stopped and started again; a program of another version. The
 # game still shows the golden's screens at every prompt, to its final standings.
 # Usage: room_faults_test.sh KELVARANTHOS KEL_ROOM_INJECT
 . "$(dirname "$0")/../platform/lib.sh"
@@ -44,6 +45,9 @@ faults() {
         "$INJECT" "$KEL_SERVER" "$code" junk >/dev/null || kel_fail "junk was not written"
         "$INJECT" "$KEL_SERVER" "$code" forged 2 "1A" >/dev/null || kel_fail "no forged line"
         # Bob's own key, signing a move at a prompt that is not his.
+        # A digest of Bob's at this prompt that no game has: Ann's and Cy's agree with each
+        # other and go on. (Before the next line, which would move the tool's prompt on.)
+        "$INJECT" "$KEL_SERVER" "$code" digest "$seed_b" 2 >/dev/null || kel_fail "no digest"
         "$INJECT" "$KEL_SERVER" "$code" seat "$seed_b" 2 "1A" >/dev/null ||
             kel_fail "no line of the wrong seat"
         written=$n
@@ -96,5 +100,5 @@ done
 for client in $KEL_CLIENTS; do
     kel_wait_golden "$client" "$last"
 done
-echo "PASS: junk, forged and wrong-seat lines at line $written, two typing at line $typed_twice," \
+echo "PASS: junk, forged, wrong-seat lines and a wrong digest at line $written, two typing at line $typed_twice," \
     "kill -9 at line $killed, the server restarted at line $restarted"

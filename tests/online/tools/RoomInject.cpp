@@ -6,6 +6,9 @@
 //   kel_room_inject SERVER CODE seat SEEDFILE SEAT KEYS
 //                                                  a line of keys signed by SEAT's own key
 //                                                  (from its seed file), at the next index
+//   kel_room_inject SERVER CODE digest SEEDFILE SEAT
+//                                                  a digest that no game has, signed by SEAT's
+//                                                  own key, at the prompt the game is at
 //   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
 //   kel_room_inject SERVER CODE last               writes nothing
 // Prints the room's last sequence after writing.
@@ -28,7 +31,7 @@ using namespace kel;
 
 int Usage() {
     std::fputs("usage: kel_room_inject SERVER CODE junk|forged SEAT KEYS|seat SEEDFILE SEAT "
-               "KEYS|room VERSION|last\n",
+               "KEYS|digest SEEDFILE SEAT|room VERSION|last\n",
                stderr);
     return 2;
 }
@@ -84,9 +87,10 @@ int main(int argc, char** argv) {
               std::string("CLAIM 2 0 ") + std::string(86, '*') + " x"}) {
             server.PublishAnyway(subject, junk);
         }
-    } else if ((kind == "forged" && argc == 6) || (kind == "seat" && argc == 7)) {
+    } else if ((kind == "forged" && argc == 6) || (kind == "seat" && argc == 7) ||
+               (kind == "digest" && argc == 6)) {
         std::optional<SeatKey> key = NewSeatKey();
-        if (kind == "seat") {
+        if (kind != "forged") {
             std::ifstream file(argv[4]);
             std::string text;
             std::getline(file, text);
@@ -97,10 +101,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        const int seat = std::atoi(argv[argc - 2]);
+        const bool digest = kind == "digest";
+        const int seat = std::atoi(argv[digest ? argc - 1 : argc - 2]);
         const std::uint64_t last = server.LastSequence(subject, failure);
         const std::int64_t index = NextIndex(server, subject, *code, last);
-        server.PublishAnyway(subject, KeysLine(*code, seat, index,
+        server.PublishAnyway(subject,
+                             digest ? DigestLine(*code, seat, index, 0xbadbadbadull, Signer(*key))
+                                    : KeysLine(*code, seat, index,
                                                ParseKeyFile(std::string(argv[argc - 1]) + "\\-"),
                                                Signer(*key)));
     } else {
