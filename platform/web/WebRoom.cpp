@@ -72,7 +72,9 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
     if (!client.room.problem.empty()) {
         return client.room.problem;
     }
+    // A seat of ours already (the page reloaded): its digests in the log are our own.
     client.seat = SeatOf(client.room, client.identity->publicKey);
+    client.room.self = client.seat;
     if (client.seat == 0 && FirstFreeSeat(client.room) != 0) {
         const int wanted = request.wanted == RoomWanted::Make ? 1 : 0;
         if (failure = TakeSeat(client, wanted, PageSeatIdentity); !failure.empty()) {
