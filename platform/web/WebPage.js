@@ -147,9 +147,10 @@ Module.kel = (() => {
       }
     },
 
-    // A square wave queued after the tones still sounding, as the PC's speaker would.
-    tone(frequency, ticks) {
-      if (test()) {
+    // A square wave queued after the tones still sounding, as the PC's speaker would. The
+    // bell of an online room's turn is not one of the game's beeps (`ofGame` false).
+    tone(frequency, ticks, ofGame = true) {
+      if (test() && ofGame) {
         test().beeps += 1;
       }
       if (audio === null) {

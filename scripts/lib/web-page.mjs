@@ -27,6 +27,8 @@ for (const file of ['index.html', 'style.css', 'manifest.webmanifest']) {
 for (const file of ['kelvaranthos.js', 'kelvaranthos.wasm']) {
   copyFileSync(path.join(build, 'app', file), path.join(output, file));
 }
+// The online rooms' client, bundled by the build.
+copyFileSync(path.join(build, 'online.js'), path.join(output, 'online.js'));
 
 // The sizes browsers ask for: the tab's icon (the SVG, and 32 where SVG is not taken), the
 // manifest's 192 and 512, and the maskable ones, whose picture keeps inside a launcher's mask.

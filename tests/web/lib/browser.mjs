@@ -30,6 +30,7 @@ function testHooks(hashSource, expected) {
   globalThis.kelvaranthosTest = {
     beeps: 0,
     beepsSeen: 0,
+    turnBells: 0, // an online room's bell when the page's seat's turn comes
     screens: [],
     expected,
     mismatch: null,
@@ -94,8 +95,8 @@ export async function startBrowser() {
 
 // A fresh page on the game, with the test's hooks, at its first prompt. With `expected`,
 // the hashes of the native frames, the page keeps the canvas of the first screen that differs.
-// `url` is the page's address when not the session's, `query` the address's ("?computer=1"
-// for instance), `viewport` puppeteer's.
+// `url` is the page's address when not the session's, `query` the address's ("?computer=1", or
+// an online room's "?room=CODE&server=..."), `viewport` puppeteer's.
 export async function openGame(session, expected = null,
     { url = session.url, query = '', viewport = { width: 1300, height: 1000 } } = {}) {
   const page = await session.browser.newPage();

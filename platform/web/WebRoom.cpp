@@ -1,0 +1,177 @@
+#include "platform/web/WebRoom.h"
+
+#include "online/RoomCode.h"
+#include "journal/Resume.h"
+
+namespace kel {
+
+namespace {
+
+std::string NameOfSeat(const RoomBar& bar, int seat) {
+    const std::string& name = bar.names[static_cast<std::size_t>(seat)];
+    return name.empty() ? "seat " + std::to_string(seat) : name;
+}
+
+// Between the quiet replay and the router: the first key asked for at a prompt is asked when
+// the prompt is on the page.
+class ShownPrompts final : public Keyboard {
+  public:
+    ShownPrompts(Keyboard& keys, std::function<void()> shown)
+        : inner(keys), onShown(std::move(shown)) {}
+    std::string PollKey() override {
+        if (pending) {
+            pending = false;
+            onShown();
+        }
+        return inner.PollKey();
+    }
+    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+
+    bool pending = false; // a prompt began, not shown yet
+
+  private:
+    Keyboard& inner;
+    std::function<void()> onShown;
+};
+
+// Who joins a room whose seats are all taken watches it.
+std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
+                      const std::string& version) {
+    if (std::string failure = ConnectToServer(request.server); !failure.empty()) {
+        return "The room cannot be reached: " + failure + ".";
+    }
+    if (request.wanted == RoomWanted::Make) {
+        const auto newCode = [] { return RoomCodeFromBytes(RandomBytesOfPage(64)); };
+        if (std::string failure = MakeRoom(client, version, newCode, PageSeatIdentity);
+            !failure.empty()) {
+            return "No room was made: " + failure + ".";
+        }
+        NoteRoomMade(ShownRoomCode(client.room.code));
+    } else {
+        const std::optional<std::string> code = ParseRoomCode(request.room);
+        if (!code) {
+            return "\"" + request.room + "\" is not a room's code: it has ten letters and " +
+                   "digits, like ACE34-MNPRT.";
+        }
+        client.subject = RoomSubject(*code);
+        client.room = NewRoomState(*code, version);
+        client.identity = PageSeatIdentity(*code);
+    }
+    std::string failure;
+    const std::uint64_t last = LastSequenceOfRoom(client.subject, failure);
+    if (last == 0) {
+        return failure.empty() ? "The room has no beginning: it has expired, or it was never made."
+                               : "The room cannot be read: " + failure + ".";
+    }
+    if (failure = FollowRoom(client.subject, ShownRoomCode(client.room.code)); !failure.empty()) {
+        return "The room cannot be followed: " + failure + ".";
+    }
+    if (!ReadUpTo(client, last)) {
+        return "The room's lines do not come: the server is too slow or out of reach.";
+    }
+    if (!client.room.problem.empty()) {
+        return client.room.problem;
+    }
+    // A seat of ours already (the page reloaded): its digests in the log are our own.
+    client.seat = SeatOf(client.room, client.identity->publicKey);
+    client.room.self = client.seat;
+    if (client.seat == 0 && FirstFreeSeat(client.room) != 0) {
+        const int wanted = request.wanted == RoomWanted::Make ? 1 : 0;
+        if (failure = TakeSeat(client, wanted, PageSeatIdentity); !failure.empty()) {
+            // Taken meanwhile by others: then this page watches.
+            client.seat = 0;
+        }
+    }
+    return client.room.problem;
+}
+
+} // namespace
+
+void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
+    std::string who;
+    for (int seat = 1; seat <= RoomSeats; ++seat) {
+        if (client.room.owner[static_cast<std::size_t>(seat)].empty()) {
+            continue;
+        }
+        who += (who.empty() ? "In the room: " : ", ") + NameOfSeat(bar, seat);
+        if (seat == client.seat) {
+            who += " (you)";
+        }
+    }
+    if (client.seat == 0 && !who.empty()) {
+        who += "; you are watching";
+    }
+    std::string turn;
+    if (bar.promptSeat == ThisClientOnly) {
+        turn = "The game is over";
+    } else if (bar.promptSeat != 0 && bar.promptSeat == client.seat) {
+        turn = "Your turn";
+    } else if (bar.promptSeat != 0) {
+        turn = "Waiting for " + NameOfSeat(bar, bar.promptSeat);
+    }
+    ShowRoom(who, turn, client.room.problem, bar.promptLine);
+}
+
+int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
+               const ObservedProgram& program, const std::function<void(Console&)>& prepare,
+               const std::function<void()>& shown) {
+    PageRoomLink link;
+    RoomClient client;
+    client.server = &link;
+    client.verify = VerifyOnPage;
+    RoomBar bar;
+    if (std::string problem = EnterRoom(client, request, version); !problem.empty()) {
+        client.room.problem = problem;
+        ShowRoomInBar(client, bar);
+        return 1;
+    }
+    ShowRoomInBar(client, bar);
+    const std::vector<std::string> replayed = CatchUp(client, program);
+    client.publishDigestsFrom = client.room.taken;
+
+    RoomKeyboard people(client, live.keyboard);
+    SeatRouter router(people, live.keyboard, RoomSeatPlan(client));
+    people.Follow(router);
+    bool turnComes = false;
+    ShownPrompts prompts(router, [&] {
+        ShowRoomInBar(client, bar);
+        if (shown) {
+            shown();
+        }
+        if (turnComes) {
+            RingTurnBell(); // the game's beep: this seat's turn has come
+        }
+    });
+    client.refresh = [&] { ShowRoomInBar(client, bar); };
+    Platform routed{live.graphics, live.text, prompts, live.clock, live.speaker};
+    ResumingPlatform resuming(routed, replayed);
+    Platform& resumed = resuming.Bundle();
+    LineCounter counter(resumed.keyboard);
+    Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
+    return program(played, [&](Console& console, const GameState& game) {
+        resuming.Attach(console);
+        people.Show(console);
+        router.Attach(console, game);
+        WatchPrompts(client, console, game, counter.lines, [&](const Console& waiting) {
+            const int previous = bar.promptSeat;
+            bar.promptSeat = RoomSeatOf(router.Current(), waiting);
+            bar.promptLine = counter.lines;
+            // The names are asked in seat order; once the turns begin they are all known.
+            if (!bar.namesKnown) {
+                for (int seat = 1; seat <= game.playerCount && seat <= RoomSeats; ++seat) {
+                    bar.names[static_cast<std::size_t>(seat)] =
+                        game.PlayerName[static_cast<std::size_t>(seat)];
+                }
+                bar.namesKnown = game.turnNumber >= 1;
+            }
+            turnComes =
+                client.seat != 0 && bar.promptSeat == client.seat && previous != client.seat;
+            prompts.pending = true;
+        });
+        if (prepare) {
+            prepare(console);
+        }
+    });
+}
+
+} // namespace kel

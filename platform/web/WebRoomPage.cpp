@@ -1,0 +1,216 @@
+// The page's link to the room's server: calls into globalThis.kelRoom of web/online/online.mjs,
+// which holds the connection and the seat's secret. Bytes cross as bytes: a line of junk on
+// the subject reaches the room's log as it came, to be refused there.
+
+#include "online/RoomCode.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebRoom.h"
+
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(int, kel_room_request_mode, (), { return kelRoom.request().mode; });
+EM_JS(int, kel_room_request_length, (int which), {
+    const request = kelRoom.request();
+    return lengthBytesUTF8(which === 0 ? request.room : request.server);
+});
+EM_JS(void, kel_room_request_copy, (int which, char* out, int size), {
+    const request = kelRoom.request();
+    stringToUTF8(which === 0 ? request.room : request.server, out, size);
+});
+EM_JS(void, kel_room_random, (void* out, int count), {
+    HEAPU8.set(kelRoom.randomBytes(count), out);
+});
+EM_ASYNC_JS(int, kel_room_connect, (const char* server, const char* stream, const char* subjects,
+                                    double maxAgeSeconds, double linesPerRoom, double maxLineBytes), {
+    kelRoom.failure = await kelRoom.connect(UTF8ToString(server), {
+        name: UTF8ToString(stream), subjects: UTF8ToString(subjects), maxAgeSeconds, linesPerRoom,
+        maxLineBytes });
+    return lengthBytesUTF8(kelRoom.failure);
+});
+EM_ASYNC_JS(double, kel_room_last_sequence, (const char* subject), {
+    return await kelRoom.lastSequence(UTF8ToString(subject));
+});
+EM_ASYNC_JS(int, kel_room_follow, (const char* subject, const char* shown), {
+    kelRoom.failure = await kelRoom.follow(UTF8ToString(subject), UTF8ToString(shown));
+    return lengthBytesUTF8(kelRoom.failure);
+});
+EM_JS(int, kel_room_failure_length, (), { return lengthBytesUTF8(kelRoom.failure); });
+EM_JS(void, kel_room_failure_copy, (char* out, int size), { stringToUTF8(kelRoom.failure, out, size); });
+EM_JS(void, kel_room_made, (const char* shown), { kelRoom.madeRoom(UTF8ToString(shown)); });
+EM_JS(int, kel_room_next_line, (), { return kelRoom.nextLine(); });
+EM_JS(double, kel_room_taken_sequence, (), { return kelRoom.takenSequence(); });
+EM_JS(void, kel_room_taken_copy, (void* out), { HEAPU8.set(kelRoom.takenData(), out); });
+EM_JS(int, kel_room_has_lines, (), { return kelRoom.hasLines() ? 1 : 0; });
+EM_JS(int, kel_room_connected, (), { return kelRoom.connected() ? 1 : 0; });
+EM_ASYNC_JS(int, kel_room_publish, (const char* subject, const void* line, int length, double expected), {
+    return await kelRoom.publish(UTF8ToString(subject), HEAPU8.slice(line, line + length), expected);
+});
+EM_JS(double, kel_room_published, (), { return kelRoom.published; });
+EM_JS(void, kel_room_use_seat_of, (const char* code), { kelRoom.useSeatOf(UTF8ToString(code)); });
+EM_JS(void, kel_room_public_key, (void* out), { HEAPU8.set(kelRoom.publicKey(), out); });
+EM_JS(void, kel_room_sign, (const void* message, int length, void* out), {
+    HEAPU8.set(kelRoom.sign(HEAPU8.slice(message, message + length)), out);
+});
+EM_JS(int, kel_room_verify, (const void* key, const void* message, int length, const void* signature), {
+    return kelRoom.verify(HEAPU8.slice(key, key + 32), HEAPU8.slice(message, message + length),
+                          HEAPU8.slice(signature, signature + 64)) ? 1 : 0;
+});
+EM_JS(void, kel_room_show, (const char* who, const char* turn, const char* problem, double line), {
+    kelRoom.show(UTF8ToString(who), UTF8ToString(turn), UTF8ToString(problem), line);
+});
+EM_JS(void, kel_room_bell, (), { kelRoom.turnBell(); });
+EM_JS(void, kel_room_leave, (), { location.assign(location.pathname); });
+// clang-format on
+
+namespace kel {
+
+namespace {
+
+std::string RequestText(int which) {
+    std::string text(static_cast<std::size_t>(kel_room_request_length(which)) + 1, '\0');
+    kel_room_request_copy(which, text.data(), static_cast<int>(text.size()));
+    text.pop_back();
+    return text;
+}
+
+std::string Failure() {
+    std::string failure(static_cast<std::size_t>(kel_room_failure_length()) + 1, '\0');
+    kel_room_failure_copy(failure.data(), static_cast<int>(failure.size()));
+    failure.pop_back();
+    return failure;
+}
+
+Published PublishOnPage(const std::string& subject, const std::string& line, double expected) {
+    switch (
+        kel_room_publish(subject.c_str(), line.data(), static_cast<int>(line.size()), expected)) {
+    case 0:
+        return Published::Done;
+    case 1:
+        return Published::Refused;
+    default:
+        return Published::Failed;
+    }
+}
+
+} // namespace
+
+PageRoomRequest RoomRequestOfPage() {
+    PageRoomRequest request;
+    switch (kel_room_request_mode()) {
+    case 1:
+        request.wanted = RoomWanted::Make;
+        break;
+    case 2:
+        request.wanted = RoomWanted::Join;
+        break;
+    default:
+        return request;
+    }
+    request.room = RequestText(0);
+    request.server = RequestText(1);
+    return request;
+}
+
+std::vector<std::uint8_t> RandomBytesOfPage(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    kel_room_random(bytes.data(), static_cast<int>(count));
+    return bytes;
+}
+
+std::string ConnectToServer(const std::string& server) {
+    const std::string stream(RoomStreamName);
+    const std::string subjects(RoomStreamSubjects);
+    kel_room_connect(server.c_str(), stream.c_str(), subjects.c_str(),
+                     static_cast<double>(RoomStreamMaxAgeSeconds),
+                     static_cast<double>(RoomStreamLinesPerRoom),
+                     static_cast<double>(MaxRoomLineBytes));
+    return Failure();
+}
+
+std::uint64_t LastSequenceOfRoom(const std::string& subject, std::string& failure) {
+    const double last = kel_room_last_sequence(subject.c_str());
+    failure = Failure();
+    return static_cast<std::uint64_t>(last);
+}
+
+std::string FollowRoom(const std::string& subject, const std::string& shownCode) {
+    kel_room_follow(subject.c_str(), shownCode.c_str());
+    return Failure();
+}
+
+void NoteRoomMade(const std::string& shownCode) {
+    kel_room_made(shownCode.c_str());
+}
+
+SeatIdentity PageSeatIdentity(const std::string& code) {
+    kel_room_use_seat_of(code.c_str());
+    SeatIdentity identity;
+    identity.publicKey.assign(PublicKeyBytes, '\0');
+    kel_room_public_key(identity.publicKey.data());
+    identity.sign = [](std::string_view message) {
+        std::string signature(SignatureBytes, '\0');
+        kel_room_sign(message.data(), static_cast<int>(message.size()), signature.data());
+        return signature;
+    };
+    return identity;
+}
+
+bool VerifyOnPage(std::string_view publicKey, std::string_view message,
+                  std::string_view signature) {
+    if (publicKey.size() != PublicKeyBytes || signature.size() != SignatureBytes) {
+        return false;
+    }
+    return kel_room_verify(publicKey.data(), message.data(), static_cast<int>(message.size()),
+                           signature.data()) != 0;
+}
+
+void ShowRoom(const std::string& who, const std::string& turn, const std::string& problem,
+              std::int64_t line) {
+    kel_room_show(who.c_str(), turn.c_str(), problem.c_str(), static_cast<double>(line));
+}
+
+void RingTurnBell() {
+    kel_room_bell();
+}
+
+void LeaveRoom() {
+    kel_room_leave();
+}
+
+std::deque<RoomMessage> PageRoomLink::Take() {
+    std::deque<RoomMessage> lines;
+    for (int length = kel_room_next_line(); length >= 0; length = kel_room_next_line()) {
+        RoomMessage& message = lines.emplace_back();
+        message.sequence = static_cast<std::uint64_t>(kel_room_taken_sequence());
+        message.bytes.assign(static_cast<std::size_t>(length), '\0');
+        kel_room_taken_copy(message.bytes.data());
+    }
+    return lines;
+}
+
+// The page is woken as soon as a line arrives.
+void PageRoomLink::WaitForLine(double seconds) {
+    if (kel_room_has_lines() == 0) {
+        WaitOnPage(seconds);
+    }
+}
+
+Published PageRoomLink::Publish(const std::string& subject, const std::string& line,
+                                std::uint64_t expected, std::uint64_t& sequence) {
+    const Published published = PublishOnPage(subject, line, static_cast<double>(expected));
+    if (published == Published::Done) {
+        sequence = static_cast<std::uint64_t>(kel_room_published());
+    }
+    return published;
+}
+
+Published PageRoomLink::PublishAnyway(const std::string& subject, const std::string& line) {
+    return PublishOnPage(subject, line, -1);
+}
+
+bool PageRoomLink::Connected() const {
+    return kel_room_connected() != 0;
+}
+
+} // namespace kel

@@ -1,0 +1,374 @@
+// Online rooms on the page: pages in headless Chromium on a room server of the test's own
+// (nats-server on free loopback ports), each typing only its own seat's lines of a golden
+// game, when its bar says that its turn has come; and a room of two terminals (the native
+// program in tmux) and a page. Every page's canvas at every prompt is the
+// native frame there; a page reloaded mid-game comes back to its seat at the current prompt;
+// forged lines and junk on the room's subject change nothing; a room that cannot be followed
+// is said so in the bar.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { openGame, pageScreens, startBrowser, waitForScreens } from './lib/browser.mjs';
+import { parseKeyFile, typeKeys } from './lib/keys.mjs';
+import { goldenKeys, nativeScreens, Root } from './lib/native.mjs';
+import { startRoomServer } from './lib/nats.mjs';
+
+let session;
+let server;
+before(async () => {
+  server = await startRoomServer();
+  session = await startBrowser();
+});
+after(async () => {
+  await session.close();
+  await server.close();
+});
+
+function roomBar(page) {
+  return page.evaluate(() => {
+    const text = (id) => document.getElementById(id).textContent;
+    return {
+      code: text('room-code'),
+      who: text('room-who'),
+      turn: text('room-turn'),
+      problem: text('room-problem'),
+      line: Number(document.getElementById('room-status').dataset.lines),
+    };
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The pages whose bar shows the prompt of line `index`: the one whose turn it is, or all
+// of them at the last screen, which each player leaves himself.
+async function waitForTurn(pages, index) {
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    for (const page of pages) {
+      const bar = await roomBar(page);
+      assert.equal(bar.problem, '', `a page cannot follow the room: ${bar.problem}`);
+      if (bar.line === index && bar.turn === 'Your turn') {
+        return [page];
+      }
+      if (bar.line === index && bar.turn === 'The game is over') {
+        return pages;
+      }
+    }
+    if (Date.now() > deadline) {
+      const bars = await Promise.all(pages.map(roomBar));
+      throw new Error(`no page's turn for line ${index}: ${JSON.stringify(bars)}`);
+    }
+    await sleep(20);
+  }
+}
+
+function keyLines(text) {
+  const lines = text.split('\n');
+  if (lines.at(-1) === '') {
+    lines.pop();
+  }
+  return lines;
+}
+
+// Each player's page in a browser context of its own: a seat's key is kept in the browser's
+// storage, which pages of one context share.
+async function player() {
+  return { ...session, browser: await session.browser.createBrowserContext() };
+}
+
+async function makeRoom(expected) {
+  const maker = await openGame(await player(), expected,
+      { query: `?make&server=${encodeURIComponent(server.webSocket)}` });
+  const { code } = await roomBar(maker);
+  assert.match(code, /^[34679ACEFGHKMNPRTWXY]{5}-[34679ACEFGHKMNPRTWXY]{5}$/);
+  const address = new URL(maker.url());
+  assert.equal(address.searchParams.get('room'), code, 'a reload comes back to the room');
+  return { maker, code };
+}
+
+async function joinRoom(code, expected) {
+  return openGame(await player(), expected,
+      { query: `?room=${encodeURIComponent(code.toLowerCase())}&server=${encodeURIComponent(server.webSocket)}` });
+}
+
+// A line signed by a key that is not the seat's, or not a line at all.
+function forgedLines(code, seat, index, keys) {
+  const { privateKey } = crypto.generateKeyPairSync('ed25519');
+  const signed = `kelvaranthos room ${code}\nKEYS ${seat} ${index} ${keys}`;
+  const signature = crypto.sign(null, Buffer.from(signed), privateKey).toString('base64url');
+  return [
+    `KEYS ${seat} ${index} ${signature} ${keys}`,
+    `KEYS ${seat} ${index} ${'A'.repeat(86)} ${keys}`,
+    'KEYS 2 x junk',
+    '\u00ff\u0000\u0001 not a line',
+  ];
+}
+
+// Publishes on the room's subject through the page's connection to the server.
+async function publishFrom(page, code, lines) {
+  const subject = `kelvaranthos.room.${code.replace('-', '')}`;
+  for (const line of lines) {
+    const result = await page.evaluate((to, text) =>
+      globalThis.kelRoom.publish(to, Uint8Array.from(text, (c) => c.charCodeAt(0)), -1), subject, line);
+    assert.equal(result, 0);
+  }
+}
+
+// Plays the golden game in the room: each line is typed by the page whose turn it is.
+// `during(index, page)` may act before line `index` is typed into `page`.
+async function playRoom(pages, lines, during = async () => {}) {
+  const bells = new Map(pages.map((page) => [page, 0]));
+  let previous = null;
+  for (let index = 0; index < lines.length; ++index) {
+    const turn = await waitForTurn(pages, index);
+    if (turn.length === 1 && turn[0] !== previous) {
+      bells.set(turn[0], bells.get(turn[0]) + 1);
+    }
+    previous = turn.length === 1 ? turn[0] : null;
+    for (const page of turn) {
+      await during(index, page);
+      await typeKeys(page, parseKeyFile(lines[index] + '\n'));
+    }
+  }
+  return bells;
+}
+
+async function assertGolden(page, native, from = 0) {
+  await waitForScreens(page, native.length - from);
+  const screens = await pageScreens(page);
+  assert.deepEqual(screens.map((screen) => screen.hash),
+      native.slice(from).map((screen) => screen.hash));
+  assert.deepEqual(screens.map((screen) => screen.beeps),
+      native.slice(from).map((screen) => screen.beeps));
+  assert.deepEqual(page.errors, []);
+}
+
+test('a room made on one page and joined on another plays the golden game, each typing its own seat', async () => {
+  const keysText = goldenKeys('game_two_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  assert.equal(native.length, lines.length + 1);
+  const { maker, code } = await makeRoom();
+  const joiner = await joinRoom(code);
+  const pages = [maker, joiner];
+  const bells = await playRoom(pages, lines);
+  for (const page of pages) {
+    await assertGolden(page, native);
+    const rung = await page.evaluate(() => globalThis.kelvaranthosTest.turnBells);
+    assert.equal(rung, bells.get(page), 'the bell rings each time the seat\'s turn comes');
+  }
+  assert.match((await roomBar(joiner)).who, /^In the room: Ann, Bob \(you\)$/);
+  assert.match((await roomBar(maker)).who, /^In the room: Ann \(you\), Bob$/);
+  await Promise.all(pages.map((page) => page.browserContext().close()));
+});
+
+test('a page reloaded mid-game takes its seat again at the current prompt; the server restarted and forged lines change nothing', async () => {
+  const keysText = goldenKeys('game_two_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const { maker, code } = await makeRoom();
+  const joiner = await joinRoom(code);
+  const restartAt = 60;
+  const reloadAt = 101;
+  const forgeAt = 150;
+  let reloaded = null;
+  const waitingBars = [];
+  await playRoom([maker, joiner], lines, async (index, page) => {
+    if (index === restartAt) {
+      // The rooms are in the server's file store; the pages connect again by themselves.
+      await server.restart();
+    }
+    if (index === forgeAt) {
+      // At the joiner's prompt or the maker's, from the other page: lines for the seat
+      // whose turn it is, none of them signed by its owner.
+      const seat = page === maker ? 1 : 2;
+      const other = page === maker ? joiner : maker;
+      await publishFrom(other, code, forgedLines(code, seat, index, '9Z'));
+      await sleep(300);
+      waitingBars.push(await roomBar(other));
+    }
+    if (index >= reloadAt && reloaded === null && page === joiner) {
+      await page.reload();
+      await waitForScreens(page, 1);
+      const bar = await roomBar(page);
+      assert.equal(bar.turn, 'Your turn');
+      assert.equal(bar.line, index);
+      const [first] = await pageScreens(page);
+      assert.equal(first.hash, native[index].hash, 'the current prompt, drawn after the quiet catch-up');
+      reloaded = index;
+    }
+  });
+  assert.notEqual(reloaded, null);
+  await assertGolden(maker, native);
+  await assertGolden(joiner, native, reloaded);
+  assert.match(waitingBars[0].turn, /^Waiting for (Ann|Bob)$/);
+  await maker.browserContext().close();
+  await joiner.browserContext().close();
+});
+
+test('Play online makes a room from the bar, and a friend joins by typing its code into the panel', async () => {
+  const openPanel = async (page) => {
+    await page.click('#play-online');
+    await page.$eval('#online-server', (box, address) => { box.value = address; }, server.webSocket);
+  };
+  const maker = await openGame(await player());
+  await openPanel(maker);
+  await Promise.all([maker.waitForNavigation(), maker.click('#online-make')]);
+  await until('the room is made', async () => (await roomBar(maker)).code !== '');
+  const { code } = await roomBar(maker);
+  const link = await maker.$eval('#room-link', (anchor) => anchor.href);
+  assert.equal(new URL(link).searchParams.get('room'), code);
+  assert.equal(new URL(link).searchParams.get('server'), server.webSocket);
+
+  const friend = await openGame(await player());
+  await openPanel(friend);
+  await friend.click('#online-code');
+  // The keys typed into the panel are the box's, not the game's.
+  await friend.keyboard.type(code.toLowerCase().replace('-', ' '));
+  assert.equal(await friend.$eval('#online-code', (box) => box.value), code.toLowerCase().replace('-', ' '));
+  await Promise.all([friend.waitForNavigation(), friend.keyboard.press('Enter')]);
+  await until('the friend takes seat 2', async () => (await roomBar(friend)).who === 'In the room: seat 1, seat 2 (you)');
+  assert.equal((await roomBar(friend)).turn, 'Waiting for seat 1');
+  await until('the maker sees the friend', async () => (await roomBar(maker)).who === 'In the room: seat 1 (you), seat 2');
+  assert.equal((await roomBar(maker)).turn, 'Your turn');
+  await maker.browserContext().close();
+  await friend.browserContext().close();
+});
+
+test('a room that cannot be followed is said so in the bar, and nothing is typed', async () => {
+  // A room made by another version of the game: its first line, put there through a page's
+  // connection to the server.
+  const { maker } = await makeRoom();
+  const older = 'RW4T7-47R6F';
+  const made = await maker.evaluate((subject) => globalThis.kelRoom.publish(subject,
+      new TextEncoder().encode('ROOM 0.9.0'), 0), `kelvaranthos.room.${older.replace('-', '')}`);
+  assert.equal(made, 0);
+  await maker.browserContext().close();
+  const cases = [
+    [`room=${older}`, 'The room plays version 0.9.0 of the game and this program is version 1.0.0: it cannot follow the room.'],
+    ['room=ACE34-MNPRT', 'The room has no beginning: it has expired, or it was never made.'],
+    ['room=kelvaranthos.room.*', '"kelvaranthos.room.*" is not a room\'s code: it has ten letters and digits, like ACE34-MNPRT.'],
+  ];
+  for (const [query, problem] of cases) {
+    const page = await session.browser.newPage();
+    await page.goto(`${session.url}?${query}&server=${encodeURIComponent(server.webSocket)}`);
+    await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '',
+        { timeout: 30000 });
+    assert.equal((await roomBar(page)).problem, problem);
+    assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
+    await page.close();
+  }
+});
+
+// The native program in the terminal, in windows of a private tmux server, 80 x 27: the
+// game's 25 rows and the room's two status lines.
+const NativeProgram = process.env.KEL_NATIVE_PROGRAM || path.join(Root, 'build/test/app/kelvaranthos');
+
+function terminals() {
+  const work = mkdtempSync(path.join(tmpdir(), 'kel-room-terminals-'));
+  const socket = `kel-online-${process.pid}`;
+  const tmux = (...args) => execFileSync('tmux', ['-L', socket, ...args], { encoding: 'utf8' });
+  let started = false;
+  return {
+    work,
+    start(name, args) {
+      mkdirSync(path.join(work, name));
+      const command = `XDG_STATE_HOME='${path.join(work, name)}' TERM=xterm '${NativeProgram}' ` +
+          `--text --mute ${args} 2>'${path.join(work, name + '.err')}'`;
+      if (started) {
+        tmux('new-window', '-d', '-t', 'kel:', '-n', name, command);
+      } else {
+        tmux('-f', '/dev/null', 'new-session', '-d', '-s', 'kel', '-n', name, '-x', '80', '-y', '27', command);
+        tmux('set-option', '-g', 'remain-on-exit', 'on');
+        started = true;
+      }
+      tmux('resize-window', '-t', `kel:${name}`, '-x', '80', '-y', '27');
+    },
+    rows(name) {
+      return tmux('capture-pane', '-t', `kel:${name}`, '-p').split('\n').map((row) => row.trimEnd());
+    },
+    said(name) {
+      return readFileSync(path.join(work, name + '.err'), 'latin1');
+    },
+    type(name, line) {
+      if (line !== '') {
+        tmux('send-keys', '-t', `kel:${name}`, '-l', '--', line);
+      }
+      tmux('send-keys', '-t', `kel:${name}`, 'Enter');
+    },
+    close() {
+      if (started) {
+        tmux('kill-server');
+      }
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+async function until(what, check, timeout = 60000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const result = await check();
+    if (result) {
+      return result;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out: ${what}`);
+    }
+    await sleep(25);
+  }
+}
+
+test('two terminals and a page play the golden game of three in one room', async () => {
+  const keysText = goldenKeys('game_three_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const terminal = terminals();
+  try {
+    terminal.start('a', `--online ${server.native}`);
+    const code = await until('the terminal makes a room', () =>
+      (/^Room ([A-Z0-9]{5}-[A-Z0-9]{5}), seat 1\./m.exec(terminal.said('a')) || [])[1]);
+    const page = await joinRoom(code);
+    await until('the page takes seat 2', async () => /Bob|seat 2 \(you\)/.test((await roomBar(page)).who));
+    terminal.start('c', `--join ${code}@${server.native}`);
+    await until('the terminal takes seat 3', () => /seat 3\./.test(terminal.said('c')));
+    const status = (name) => terminal.rows(name)[25] || '';
+    for (let index = 0; index < lines.length; ++index) {
+      // Both terminals show the golden screen of the prompt; then its seat types the line.
+      const expected = native[index].rows.map((row) => row.trimEnd());
+      for (const name of ['a', 'c']) {
+        await until(`terminal ${name} shows screen ${index}:\n${expected.join('\n')}\n` +
+            `but shows:\n${terminal.rows(name).join('\n')}`,
+        () => JSON.stringify(terminal.rows(name).slice(0, 25)) === JSON.stringify(expected));
+      }
+      const owners = await until(`a seat's turn for line ${index}`, async () => {
+        const bar = await roomBar(page);
+        assert.equal(bar.problem, '');
+        if (bar.line === index && bar.turn === 'The game is over') {
+          return ['a', page, 'c'];
+        }
+        const found = ['a', 'c'].filter((name) => status(name).endsWith(': your turn'));
+        if (bar.line === index && bar.turn === 'Your turn') {
+          found.push(page);
+        }
+        return found.length === 1 ? found : null;
+      });
+      for (const owner of owners) {
+        if (owner === page) {
+          await typeKeys(page, parseKeyFile(lines[index] + '\n'));
+        } else {
+          terminal.type(owner, lines[index]);
+        }
+      }
+    }
+    await assertGolden(page, native);
+    await page.browserContext().close();
+  } finally {
+    terminal.close();
+  }
+});

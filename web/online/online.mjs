@@ -1,0 +1,331 @@
+// The page's side of an online room: the connection to the room's NATS server over its
+// WebSocket, the seat's Ed25519 key in the browser's storage, and the room's panel in the bar.
+// The game in WebAssembly decides everything about the room (platform/web/WebRoom.cpp); this
+// file only carries its lines to and from the server, signs them and shows what it is told.
+import { wsconnect } from '@nats-io/nats-core';
+import { DeliverPolicy, DiscardPolicy, jetstream, jetstreamManager, StorageType } from '@nats-io/jetstream';
+// tweetnacl rather than WebCrypto's Ed25519: the room's C++ checks each line as it reads it,
+// synchronously, and a page served over plain http from another machine of the network
+// (scripts/host --public) is not a secure context, where WebCrypto is missing.
+import nacl from 'tweetnacl';
+
+const WrongLastSequence = 10071;
+const DefaultWebSocketPort = 4223; // scripts/host's: the native port, 4222, plus one
+
+const Published = { Done: 0, Refused: 1, Failed: 2 };
+
+function element(id) {
+  return document.getElementById(id);
+}
+
+// What the address asks for: ?room=CODE to join (or ?make to make a room), &server=ADDRESS.
+function request() {
+  const query = new URLSearchParams(location.search);
+  const server = query.get('server') || localStorage.getItem('kelvaranthos server') ||
+      `ws://${location.hostname || '127.0.0.1'}:${DefaultWebSocketPort}`;
+  if (query.has('make')) {
+    return { mode: 1, room: '', server };
+  }
+  if (query.has('room')) {
+    return { mode: 2, room: query.get('room'), server };
+  }
+  return { mode: 0, room: '', server };
+}
+
+function toBase64(bytes) {
+  return btoa(String.fromCharCode(...bytes));
+}
+
+function fromBase64(text) {
+  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
+
+// The seat's secret: the 32-byte seed of its key pair, one per room, kept in this browser
+// only. It signs here and is never sent anywhere.
+function seatKeys(code) {
+  const name = `kelvaranthos seat ${code}`;
+  let seed = null;
+  try {
+    const kept = localStorage.getItem(name);
+    seed = kept && fromBase64(kept);
+  } catch {
+    seed = null;
+  }
+  if (!seed || seed.length !== nacl.sign.seedLength) {
+    seed = nacl.randomBytes(nacl.sign.seedLength);
+    localStorage.setItem(name, toBase64(seed));
+  }
+  return nacl.sign.keyPair.fromSeed(seed);
+}
+
+const room = {
+  connection: null,
+  stream: '',
+  jsm: null,
+  js: null,
+  server: '',
+  shown: '',
+  published: 0,
+  subject: '',
+  code: '',
+  keys: null,
+  lines: [], // { seq, data } as they came, until the game takes them
+  linesTaken: 0, // the index of the line the prompt now waits for: shown beside the turn
+  taken: null,
+  connected: false,
+  problem: '',
+  who: '',
+  turn: '',
+};
+
+function wakeGame() {
+  if (globalThis.Module && Module.kel) {
+    Module.kel.wake();
+  }
+}
+
+function showStatus() {
+  const status = element('room-status');
+  if (!status) {
+    return;
+  }
+  status.hidden = false;
+  const link = new URL(location.href);
+  link.search = new URLSearchParams({ room: room.shown || room.code, server: room.server }).toString();
+  element('room-code').textContent = room.shown || '';
+  element('room-link').href = link.href;
+  element('room-link').hidden = !room.code;
+  element('room-who').textContent = room.who;
+  let turn = room.turn;
+  if (room.code && !room.connected) {
+    turn = 'The connection to the server is lost; trying again';
+  }
+  element('room-turn').textContent = turn;
+  status.dataset.lines = String(room.linesTaken);
+  element('room-problem').textContent = room.problem;
+  element('room-problem').hidden = !room.problem;
+}
+
+const SubjectOfRoom = /^kelvaranthos\.room\.[34679ACEFGHKMNPRTWXY]{10}$/;
+
+// The stream of rooms, made with the settings the game gives (online/RoomCode.h) when the
+// server has none yet.
+async function keepRooms(stream) {
+  const jsm = await jetstreamManager(room.connection);
+  if ((await jsm.streams.info(stream.name).catch(() => null)) === null) {
+    await jsm.streams.add({
+      name: stream.name,
+      subjects: [stream.subjects],
+      storage: StorageType.File,
+      max_age: stream.maxAgeSeconds * 1e9,
+      max_msgs_per_subject: stream.linesPerRoom,
+      discard: DiscardPolicy.New,
+      discard_new_per_subject: true,
+      max_msg_size: stream.maxLineBytes,
+    }).catch((error) => {
+      // Made meanwhile by another client, perhaps with the limits of another version.
+      if (!/already in use/i.test(error.message)) {
+        throw error;
+      }
+    });
+  }
+  room.jsm = jsm;
+  room.js = jetstream(room.connection);
+}
+
+// Called by the game (platform/web/WebRoomPage.cpp), which decides everything about the room.
+globalThis.kelRoom = {
+  request,
+  failure: '', // why the last step could not be taken
+
+  randomBytes(count) {
+    return crypto.getRandomValues(new Uint8Array(count));
+  },
+
+  // Connects to the server; a text saying why not.
+  async connect(server, stream) {
+    room.stream = stream.name;
+    room.server = server;
+    try {
+      room.connection = await wsconnect({
+        servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000,
+      });
+    } catch (error) {
+      return `cannot reach the server at ${server}: ${error.message}`;
+    }
+    room.connected = true;
+    (async () => {
+      for await (const status of room.connection.status()) {
+        if (status.type === 'disconnect' || status.type === 'reconnect') {
+          room.connected = status.type === 'reconnect';
+          showStatus();
+          wakeGame();
+        }
+      }
+    })();
+    try {
+      localStorage.setItem('kelvaranthos server', server);
+      await keepRooms(stream);
+    } catch (error) {
+      return `the server cannot keep rooms: ${error.message}`;
+    }
+    return '';
+  },
+
+  async lastSequence(subject) {
+    try {
+      const last = await room.jsm.streams.getMessage(room.stream, { last_by_subj: subject });
+      this.failure = '';
+      return last ? last.seq : 0;
+    } catch (error) {
+      this.failure = `cannot read the room: ${error.message}`;
+      return 0;
+    }
+  },
+
+  // Follows the room's subject, and only it, from its first line.
+  async follow(subject, shown) {
+    if (!SubjectOfRoom.test(subject)) {
+      return `${subject} is not a room`;
+    }
+    room.subject = subject;
+    room.code = subject.slice(subject.lastIndexOf('.') + 1);
+    room.shown = shown;
+    showStatus();
+    try {
+      const consumer = await room.js.consumers.get(room.stream, {
+        // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
+        filter_subjects: subject, deliver_policy: DeliverPolicy.All,
+      });
+      const messages = await consumer.consume();
+      (async () => {
+        for await (const message of messages) {
+          if (message.subject === room.subject) {
+            room.lines.push({ seq: message.seq, data: message.data });
+            wakeGame();
+          }
+        }
+      })();
+    } catch (error) {
+      return `cannot follow the room: ${error.message}`;
+    }
+    return '';
+  },
+
+  // The address to come back to: the room's, so that a reload rejoins it.
+  madeRoom(shown) {
+    const query = new URLSearchParams({ room: shown, server: room.server });
+    history.replaceState(null, '', `${location.pathname}?${query}`);
+  },
+
+  // The next line of the log: its length (the game then copies it), or -1 for none yet.
+  nextLine() {
+    room.taken = room.lines.shift() || null;
+    return room.taken === null ? -1 : room.taken.data.length;
+  },
+  takenSequence() {
+    return room.taken.seq;
+  },
+  takenData() {
+    return room.taken.data;
+  },
+  hasLines() {
+    return room.lines.length > 0;
+  },
+  connected() {
+    return room.connected;
+  },
+
+  // `expected`: the sequence of the room's last line it must follow (0: the room is empty),
+  // or -1 to publish after whatever came. The sequence given is in `published`.
+  async publish(subject, line, expected) {
+    if (!SubjectOfRoom.test(subject)) {
+      return Published.Failed;
+    }
+    const options = { timeout: 5000 };
+    if (expected >= 0) {
+      options.expect = { lastSubjectSequence: expected };
+    }
+    try {
+      room.published = (await room.js.publish(subject, line, options)).seq;
+      return Published.Done;
+    } catch (error) {
+      return error.code === WrongLastSequence ? Published.Refused : Published.Failed;
+    }
+  },
+
+  useSeatOf(code) {
+    room.keys = seatKeys(code);
+  },
+  publicKey() {
+    return room.keys.publicKey;
+  },
+  sign(message) {
+    return nacl.sign.detached(message, room.keys.secretKey);
+  },
+  verify(publicKey, message, signature) {
+    return nacl.sign.detached.verify(message, signature, publicKey);
+  },
+
+  // Asked for at every wait of the game: the bar is touched only when it changes.
+  show(who, turn, problem, line) {
+    if (room.who === who && room.turn === turn && room.problem === problem &&
+        room.linesTaken === line) {
+      return;
+    }
+    room.linesTaken = line;
+    room.who = who;
+    room.turn = turn;
+    room.problem = problem;
+    showStatus();
+  },
+
+  // The seat's turn has come: the game's own bell, not one of the game's screens' beeps.
+  turnBell() {
+    if (globalThis.kelvaranthosTest) {
+      globalThis.kelvaranthosTest.turnBells += 1;
+    }
+    if (globalThis.Module && Module.kel) {
+      Module.kel.tone(640, 2, false);
+    }
+  },
+};
+
+// The Play online panel: a room is made or joined by loading the page at the room's address.
+function setUpPanel() {
+  const panel = element('online');
+  if (!panel) {
+    return;
+  }
+  const wanted = request();
+  element('online-server').value = wanted.server;
+  element('play-online').addEventListener('click', () => {
+    panel.hidden = !panel.hidden;
+    if (!panel.hidden) {
+      element('online-code').focus();
+    }
+  });
+  const go = (query) => {
+    query.set('server', element('online-server').value.trim());
+    location.assign(`${location.pathname}?${query}`);
+  };
+  element('online-make').addEventListener('click', () => go(new URLSearchParams({ make: '' })));
+  const join = () => go(new URLSearchParams({ room: element('online-code').value.trim() }));
+  element('online-join').addEventListener('click', join);
+  // The game takes the document's keys before anything else sees them, so the panel's boxes
+  // take theirs here first, and the event goes no further (Enter in the code's box joins).
+  addEventListener('keydown', (event) => {
+    if (event.target instanceof HTMLInputElement && panel.contains(event.target)) {
+      event.stopPropagation();
+      if (event.key === 'Enter' && event.target === element('online-code')) {
+        join();
+      }
+    }
+  }, true);
+}
+
+if (document.readyState === 'loading') {
+  document.addEventListener('DOMContentLoaded', setUpPanel);
+} else {
+  setUpPanel();
+}
