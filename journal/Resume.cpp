@@ -44,6 +44,11 @@ std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKe
     return end ? std::optional<int>(end->line) : std::nullopt;
 }
 
+void ResumingPlatform::Attach(Console& console) {
+    state.console = &console;
+    console.drawingHeld = !state.handedOver;
+}
+
 Handover::Handover(Platform& shown, const std::vector<std::string>& replayed)
     : live(shown), keys(replayed) {
     quiet.clock.now = live.clock.SecondsOfDay();
@@ -134,6 +139,7 @@ std::string HandoverKeyboard::PollKey() {
     state.handedOver = true;
     state.redrawPending = true;
     if (state.console != nullptr) {
+        state.console->drawingHeld = false;
         RedrawEverything(*state.console);
     }
     return {};

@@ -121,7 +121,7 @@ class ResumingPlatform {
 
     Platform& Bundle() { return platform; }
     // Given to the program as its hook: the console that is to be drawn again at the handover.
-    void Attach(Console& console) { state.console = &console; }
+    void Attach(Console& console);
     bool HandedOver() const { return state.handedOver; }
     std::size_t KeysRead() const { return state.next; }
 
