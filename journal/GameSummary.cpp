@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace kel {
@@ -37,14 +38,17 @@ std::string Trimmed(const std::string& text) {
 // Looks at the game whenever the program asks for a key, as the player would.
 class Observer final : public Keyboard {
   public:
-    Observer(HeadlessKeyboard& keys, GameSummary& into) : inner(keys), summary(into) {}
+    Observer(ResumingPlatform& replay, const KeyList& journal, GameSummary& into)
+        : resuming(replay), keys(journal), summary(into) {}
     std::string PollKey() override {
         if (console != nullptr && game != nullptr) {
             Look();
         }
-        return inner.PollKey();
+        return resuming.Bundle().keyboard.PollKey();
     }
-    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+    void WaitForKey(double maxSeconds) override {
+        resuming.Bundle().keyboard.WaitForKey(maxSeconds);
+    }
     void Watch(const Console& shown, const GameState& record) {
         console = &shown;
         game = &record;
@@ -52,11 +56,14 @@ class Observer final : public Keyboard {
 
   private:
     void Look() {
-        const std::string row = Trimmed(CursorRowText(*console));
+        const std::size_t next = resuming.KeysRead();
         // The answer at the seed's prompt is on its row when its Enter comes.
-        if (!inner.keys.empty() && inner.keys.front() == Enter && row.starts_with(SeedPrompt)) {
-            const std::size_t mark = row.find('?');
-            summary.seed = mark == std::string::npos ? "" : Trimmed(row.substr(mark + 1));
+        if (next < keys.size() && keys[next] == Enter) {
+            const std::string row = Trimmed(CursorRowText(*console));
+            if (row.starts_with(SeedPrompt)) {
+                const std::size_t mark = row.find('?');
+                summary.seed = mark == std::string::npos ? "" : Trimmed(row.substr(mark + 1));
+            }
         }
         // Those who sat down: a player exposed later leaves the table, not the game's story.
         if (game->turnNumber <= 1) {
@@ -82,26 +89,48 @@ class Observer final : public Keyboard {
         }
     }
 
-    HeadlessKeyboard& inner;
+    ResumingPlatform& resuming;
+    const KeyList& keys;
     GameSummary& summary;
     const Console* console = nullptr;
     const GameState* game = nullptr;
 };
 
-} // namespace
-
-GameSummary DescribeGame(const ObservedProgram& program, const std::vector<std::string>& keys) {
-    GameSummary summary;
+// The keys played quietly, as a resumed game's are, on a machine with no keys of its own.
+JournalStory Replay(const ObservedProgram& program, const KeyList& keys) {
+    JournalStory story;
     auto machine = std::make_unique<HeadlessPlatform>();
-    machine->keyboard.keys.assign(keys.begin(), keys.end());
-    Observer observer(machine->keyboard, summary);
-    Platform quiet{machine->graphics, machine->text, observer, machine->clock, machine->speaker};
+    auto resuming = std::make_unique<ResumingPlatform>(machine->platform, keys);
+    Observer observer(*resuming, keys, story.summary);
+    Platform& replay = resuming->Bundle();
+    Platform observed{replay.graphics, replay.text, observer, replay.clock, replay.speaker};
     try {
-        program(quiet,
-                [&](Console& console, const GameState& game) { observer.Watch(console, game); });
+        program(observed, [&](Console& console, const GameState& game) {
+            resuming->Attach(console);
+            observer.Watch(console, game);
+        });
     } catch (const KeysExhausted&) {
     }
-    return summary;
+    story.keysRead = resuming->HandedOver() ? std::nullopt : std::optional(resuming->KeysRead());
+    return story;
+}
+
+} // namespace
+
+GameSummary DescribeGame(const ObservedProgram& program, const KeyList& keys) {
+    return Replay(program, keys).summary;
+}
+
+GameSummary DescribeGame(const ObservedProgram& program, const std::vector<std::string>& keys) {
+    return DescribeGame(program, KeyList(keys));
+}
+
+JournalStory TellJournal(const ObservedProgram& program, const JournalKeys& journal) {
+    JournalStory story = Replay(program, journal.keys);
+    if (story.keysRead) {
+        story.end = EndAtKey(journal, *story.keysRead);
+    }
+    return story;
 }
 
 std::string StampText(const std::string& name, bool withYear) {

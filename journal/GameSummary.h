@@ -6,9 +6,12 @@
 
 #include "console/Console.h"
 #include "game/GameState.h"
+#include "journal/KeyFile.h"
+#include "journal/Resume.h"
 #include "platform/Platform.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,17 @@ struct GameSummary {
 // 20261218-214000; the name itself when it does not.
 std::string StampText(const std::string& name, bool withYear = true);
 
+GameSummary DescribeGame(const ObservedProgram& program, const KeyList& keys);
 GameSummary DescribeGame(const ObservedProgram& program, const std::vector<std::string>& keys);
+
+// What one quiet replay of a journal tells: the summary, and where the game ends when it
+// ends among the keys (see `WhereGameEnds`).
+struct JournalStory {
+    GameSummary summary;
+    std::optional<JournalEnd> end;
+    std::optional<std::size_t> keysRead; // when the game ended among the keys
+};
+JournalStory TellJournal(const ObservedProgram& program, const JournalKeys& journal);
 
 // "Ann, Bob; move 23 of 48", "Ann, Bob; won by Bob", "Ann, Bob; no honest players remained".
 std::string DescribeProgress(const GameSummary& summary);

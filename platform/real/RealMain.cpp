@@ -38,20 +38,41 @@ std::string SavedMessage(const Journal& journal, const Console* console) {
            (inTerminal ? "--text " : "") + "--resume continues it.\n";
 }
 
+// A journal to go on with. Its keys are replayed with nothing shown and nothing written;
+// once they are used up and the game goes on, `prepare` makes the journal ready to go on.
+// When the game ends among them instead, `end` says where, and the caller says why.
+struct Resumption {
+    const JournalKeys* journal = nullptr;
+    bool startedInText = false;
+    std::function<void()> prepare;
+    std::optional<JournalEnd> end;
+};
+
+// Thrown when a resumed game is to go on and nothing can show it.
+struct NothingToShowOn {};
+
 // Runs the program on the real platform, which is given back (the terminal restored, the
 // window closed) before this returns. `run` gets the real platform and gives the status.
-int RunShown(const RealSettings& settings, const std::function<int(Platform&)>& run,
-             const std::string& titleNote = {}) {
+// Whether anything can show the game is asked at once, or for a resumed game by `run` once
+// its keys are replayed.
+int RunShown(const RealSettings& settings, const std::function<int(RealPlatform&)>& run,
+             const std::string& titleNote = {}, const Resumption* resumption = nullptr) {
     auto real = std::make_unique<RealPlatform>(settings);
     if (!titleNote.empty()) {
         real->NoteInTitle(titleNote);
     }
-    if (!real->CanShowAnything()) {
+    if (resumption == nullptr && !real->CanShowAnything()) {
         std::fputs(NoDisplayMessage, stderr);
         return NoDisplayStatus;
     }
-    const int status = run(real->Bundle());
-    const bool noDisplay = real->FoundNoDisplay();
+    int status = 0;
+    bool noDisplay = false;
+    try {
+        status = run(*real);
+        noDisplay = real->FoundNoDisplay() && (resumption == nullptr || !resumption->end);
+    } catch (const NothingToShowOn&) {
+        noDisplay = true;
+    }
     real.reset();
     if (noDisplay) {
         std::fputs(NoDisplayMessage, stderr);
@@ -206,21 +227,30 @@ Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, Journal
 // people's. A resumed game's keys are played as they were written; the seats answer only
 // the prompts after them.
 int Play(const RealSettings& settings, const ObservedProgram& program, Journal& journal,
-         const std::vector<std::string>& replayed, bool startedInText, ComputerSeats computers,
-         const Offer* offer = nullptr) {
-    const std::vector<std::string>* resumed = &replayed; // no copy of a large journal
+         Resumption* resumption, ComputerSeats computers, const Offer* offer = nullptr) {
+    // No copy of a large journal.
+    const KeyList* resumed = resumption != nullptr ? &resumption->journal->keys : nullptr;
+    bool startedInText = resumption != nullptr && resumption->startedInText;
     bool endedByRules = false;
     std::string savedLine;
-    // Said before the terminal opens, so that the player knows it from the first key.
-    const std::string saidAtStart = journal.failure;
-    if (!saidAtStart.empty()) {
-        std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
-                     saidAtStart.c_str());
+    // Said before the terminal opens, so that the player knows it from the first key; for a
+    // resumed game, once its keys are replayed and it goes on.
+    std::string saidAtStart;
+    const auto sayNotSaved = [&]() {
+        saidAtStart = journal.failure;
+        if (!saidAtStart.empty()) {
+            std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
+                         saidAtStart.c_str());
+        }
+    };
+    if (resumption == nullptr) {
+        sayNotSaved();
     }
     bool quit = false;
     const int status = RunShown(
         settings,
-        [&](Platform& real) {
+        [&](RealPlatform& shownOn) {
+            Platform& real = shownOn.Bundle();
             if (offer != nullptr) {
                 const Answer answer = AskToContinue(real, settings.textFirst, *offer, journal);
                 if (answer == Answer::Quit) {
@@ -251,23 +281,47 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                 farewell.Watch(console);
                 seats.Attach(console, game);
             };
+            // The resumed game goes on: its journal made ready, and something to show it on.
+            const auto goOn = [&]() {
+                if (resumption->prepare) {
+                    resumption->prepare();
+                }
+                sayNotSaved();
+                if (!saidAtStart.empty()) {
+                    shownOn.NoteInTitle("this game is not being saved: " + saidAtStart);
+                }
+                if (!shownOn.CanShowAnything()) {
+                    throw NothingToShowOn{};
+                }
+            };
             int result = 0;
-            if (resumed->empty()) { // a new game, or one stopped before its first Enter was synced
+            // A new game, or one stopped before its first Enter was synced.
+            if (resumed == nullptr || resumed->empty()) {
+                if (resumption != nullptr) {
+                    goOn();
+                }
                 result = program(live, watch);
             } else {
                 ResumingPlatform resuming(live, *resumed, startedInText);
+                if (resumption != nullptr) {
+                    resuming.AtHandover(goOn);
+                }
                 result = program(resuming.Bundle(), [&](Console& console, const GameState& game) {
                     resuming.Attach(console);
                     watch(console, game);
                 });
+                if (resumption != nullptr && !resuming.HandedOver()) {
+                    resumption->end = EndAtKey(*resumption->journal, resuming.KeysRead());
+                }
             }
             endedByRules = recorder.EndedByRules();
             savedLine = farewell.SavedLine();
             return result;
         },
-        saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart);
+        saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart, resumption);
     SetSignalFarewell("");
-    if (quit) {
+    // A resumed game that ended among its keys showed nothing and wrote nothing.
+    if (quit || (resumption != nullptr && resumption->end)) {
         return status;
     }
     if (!journal.movedAside.empty()) {
@@ -306,8 +360,7 @@ int Refuse(const RealSettings& settings, int status, const std::string& message,
     return startNew ? 0 : status;
 }
 
-int Resume(const RealSettings& settings, const GameProgram& program,
-           const ObservedProgram& observed, bool& startNew) {
+int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& startNew) {
     const std::string folder = Folder();
     // A game moved aside is resumed from its own file, which becomes the unfinished game.
     const bool ownFile = !settings.resumeFile.empty();
@@ -348,45 +401,57 @@ int Resume(const RealSettings& settings, const GameProgram& program,
                      "bytes); the game goes on from the line before\n",
                      path.c_str(), journalKeys.droppedLine);
     }
-    const std::optional<JournalEnd> end = WhereGameEnds(program, journalKeys);
-    if (end && (ownFile || end->byBreakKey)) {
+    // The check that the keys lead to a prompt is the replay itself: a game that ends among
+    // them is never shown, and its folder is left as it is until it is known how it ends.
+    Journal journal;
+    const auto open = [&]() {
+        if (settings.journal) {
+            journal = OpenGameJournal(folder);
+        }
+    };
+    Resumption resumption;
+    resumption.journal = &journalKeys;
+    resumption.startedInText = StartedInText(path).value_or(settings.textFirst);
+    resumption.prepare = [&]() {
+        open();
+        if (ownFile) {
+            AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path);
+        } else {
+            ContinueJournal(journal, journalKeys.kept);
+        }
+    };
+    // The game comes back on the display it was on: its keys' Tabs go from the display it
+    // began on, whatever this start asks for.
+    RealSettings resumed = settings;
+    resumed.textFirst = false;
+    const int status = Play(resumed, observed, journal, &resumption, *computers);
+    const std::optional<JournalEnd>& end = resumption.end;
+    if (!end) {
+        return status;
+    }
+    if (ownFile || end->byBreakKey) {
         return Refuse(settings, BadKeysStatus,
                       path + ":" + std::to_string(end->line) +
                           ": the game ends at this key: there is nothing to resume",
                       startNew);
     }
-    Journal journal;
-    if (settings.journal) {
-        journal = OpenGameJournal(folder);
+    // The game had ended by its rules: it is kept with the others.
+    open();
+    if (!settings.journal) {
+        journal.failure = "--no-journal leaves it where it is";
     }
-    if (end) {
-        if (!settings.journal) {
-            journal.failure = "--no-journal leaves it where it is";
-        }
-        const std::string kept =
-            journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
-        if (kept.empty()) {
-            return Refuse(
-                settings, BadKeysStatus,
-                path + ":" + std::to_string(end->line) +
-                    ": the game ends at this key, and it cannot be kept: " + journal.failure,
-                startNew);
-        }
-        std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n",
-                     path.c_str(), kept.c_str());
-        return 0;
+    const std::string kept =
+        journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
+    if (kept.empty()) {
+        return Refuse(settings, BadKeysStatus,
+                      path + ":" + std::to_string(end->line) +
+                          ": the game ends at this key, and it cannot be kept: " +
+                          journal.failure,
+                      startNew);
     }
-    if (ownFile) {
-        AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path);
-    } else {
-        ContinueJournal(journal, journalKeys.kept);
-    }
-    // The game comes back on the display it was on: its keys' Tabs go from the display it
-    // began on, whatever this start asks for.
-    RealSettings resumed = settings;
-    resumed.textFirst = false;
-    return Play(resumed, observed, journal, journalKeys.keys,
-                StartedInText(path).value_or(settings.textFirst), *computers);
+    std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n",
+                 path.c_str(), kept.c_str());
+    return 0;
 }
 
 // The keys of a journal, read as --resume reads it; nothing for one it cannot play.
@@ -462,7 +527,8 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
         return BadKeysStatus;
     }
-    return RunShown(settings, [&](Platform& real) {
+    return RunShown(settings, [&](RealPlatform& shownOn) {
+        Platform& real = shownOn.Bundle();
         ReplayState state(real.keyboard, keys);
         ReplayKeyboard keyboard(state);
         ReplayText text(real.text, state);
@@ -474,17 +540,21 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 } // namespace
 
 // The unfinished game that a plain start offers to continue: one whose keys lead to a prompt.
-std::optional<Offer> OfferOf(const std::string& folder, const GameProgram& program,
-                             const ObservedProgram& observed) {
+// One quiet replay tells both.
+std::optional<Offer> OfferOf(const std::string& folder, const ObservedProgram& observed) {
     const std::string path = folder + "/unfinished.keys";
     std::optional<JournalKeys> journal = JournalOf(path);
-    if (!journal || journal->keys.empty() || WhereGameEnds(program, *journal)) {
+    if (!journal || journal->keys.empty()) {
+        return std::nullopt;
+    }
+    const JournalStory story = TellJournal(observed, *journal);
+    if (story.end) {
         return std::nullopt;
     }
     Offer offer;
     offer.startedInText = StartedInText(path).value_or(false);
     offer.when = StampText(GameStamp(LastWritten(path)), false);
-    offer.details = DescribeProgress(DescribeGame(observed, journal->keys));
+    offer.details = DescribeProgress(story.summary);
     offer.journal = std::move(*journal);
     // Seats that cannot be read leave the stopped game's prompts to the people.
     const std::string seats = JournalSeats(path);
@@ -518,7 +588,7 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     const RealSettings& settings = line.settings;
     if (settings.resume) {
         bool startNew = false;
-        const int status = Resume(settings, program, observed, startNew);
+        const int status = Resume(settings, observed, startNew);
         if (!startNew) {
             return status;
         }
@@ -537,10 +607,10 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
         journal = OpenGameJournal(Folder());
         journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
         if (journal.failure.empty()) {
-            offer = OfferOf(Folder(), program, observed);
+            offer = OfferOf(Folder(), observed);
         }
     }
-    return Play(settings, observed, journal, {}, false, computers, offer ? &*offer : nullptr);
+    return Play(settings, observed, journal, nullptr, computers, offer ? &*offer : nullptr);
 }
 
 } // namespace kel
