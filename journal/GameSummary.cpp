@@ -58,12 +58,11 @@ class Observer final : public Keyboard {
     void Look() {
         const std::size_t next = resuming.KeysRead();
         // The answer at the seed's prompt is on its row when its Enter comes.
-        if (next < keys.size() && keys[next] == Enter) {
+        if (next < keys.size() && keys[next] == Enter &&
+            CursorRowBeginsWith(*console, SeedPrompt)) {
             const std::string row = Trimmed(CursorRowText(*console));
-            if (row.starts_with(SeedPrompt)) {
-                const std::size_t mark = row.find('?');
-                summary.seed = mark == std::string::npos ? "" : Trimmed(row.substr(mark + 1));
-            }
+            const std::size_t mark = row.find('?');
+            summary.seed = mark == std::string::npos ? "" : Trimmed(row.substr(mark + 1));
         }
         // Those who sat down: a player exposed later leaves the table, not the game's story.
         if (game->turnNumber <= 1) {

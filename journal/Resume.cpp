@@ -52,8 +52,7 @@ void ResumingPlatform::Attach(Console& console) {
     console.drawingHeld = !state.handedOver;
 }
 
-Handover::Handover(Platform& shown, const KeyList& replayed)
-    : live(shown), keys(replayed) {
+Handover::Handover(Platform& shown, const KeyList& replayed) : live(shown), keys(replayed) {
     quiet.clock.now = live.clock.SecondsOfDay();
 }
 

@@ -6,8 +6,8 @@
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"
 #include "platform/real/Replay.h"
-#include "seats/ComputerSeat.h"
 #include "platform/terminal/Terminal.h"
+#include "seats/ComputerSeat.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -384,8 +384,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
         seatsText.empty() ? ComputerSeats{} : ComputerSeatsNamed(seatsText);
     if (!computers) {
         return Refuse(settings, BadKeysStatus,
-                      path + ".seats:1: this is not a list of the computer's seats",
-                      startNew);
+                      path + ".seats:1: this is not a list of the computer's seats", startNew);
     }
     JournalKeys journalKeys;
     try {
@@ -445,12 +444,11 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     if (kept.empty()) {
         return Refuse(settings, BadKeysStatus,
                       path + ":" + std::to_string(end->line) +
-                          ": the game ends at this key, and it cannot be kept: " +
-                          journal.failure,
+                          ": the game ends at this key, and it cannot be kept: " + journal.failure,
                       startNew);
     }
-    std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n",
-                 path.c_str(), kept.c_str());
+    std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n", path.c_str(),
+                 kept.c_str());
     return 0;
 }
 
@@ -558,7 +556,8 @@ std::optional<Offer> OfferOf(const std::string& folder, const ObservedProgram& o
     offer.journal = std::move(*journal);
     // Seats that cannot be read leave the stopped game's prompts to the people.
     const std::string seats = JournalSeats(path);
-    offer.computers = seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(seats).value_or(ComputerSeats{});
+    offer.computers =
+        seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(seats).value_or(ComputerSeats{});
     return offer;
 }
 

@@ -48,6 +48,7 @@ TEST(JournalReading, AnUnendedLastLineIsTypedAgainWithoutEnterUpToItsLastWholeKe
         {"a\\e\\e", {"a", Key(27)}, 3},
         {"1\nab\\-", {"1", Enter, "a", "b"}, 4}, // keys typed on go on with the line
         {"a\\t\\b\\\\", {"a", Key(9), Key(8), "\\"}, 7},
+        {"\\k48a\\k01\\e", {std::string{'\0', 'H'}, "a", std::string{'\0', 1}}, 9},
     };
     for (const JournalCase& c : cases) {
         const JournalKeys journal = ParseJournal(c.content);
@@ -254,7 +255,8 @@ TEST_F(JournalFiles, TheComputersSeatsAreKeptBesideTheUnfinishedGame) {
             asideWithSeats.push_back(game);
         }
     }
-    EXPECT_EQ(asideWithSeats.size(), 1u) << "the game with the computer moved aside keeps its seats";
+    EXPECT_EQ(asideWithSeats.size(), 1u)
+        << "the game with the computer moved aside keeps its seats";
     EXPECT_EQ(JournalSeats(journalPath), "");
     people = Journal();
 
