@@ -34,6 +34,29 @@ struct GameSummary {
 // 20261218-214000; the name itself when it does not.
 std::string StampText(const std::string& name, bool withYear = true);
 
+// Tells the game of a quiet replay as it goes, looking whenever the program asks for a key,
+// as the player would: given to the program as its keyboard, over the replay's own.
+class SummaryWatch final : public Keyboard {
+  public:
+    SummaryWatch(ResumingPlatform& replay, const KeyList& journal, GameSummary& into)
+        : resuming(replay), keys(journal), summary(into) {}
+    std::string PollKey() override;
+    void WaitForKey(double maxSeconds) override;
+    void Watch(const Console& shown, const GameState& record) {
+        console = &shown;
+        game = &record;
+    }
+
+  private:
+    void Look();
+
+    ResumingPlatform& resuming;
+    const KeyList& keys;
+    GameSummary& summary;
+    const Console* console = nullptr;
+    const GameState* game = nullptr;
+};
+
 GameSummary DescribeGame(const ObservedProgram& program, const KeyList& keys);
 GameSummary DescribeGame(const ObservedProgram& program, const std::vector<std::string>& keys);
 

@@ -3,8 +3,9 @@
 // The work of --resume on a journal of MEGABYTES: a game whose player answered the number of
 // players wrongly line after line (each answer asked again), read as a journal and replayed
 // quietly up to the handover, where the live screen is drawn; the replay is also the check
-// that the keys lead to a prompt. Then what a plain start does before it offers to continue
-// the game: one quiet replay that tells how far it got and checks it. Prints the seconds of
+// that the keys lead to a prompt. Then what a plain start does before it asks whether to
+// continue the game: the same replay, telling how far the game got as it goes (the answer Y
+// goes on from there, with no replay more). Prints the seconds of
 // each step and the peak memory of the process, for the journal's size: --resume is to start
 // within a second per megabyte, in memory proportional to it.
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
 
     start = SteadyClock::now();
     const kel::JournalStory story = kel::TellJournal(kel::RunObservedProgram, keys);
-    std::printf("offered: %6.2f s (%s, %s), peak memory %.0f MB\n", Since(start),
+    std::printf("asked:   %6.2f s (%s, %s), peak memory %.0f MB\n", Since(start),
                 kel::DescribeProgress(story.summary).c_str(),
                 story.end ? "the game ends" : "a prompt follows", PeakMegabytes());
     return 0;

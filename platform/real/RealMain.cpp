@@ -152,15 +152,20 @@ class FarewellKeyboard final : public Keyboard {
 };
 
 // A stopped game that a plain start offers to continue.
+// Its keys are replayed quietly first, and the question is asked when they are used up: the
+// replay tells how far the game got, and a game that ends among its keys is not offered.
 struct Offer {
     bool startedInText = false;
-    std::string when;    // "18 Dec 21:40"
-    std::string details; // "Ann, Bob; move 23 of 48"
+    std::string when; // "18 Dec 21:40"
     JournalKeys journal;
     ComputerSeats computers; // the stopped game's own
 };
 
 enum class Answer { Continue, StartNew, Quit };
+
+// Thrown out of the replayed game at the question: no game goes on, or a new one starts.
+struct QuitAtQuestion {};
+struct NewGameAtQuestion {};
 
 // The window is refused to the question when the game is to begin in the terminal, and the
 // platform's own refusal is left for the game's console.
@@ -189,14 +194,15 @@ class QuestionGraphics final : public GraphicsDisplay {
 
 // Asked before the title, on the display the game will use, with a console of its own: the
 // answer is no key of the game, and the game's own screens stay as they are.
-Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, Journal& journal) {
+Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const std::string& details,
+                     Journal& journal) {
     QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
     Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
     auto console = std::make_unique<Console>(shown);
     try {
         LoadGlyphFont(*console);
         StartConsole(*console); // the display chosen as the game's own console chooses it
-        PrintLine(*console, "An unfinished game from " + offer.when + " (" + offer.details + ").");
+        PrintLine(*console, "An unfinished game from " + offer.when + " (" + details + ").");
         for (;;) {
             const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
             if (answer.empty() || answer == "Y" || answer == "YES") {
@@ -230,7 +236,7 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
          Resumption* resumption, ComputerSeats computers, const Offer* offer = nullptr) {
     // No copy of a large journal.
     const KeyList* resumed = resumption != nullptr ? &resumption->journal->keys : nullptr;
-    bool startedInText = resumption != nullptr && resumption->startedInText;
+    const bool startedInText = resumption != nullptr && resumption->startedInText;
     bool endedByRules = false;
     std::string savedLine;
     // Said before the terminal opens, so that the player knows it from the first key; for a
@@ -247,40 +253,90 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
         sayNotSaved();
     }
     bool quit = false;
+    std::optional<JournalEnd> gameEnd; // of a replayed game that ended among its keys
     const int status = RunShown(
         settings,
         [&](RealPlatform& shownOn) {
             Platform& real = shownOn.Bundle();
-            if (offer != nullptr) {
-                const Answer answer = AskToContinue(real, settings.textFirst, *offer, journal);
-                if (answer == Answer::Quit) {
-                    quit = true;
-                    return 0;
+            // One game: a new one, or one resumed from `keys`, which are replayed quietly;
+            // `atHandover` is done once they are used up and the game goes on.
+            const auto playGame = [&](const ComputerSeats& seated, const KeyList* keys, bool inText,
+                                      const std::function<void()>& atHandover, GameSummary* told) {
+                SeatRouter seats(real.keyboard,
+                                 ComputerSeatPlan(seated,
+                                                  PaceNamed(settings.pace).value_or(Pace::Normal),
+                                                  real.clock));
+                JournalKeyboard recorder(seats, journal);
+                FarewellKeyboard farewell(recorder, journal);
+                Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
+                const auto watch = [&](Console& console, const GameState& game) {
+                    recorder.Watch(console);
+                    farewell.Watch(console);
+                    seats.Attach(console, game);
+                };
+                int result = 0;
+                // A new game, or one stopped before its first Enter was synced.
+                if (keys == nullptr || keys->empty()) {
+                    if (atHandover) {
+                        atHandover();
+                    }
+                    result = program(live, watch);
+                } else {
+                    ResumingPlatform resuming(live, *keys, inText);
+                    resuming.AtHandover(atHandover);
+                    GameSummary ignored;
+                    SummaryWatch summary(resuming, *keys, told != nullptr ? *told : ignored);
+                    Platform& replay = resuming.Bundle();
+                    Platform watched{replay.graphics, replay.text,
+                                     told != nullptr ? static_cast<Keyboard&>(summary)
+                                                     : replay.keyboard,
+                                     replay.clock, replay.speaker};
+                    result = program(watched, [&](Console& console, const GameState& game) {
+                        resuming.Attach(console);
+                        summary.Watch(console, game);
+                        watch(console, game);
+                    });
+                    if (!resuming.HandedOver()) {
+                        gameEnd = EndAtKey(offer != nullptr ? offer->journal : *resumption->journal,
+                                           resuming.KeysRead());
+                    }
                 }
-                if (answer == Answer::Continue) {
+                endedByRules = recorder.EndedByRules();
+                savedLine = farewell.SavedLine();
+                return result;
+            };
+            if (offer != nullptr) {
+                GameSummary told;
+                const auto ask = [&]() {
+                    const Answer answer = AskToContinue(real, settings.textFirst, *offer,
+                                                        DescribeProgress(told), journal);
+                    if (answer == Answer::Quit) {
+                        throw QuitAtQuestion{};
+                    }
+                    if (answer == Answer::StartNew) {
+                        throw NewGameAtQuestion{};
+                    }
                     ContinueJournal(journal, offer->journal.kept);
-                    resumed = &offer->journal.keys;
-                    startedInText = offer->startedInText;
-                    computers = offer->computers;
                     if (settings.textFirst && real.text.Exists()) {
                         // The resumed game's Tabs choose its display, not --text: the platform's
                         // one refusal of the window is spent here, where it opens nothing.
                         real.graphics.SetGraphicsMode();
                     }
+                };
+                try {
+                    const int result = playGame(offer->computers, &offer->journal.keys,
+                                                offer->startedInText, ask, &told);
+                    if (!gameEnd) {
+                        return result;
+                    }
+                    gameEnd.reset(); // it had ended: nothing is offered, a new game starts
+                } catch (const QuitAtQuestion&) {
+                    quit = true;
+                    return 0;
+                } catch (const NewGameAtQuestion&) {
                 }
+                return playGame(computers, nullptr, false, {}, nullptr);
             }
-            SeatRouter seats(real.keyboard,
-                             ComputerSeatPlan(computers,
-                                              PaceNamed(settings.pace).value_or(Pace::Normal),
-                                              real.clock));
-            JournalKeyboard recorder(seats, journal);
-            FarewellKeyboard farewell(recorder, journal);
-            Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
-            const auto watch = [&](Console& console, const GameState& game) {
-                recorder.Watch(console);
-                farewell.Watch(console);
-                seats.Attach(console, game);
-            };
             // The resumed game goes on: its journal made ready, and something to show it on.
             const auto goOn = [&]() {
                 if (resumption->prepare) {
@@ -294,28 +350,11 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                     throw NothingToShowOn{};
                 }
             };
-            int result = 0;
-            // A new game, or one stopped before its first Enter was synced.
-            if (resumed == nullptr || resumed->empty()) {
-                if (resumption != nullptr) {
-                    goOn();
-                }
-                result = program(live, watch);
-            } else {
-                ResumingPlatform resuming(live, *resumed, startedInText);
-                if (resumption != nullptr) {
-                    resuming.AtHandover(goOn);
-                }
-                result = program(resuming.Bundle(), [&](Console& console, const GameState& game) {
-                    resuming.Attach(console);
-                    watch(console, game);
-                });
-                if (resumption != nullptr && !resuming.HandedOver()) {
-                    resumption->end = EndAtKey(*resumption->journal, resuming.KeysRead());
-                }
+            if (resumption == nullptr) {
+                return playGame(computers, nullptr, false, {}, nullptr);
             }
-            endedByRules = recorder.EndedByRules();
-            savedLine = farewell.SavedLine();
+            const int result = playGame(computers, resumed, startedInText, goOn, nullptr);
+            resumption->end = gameEnd;
             return result;
         },
         saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart, resumption);
@@ -538,21 +577,15 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 } // namespace
 
 // The unfinished game that a plain start offers to continue: one whose keys lead to a prompt.
-// One quiet replay tells both.
-std::optional<Offer> OfferOf(const std::string& folder, const ObservedProgram& observed) {
+std::optional<Offer> OfferOf(const std::string& folder) {
     const std::string path = folder + "/unfinished.keys";
     std::optional<JournalKeys> journal = JournalOf(path);
     if (!journal || journal->keys.empty()) {
         return std::nullopt;
     }
-    const JournalStory story = TellJournal(observed, *journal);
-    if (story.end) {
-        return std::nullopt;
-    }
     Offer offer;
     offer.startedInText = StartedInText(path).value_or(false);
     offer.when = StampText(GameStamp(LastWritten(path)), false);
-    offer.details = DescribeProgress(story.summary);
     offer.journal = std::move(*journal);
     // Seats that cannot be read leave the stopped game's prompts to the people.
     const std::string seats = JournalSeats(path);
@@ -606,7 +639,7 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
         journal = OpenGameJournal(Folder());
         journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
         if (journal.failure.empty()) {
-            offer = OfferOf(Folder(), observed);
+            offer = OfferOf(Folder());
         }
     }
     return Play(settings, observed, journal, nullptr, computers, offer ? &*offer : nullptr);
