@@ -4,7 +4,6 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
 namespace kel {
@@ -152,9 +151,6 @@ bool Writable(const std::string& content, std::size_t start, std::size_t stop) {
 }
 
 Reading Read(const std::string& content, bool journal) {
-    if (content.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        throw KeyFileError(1, "a key file of 4 GB or more is not read");
-    }
     Reading reading;
     reading.journal = journal;
     std::size_t start = 0;
@@ -226,24 +222,51 @@ void KeyList::pop_back() {
     bytes.pop_back();
 }
 
+std::size_t KeyLines::KeysOn(std::size_t line) const {
+    if (lengths[line] != Long) {
+        return lengths[line];
+    }
+    const auto entry = std::lower_bound(longLines.begin(), longLines.end(), line,
+                                        [](const std::pair<std::size_t, std::size_t>& known,
+                                           std::size_t at) { return known.first < at; });
+    return entry->second;
+}
+
 int KeyLines::operator[](std::size_t key) const {
-    const auto line = std::upper_bound(lineEnds.begin(), lineEnds.end(), key);
-    return static_cast<int>(line - lineEnds.begin()) + 1;
+    // The last block that begins at or before the key holds it.
+    const auto block = std::upper_bound(starts.begin(), starts.end(), key) - 1;
+    std::size_t line = static_cast<std::size_t>(block - starts.begin()) * Stride;
+    for (std::size_t end = *block + KeysOn(line); end <= key; end += KeysOn(line)) {
+        ++line;
+    }
+    return static_cast<int>(line) + 1;
 }
 
 std::vector<int> KeyLines::Lines() const {
     std::vector<int> each;
-    each.reserve(size());
-    for (std::size_t line = 0; line < lineEnds.size(); ++line) {
-        each.resize(lineEnds[line], static_cast<int>(line) + 1);
+    each.reserve(keys);
+    for (std::size_t line = 0; line < lengths.size(); ++line) {
+        each.insert(each.end(), KeysOn(line), static_cast<int>(line) + 1);
     }
     return each;
 }
 
-void KeyLines::EndLine(int line, std::size_t keys) {
-    const std::uint32_t before = lineEnds.empty() ? 0 : lineEnds.back();
-    lineEnds.resize(static_cast<std::size_t>(line), before);
-    lineEnds.back() = static_cast<std::uint32_t>(keys);
+void KeyLines::EndLine(int line, std::size_t keysSoFar) {
+    while (lengths.size() < static_cast<std::size_t>(line)) {
+        const std::size_t index = lengths.size();
+        if (index % Stride == 0) {
+            starts.push_back(keys);
+        }
+        const std::size_t count =
+            index + 1 == static_cast<std::size_t>(line) ? keysSoFar - keys : 0;
+        if (count >= Long) {
+            lengths.push_back(Long);
+            longLines.emplace_back(index, count);
+        } else {
+            lengths.push_back(static_cast<std::uint8_t>(count));
+        }
+        keys += count;
+    }
 }
 
 JournalKeys ParseJournal(const std::string& content) {

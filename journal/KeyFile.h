@@ -96,21 +96,29 @@ class KeyList {
     std::vector<std::pair<std::size_t, char>> scanCodes; // of the extended keys, in order
 };
 
-// The line of each key, 1-based, kept as the count of keys up to the end of each line.
+// The line of each key, 1-based, kept as the number of keys on each line: a byte a line
+// (a line of 255 keys or more is counted apart), and the keys before every 1024th line.
 class KeyLines {
   public:
-    std::size_t size() const { return lineEnds.empty() ? 0 : lineEnds.back(); }
+    std::size_t size() const { return keys; }
     int operator[](std::size_t key) const;
     std::vector<int> Lines() const;
-    // The keys read so far make up the line `line`, so far.
-    void EndLine(int line, std::size_t keys);
+    // The keys read so far, `keysSoFar` in all, make up the lines up to `line`, so far.
+    void EndLine(int line, std::size_t keysSoFar);
 
     friend bool operator==(const KeyLines& lines, const std::vector<int>& each) {
         return lines.Lines() == each;
     }
 
   private:
-    std::vector<std::uint32_t> lineEnds; // lineEnds[L - 1]: the keys on lines 1 to L
+    static constexpr std::size_t Stride = 1024;
+    static constexpr std::uint8_t Long = 255;
+    std::size_t KeysOn(std::size_t line) const; // 0-based
+
+    std::vector<std::uint8_t> lengths;
+    std::vector<std::pair<std::size_t, std::size_t>> longLines; // line, keys; in order
+    std::vector<std::size_t> starts; // starts[b]: the keys before line b * Stride
+    std::size_t keys = 0;
 };
 
 struct JournalKeys {

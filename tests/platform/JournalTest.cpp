@@ -59,6 +59,30 @@ TEST(JournalReading, AnUnendedLastLineIsTypedAgainWithoutEnterUpToItsLastWholeKe
     EXPECT_EQ(ParseJournal("1\n\n33\nx").lines, (std::vector<int>{1, 1, 2, 3, 3, 3, 4}));
 }
 
+// The lines are kept compactly: lines without keys, lines of hundreds of keys and thousands
+// of lines must still give each key its own line.
+TEST(JournalReading, EachKeyKnowsItsLineInAJournalOfThousandsOfLines) {
+    std::string text;
+    std::vector<int> expected;
+    for (int line = 1; line <= 3000; ++line) {
+        if (line % 97 == 0) {
+            text += "\\-\n"; // a line without keys
+            continue;
+        }
+        const int length = line % 700 == 0 ? 300 : line % 5;
+        text += std::string(static_cast<std::size_t>(length), 'a') + "\n";
+        expected.insert(expected.end(), static_cast<std::size_t>(length) + 1, line);
+    }
+    const JournalKeys journal = ParseJournal(text);
+    ASSERT_EQ(journal.lines.size(), expected.size());
+    EXPECT_EQ(journal.lines.Lines(), expected);
+    std::vector<int> each;
+    for (std::size_t key = 0; key < journal.lines.size(); ++key) {
+        each.push_back(journal.lines[key]);
+    }
+    EXPECT_EQ(each, expected);
+}
+
 TEST(JournalReading, WhatTheWriterCannotHaveWrittenIsAnErrorNamingItsLine) {
     const std::vector<std::pair<std::string, int>> cases = {
         {"1\n\\x4\n", 2},                // cut short, but not at the end
