@@ -61,6 +61,10 @@ struct Console {
 
     GlyphTable GlyphFont{};
 
+    // While set, a refresh keeps track of the display mode but draws nothing: the quiet
+    // replay of a resumed game, whose screen is drawn whole at the handover (`RedrawEverything`).
+    bool drawingHeld = false;
+
     // Called by `ReadLine` after its prompt and "? " are printed, just before it waits
     // for the first key. The transcript tool takes its snapshots here; the game leaves it empty.
     std::function<void(const Console&)> onLineWait;

@@ -130,6 +130,9 @@ void PutCell(Console& console, Whole row, Whole column, Whole code) {
 
 void RefreshScreen(Console& console) {
     const bool modeSet = ApplyDisplayMode(console);
+    if (console.drawingHeld) {
+        return;
+    }
     ApplyCapitalsView(console);
     MoveDrawnCursor(console);
     const bool drewSomething = DrawDirtyCells(console);
@@ -144,6 +147,15 @@ void RefreshScreen(Console& console) {
 }
 
 void RedrawEverything(Console& console) {
+    // What was marked for the old displays is void: the mode set anew marks every character.
+    for (auto& row : console.ScreenBuffer) {
+        for (ScreenCell& cell : row) {
+            cell.dirty = 0;
+        }
+    }
+    console.RowDirty.fill(0);
+    console.drawnCursorRow = console.cursorRow;
+    console.drawnCursorColumn = console.cursorColumn;
     console.graphicsActive = -1;
     console.capitalsViewDrawn = -1;
     console.drawnCursorShown = -1;

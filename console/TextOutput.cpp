@@ -1,5 +1,6 @@
 #include "console/Console.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace kel {
@@ -24,13 +25,13 @@ void BlankRow(Console& console, Whole row) {
 void MoveRow(Console& console, Whole from, Whole to) {
     const auto& source = console.ScreenBuffer[static_cast<std::size_t>(from)];
     auto& target = console.ScreenBuffer[static_cast<std::size_t>(to)];
+    // Without a branch, so that the compiler can do a row at a time.
     Whole changed = 0;
     for (std::size_t column = 0; column < source.size(); ++column) {
-        if (target[column].code != source[column].code) {
-            target[column].code = source[column].code;
-            target[column].dirty = 1;
-            changed = 1;
-        }
+        const auto differs = static_cast<Whole>(target[column].code != source[column].code);
+        target[column].code = source[column].code;
+        target[column].dirty = static_cast<Whole>(target[column].dirty | differs);
+        changed = static_cast<Whole>(changed | differs);
     }
     if (changed != 0) {
         console.RowDirty[static_cast<std::size_t>(to)] = 1;
@@ -39,6 +40,12 @@ void MoveRow(Console& console, Whole from, Whole to) {
 
 void ScrollUp(Console& console) {
     --console.cursorRow;
+    if (console.drawingHeld) { // nothing drawn, nothing to mark: the rows just move
+        std::copy(console.ScreenBuffer.begin() + 1, console.ScreenBuffer.end(),
+                  console.ScreenBuffer.begin());
+        console.ScreenBuffer[static_cast<std::size_t>(LastRow)].fill(ScreenCell{});
+        return;
+    }
     for (Whole row = 1; row < ScreenRows; ++row) {
         MoveRow(console, row, static_cast<Whole>(row - 1));
     }

@@ -1,6 +1,5 @@
 #include "journal/GameEnd.h"
 
-#include <string>
 #include <string_view>
 
 namespace kel {
@@ -11,18 +10,30 @@ constexpr std::string_view ExitPrompt = "Press return to exit";
 
 } // namespace
 
-bool ShowsTheEnd(const Console& console) {
+bool CursorRowBeginsWith(const Console& console, std::string_view text) {
     if (console.cursorRow < 0 || console.cursorRow >= ScreenRows) {
         return false;
     }
-    std::string row;
-    for (const ScreenCell& cell :
-         console.ScreenBuffer[static_cast<std::size_t>(console.cursorRow)]) {
-        row += static_cast<char>(cell.code + 32);
+    // Looked at before every key of a replayed journal: the cells are read where they are.
+    const auto& row = console.ScreenBuffer[static_cast<std::size_t>(console.cursorRow)];
+    std::size_t first = 0;
+    while (first < row.size() && row[first].code == 0) {
+        ++first;
     }
+    if (first + text.size() > row.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (row[first + i].code + 32 != static_cast<unsigned char>(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ShowsTheEnd(const Console& console) {
     // The prompt begins its row, so no answer typed elsewhere can pass for it.
-    const std::size_t first = row.find_first_not_of(' ');
-    return first != std::string::npos && row.compare(first, ExitPrompt.size(), ExitPrompt) == 0;
+    return CursorRowBeginsWith(console, ExitPrompt);
 }
 
 } // namespace kel

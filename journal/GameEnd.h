@@ -6,7 +6,12 @@
 
 #include "console/Console.h"
 
+#include <string_view>
+
 namespace kel {
+
+// The first characters of the cursor's row, after its blanks, are `text`.
+bool CursorRowBeginsWith(const Console& console, std::string_view text);
 
 // The console's cursor stands on the prompt that ends the game.
 bool ShowsTheEnd(const Console& console);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace kel {
@@ -34,74 +35,84 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// Looks at the game whenever the program asks for a key, as the player would.
-class Observer final : public Keyboard {
-  public:
-    Observer(HeadlessKeyboard& keys, GameSummary& into) : inner(keys), summary(into) {}
-    std::string PollKey() override {
-        if (console != nullptr && game != nullptr) {
-            Look();
-        }
-        return inner.PollKey();
+// The keys played quietly, as a resumed game's are, on a machine with no keys of its own.
+JournalStory Replay(const ObservedProgram& program, const KeyList& keys) {
+    JournalStory story;
+    auto machine = std::make_unique<HeadlessPlatform>();
+    auto resuming = std::make_unique<ResumingPlatform>(machine->platform, keys);
+    SummaryWatch observer(*resuming, keys, story.summary);
+    Platform& replay = resuming->Bundle();
+    Platform observed{replay.graphics, replay.text, observer, replay.clock, replay.speaker};
+    try {
+        program(observed, [&](Console& console, const GameState& game) {
+            resuming->Attach(console);
+            observer.Watch(console, game);
+        });
+    } catch (const KeysExhausted&) {
     }
-    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
-    void Watch(const Console& shown, const GameState& record) {
-        console = &shown;
-        game = &record;
-    }
-
-  private:
-    void Look() {
-        const std::string row = Trimmed(CursorRowText(*console));
-        // The answer at the seed's prompt is on its row when its Enter comes.
-        if (!inner.keys.empty() && inner.keys.front() == Enter && row.starts_with(SeedPrompt)) {
-            const std::size_t mark = row.find('?');
-            summary.seed = mark == std::string::npos ? "" : Trimmed(row.substr(mark + 1));
-        }
-        // Those who sat down: a player exposed later leaves the table, not the game's story.
-        if (game->turnNumber <= 1) {
-            summary.players.clear();
-            for (Whole p = 1; p <= game->playerCount; ++p) {
-                summary.players.push_back(game->PlayerName[static_cast<std::size_t>(p)]);
-            }
-        }
-        summary.move = std::min(static_cast<int>(game->turnNumber), MoveLimit);
-        if (!summary.ended && ShowsTheEnd(*console)) {
-            summary.ended = true;
-            Extended best = 0;
-            for (Whole p = 1; p <= game->playerCount; ++p) {
-                const auto slot = static_cast<std::size_t>(p);
-                const Extended worth = static_cast<Extended>(game->Cash[slot]) +
-                                       static_cast<Extended>(game->StockValue[slot]);
-                // Only after the last move: "no honest players remain" ends the game earlier.
-                if (game->turnNumber > MoveLimit && (summary.winner.empty() || worth > best)) {
-                    best = worth;
-                    summary.winner = game->PlayerName[slot];
-                }
-            }
-        }
-    }
-
-    HeadlessKeyboard& inner;
-    GameSummary& summary;
-    const Console* console = nullptr;
-    const GameState* game = nullptr;
-};
+    story.keysRead = resuming->HandedOver() ? std::nullopt : std::optional(resuming->KeysRead());
+    return story;
+}
 
 } // namespace
 
-GameSummary DescribeGame(const ObservedProgram& program, const std::vector<std::string>& keys) {
-    GameSummary summary;
-    auto machine = std::make_unique<HeadlessPlatform>();
-    machine->keyboard.keys.assign(keys.begin(), keys.end());
-    Observer observer(machine->keyboard, summary);
-    Platform quiet{machine->graphics, machine->text, observer, machine->clock, machine->speaker};
-    try {
-        program(quiet,
-                [&](Console& console, const GameState& game) { observer.Watch(console, game); });
-    } catch (const KeysExhausted&) {
+std::string SummaryWatch::PollKey() {
+    if (console != nullptr && game != nullptr) {
+        Look();
     }
-    return summary;
+    return resuming.Bundle().keyboard.PollKey();
+}
+
+void SummaryWatch::WaitForKey(double maxSeconds) {
+    resuming.Bundle().keyboard.WaitForKey(maxSeconds);
+}
+
+void SummaryWatch::Look() {
+    const std::size_t next = resuming.KeysRead();
+    // The answer at the seed's prompt is on its row when its Enter comes.
+    if (next < keys.size() && keys[next] == Enter && CursorRowBeginsWith(*console, SeedPrompt)) {
+        const std::string row = Trimmed(CursorRowText(*console));
+        const std::size_t mark = row.find('?');
+        summary.seed = mark == std::string::npos ? "" : Trimmed(row.substr(mark + 1));
+    }
+    // Those who sat down: a player exposed later leaves the table, not the game's story.
+    if (game->turnNumber <= 1) {
+        summary.players.clear();
+        for (Whole p = 1; p <= game->playerCount; ++p) {
+            summary.players.push_back(game->PlayerName[static_cast<std::size_t>(p)]);
+        }
+    }
+    summary.move = std::min(static_cast<int>(game->turnNumber), MoveLimit);
+    if (!summary.ended && ShowsTheEnd(*console)) {
+        summary.ended = true;
+        Extended best = 0;
+        for (Whole p = 1; p <= game->playerCount; ++p) {
+            const auto slot = static_cast<std::size_t>(p);
+            const Extended worth = static_cast<Extended>(game->Cash[slot]) +
+                                   static_cast<Extended>(game->StockValue[slot]);
+            // Only after the last move: "no honest players remain" ends the game earlier.
+            if (game->turnNumber > MoveLimit && (summary.winner.empty() || worth > best)) {
+                best = worth;
+                summary.winner = game->PlayerName[slot];
+            }
+        }
+    }
+}
+
+GameSummary DescribeGame(const ObservedProgram& program, const KeyList& keys) {
+    return Replay(program, keys).summary;
+}
+
+GameSummary DescribeGame(const ObservedProgram& program, const std::vector<std::string>& keys) {
+    return DescribeGame(program, KeyList(keys));
+}
+
+JournalStory TellJournal(const ObservedProgram& program, const JournalKeys& journal) {
+    JournalStory story = Replay(program, journal.keys);
+    if (story.keysRead) {
+        story.end = EndAtKey(journal, *story.keysRead);
+    }
+    return story;
 }
 
 std::string StampText(const std::string& name, bool withYear) {

@@ -6,9 +6,12 @@
 
 #include "console/Console.h"
 #include "game/GameState.h"
+#include "journal/KeyFile.h"
+#include "journal/Resume.h"
 #include "platform/Platform.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,40 @@ struct GameSummary {
 // 20261218-214000; the name itself when it does not.
 std::string StampText(const std::string& name, bool withYear = true);
 
+// Tells the game of a quiet replay as it goes, looking whenever the program asks for a key,
+// as the player would: given to the program as its keyboard, over the replay's own.
+class SummaryWatch final : public Keyboard {
+  public:
+    SummaryWatch(ResumingPlatform& replay, const KeyList& journal, GameSummary& into)
+        : resuming(replay), keys(journal), summary(into) {}
+    std::string PollKey() override;
+    void WaitForKey(double maxSeconds) override;
+    void Watch(const Console& shown, const GameState& record) {
+        console = &shown;
+        game = &record;
+    }
+
+  private:
+    void Look();
+
+    ResumingPlatform& resuming;
+    const KeyList& keys;
+    GameSummary& summary;
+    const Console* console = nullptr;
+    const GameState* game = nullptr;
+};
+
+GameSummary DescribeGame(const ObservedProgram& program, const KeyList& keys);
 GameSummary DescribeGame(const ObservedProgram& program, const std::vector<std::string>& keys);
+
+// What one quiet replay of a journal tells: the summary, and where the game ends when it
+// ends among the keys (see `WhereGameEnds`).
+struct JournalStory {
+    GameSummary summary;
+    std::optional<JournalEnd> end;
+    std::optional<std::size_t> keysRead; // when the game ended among the keys
+};
+JournalStory TellJournal(const ObservedProgram& program, const JournalKeys& journal);
 
 // "Ann, Bob; move 23 of 48", "Ann, Bob; won by Bob", "Ann, Bob; no honest players remained".
 std::string DescribeProgress(const GameSummary& summary);

@@ -40,9 +40,8 @@ struct Reading {
     std::size_t lastStart = 0; // where the last key's text begins in the content
 };
 
-void Add(Reading& reading, std::string key, int lineNumber, std::size_t start) {
-    reading.result.keys.push_back(std::move(key));
-    reading.result.lines.push_back(lineNumber);
+void Add(Reading& reading, const std::string& key, std::size_t start) {
+    reading.result.keys.push_back(key);
     reading.lastStart = start;
 }
 
@@ -75,7 +74,7 @@ std::size_t ReadLine(const std::string& content, std::size_t start, std::size_t 
                                "the byte 0x" + HexPair(byte) + " has no place in a journal");
         }
         if (byte != '\\') {
-            Add(reading, Byte(byte), lineNumber, i);
+            Add(reading, Byte(byte), i);
             continue;
         }
         if (unended && IsCutEscape(content, i, stop)) {
@@ -88,19 +87,19 @@ std::size_t ReadLine(const std::string& content, std::size_t start, std::size_t 
         const char escape = content[++i];
         switch (escape) {
         case '\\':
-            Add(reading, "\\", lineNumber, at);
+            Add(reading, "\\", at);
             break;
         case 'b':
-            Add(reading, Byte(8), lineNumber, at);
+            Add(reading, Byte(8), at);
             break;
         case 't':
-            Add(reading, Byte(9), lineNumber, at);
+            Add(reading, Byte(9), at);
             break;
         case 'e':
-            Add(reading, Byte(27), lineNumber, at);
+            Add(reading, Byte(27), at);
             break;
         case 'c':
-            Add(reading, Byte(3), lineNumber, at);
+            Add(reading, Byte(3), at);
             break;
         case 'x':
         case 'k': {
@@ -115,7 +114,7 @@ std::size_t ReadLine(const std::string& content, std::size_t start, std::size_t 
                 throw KeyFileError(lineNumber, "\\x00 is no key; an extended key is \\kHH");
             }
             Add(reading, escape == 'x' ? Byte(code) : std::string{'\0', static_cast<char>(code)},
-                lineNumber, at);
+                at);
             i += 2;
             break;
         }
@@ -138,7 +137,7 @@ std::size_t ReadLine(const std::string& content, std::size_t start, std::size_t 
         }
     }
     if (enter) {
-        Add(reading, Byte(Enter), lineNumber, stop);
+        Add(reading, Byte(Enter), stop);
     }
     return stop;
 }
@@ -173,8 +172,8 @@ Reading Read(const std::string& content, bool journal) {
             IsBreakKey(reading.result.keys.back())) {
             reading.result.kept = reading.lastStart;
             reading.result.keys.pop_back();
-            reading.result.lines.pop_back();
         }
+        reading.result.lines.EndLine(lineNumber, reading.result.keys.size());
         start = stop + 1;
         ++lineNumber;
     }
@@ -188,7 +187,86 @@ bool IsBreakKey(const std::string& key) {
 }
 
 std::vector<std::string> ParseKeyFile(const std::string& content) {
-    return Read(content, false).result.keys;
+    return Read(content, false).result.keys.Strings();
+}
+
+KeyList::KeyList(const std::vector<std::string>& keys) {
+    bytes.reserve(keys.size());
+    for (const std::string& key : keys) {
+        push_back(key);
+    }
+}
+
+std::string KeyList::operator[](std::size_t index) const {
+    const char byte = bytes[index];
+    if (byte != '\0') {
+        return {byte};
+    }
+    const auto extended = std::lower_bound(
+        scanCodes.begin(), scanCodes.end(), index,
+        [](const std::pair<std::size_t, char>& code, std::size_t at) { return code.first < at; });
+    return {'\0', extended->second};
+}
+
+void KeyList::push_back(const std::string& key) {
+    if (key.size() == 2 && key[0] == '\0') {
+        scanCodes.emplace_back(bytes.size(), key[1]);
+    }
+    bytes.push_back(key[0]);
+}
+
+void KeyList::pop_back() {
+    if (bytes.back() == '\0') {
+        scanCodes.pop_back();
+    }
+    bytes.pop_back();
+}
+
+std::size_t KeyLines::KeysOn(std::size_t line) const {
+    if (lengths[line] != Long) {
+        return lengths[line];
+    }
+    const auto entry = std::lower_bound(longLines.begin(), longLines.end(), line,
+                                        [](const std::pair<std::size_t, std::size_t>& known,
+                                           std::size_t at) { return known.first < at; });
+    return entry->second;
+}
+
+int KeyLines::operator[](std::size_t key) const {
+    // The last block that begins at or before the key holds it.
+    const auto block = std::upper_bound(starts.begin(), starts.end(), key) - 1;
+    std::size_t line = static_cast<std::size_t>(block - starts.begin()) * Stride;
+    for (std::size_t end = *block + KeysOn(line); end <= key; end += KeysOn(line)) {
+        ++line;
+    }
+    return static_cast<int>(line) + 1;
+}
+
+std::vector<int> KeyLines::Lines() const {
+    std::vector<int> each;
+    each.reserve(keys);
+    for (std::size_t line = 0; line < lengths.size(); ++line) {
+        each.insert(each.end(), KeysOn(line), static_cast<int>(line) + 1);
+    }
+    return each;
+}
+
+void KeyLines::EndLine(int line, std::size_t keysSoFar) {
+    while (lengths.size() < static_cast<std::size_t>(line)) {
+        const std::size_t index = lengths.size();
+        if (index % Stride == 0) {
+            starts.push_back(keys);
+        }
+        const std::size_t count =
+            index + 1 == static_cast<std::size_t>(line) ? keysSoFar - keys : 0;
+        if (count >= Long) {
+            lengths.push_back(Long);
+            longLines.emplace_back(index, count);
+        } else {
+            lengths.push_back(static_cast<std::uint8_t>(count));
+        }
+        keys += count;
+    }
 }
 
 JournalKeys ParseJournal(const std::string& content) {

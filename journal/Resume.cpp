@@ -32,11 +32,14 @@ std::optional<JournalEnd> WhereGameEnds(const GameProgram& program, const Journa
         return std::nullopt; // it ended by a key of the machine's, which has none
     }
     // The game ended by itself: at the last key it read.
-    const std::size_t read = resuming->KeysRead();
-    if (read == 0) {
+    return EndAtKey(journal, resuming->KeysRead());
+}
+
+JournalEnd EndAtKey(const JournalKeys& journal, std::size_t keysRead) {
+    if (keysRead == 0) {
         return JournalEnd{1, false};
     }
-    return JournalEnd{journal.lines[read - 1], IsBreakKey(journal.keys[read - 1])};
+    return JournalEnd{journal.lines[keysRead - 1], IsBreakKey(journal.keys[keysRead - 1])};
 }
 
 std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKeys& journal) {
@@ -44,8 +47,12 @@ std::optional<int> LineWhereGameEnds(const GameProgram& program, const JournalKe
     return end ? std::optional<int>(end->line) : std::nullopt;
 }
 
-Handover::Handover(Platform& shown, const std::vector<std::string>& replayed)
-    : live(shown), keys(replayed) {
+void ResumingPlatform::Attach(Console& console) {
+    state.console = &console;
+    console.drawingHeld = !state.handedOver;
+}
+
+Handover::Handover(Platform& shown, const KeyList& replayed) : live(shown), keys(replayed) {
     quiet.clock.now = live.clock.SecondsOfDay();
 }
 
@@ -131,9 +138,13 @@ std::string HandoverKeyboard::PollKey() {
     if (state.next < state.keys.size()) {
         return state.keys[state.next++];
     }
+    if (state.atHandover) {
+        state.atHandover();
+    }
     state.handedOver = true;
     state.redrawPending = true;
     if (state.console != nullptr) {
+        state.console->drawingHeld = false;
         RedrawEverything(*state.console);
     }
     return {};

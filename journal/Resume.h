@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kel {
 
@@ -31,14 +33,20 @@ struct JournalEnd {
 };
 std::optional<JournalEnd> WhereGameEnds(const GameProgram& program, const JournalKeys& journal);
 
+// Where the game ended when it ended after `keysRead` keys of the journal.
+JournalEnd EndAtKey(const JournalKeys& journal, std::size_t keysRead);
+
 struct Handover {
-    Handover(Platform& shown, const std::vector<std::string>& replayed);
+    Handover(Platform& shown, const KeyList& replayed);
 
     HeadlessPlatform quiet;
     Platform& live;
     // The journal's keys, read in place: a journal of many megabytes is not copied.
-    const std::vector<std::string>& keys;
+    const KeyList& keys;
     std::size_t next = 0;
+    // Done once the keys are used up and the game goes on, before anything reaches the live
+    // platform: what only a game that goes on needs (its journal made ready to go on).
+    std::function<void()> atHandover;
     // The game began in the terminal, its window refused at first (--text): the replay sees
     // that refusal too, so that the display states its Tabs stepped through are the same.
     bool refuseFirstGraphics = false;
@@ -111,9 +119,14 @@ class HandoverSpeaker final : public Speaker {
 
 class ResumingPlatform {
   public:
+    ResumingPlatform(Platform& live, const KeyList& keys, bool startedInText = false)
+        : state(live, keys) {
+        state.refuseFirstGraphics = startedInText;
+    }
+    // Keys of another kind (a key file's, a test's) are copied into a list of the journal's.
     ResumingPlatform(Platform& live, const std::vector<std::string>& keys,
                      bool startedInText = false)
-        : state(live, keys) {
+        : copied(keys), state(live, copied) {
         state.refuseFirstGraphics = startedInText;
     }
     ResumingPlatform(const ResumingPlatform&) = delete;
@@ -121,11 +134,14 @@ class ResumingPlatform {
 
     Platform& Bundle() { return platform; }
     // Given to the program as its hook: the console that is to be drawn again at the handover.
-    void Attach(Console& console) { state.console = &console; }
+    void Attach(Console& console);
     bool HandedOver() const { return state.handedOver; }
     std::size_t KeysRead() const { return state.next; }
+    // May throw, to end the program before it goes on.
+    void AtHandover(std::function<void()> prepare) { state.atHandover = std::move(prepare); }
 
   private:
+    KeyList copied;
     Handover state;
     HandoverGraphics graphics{state};
     HandoverText text{state};

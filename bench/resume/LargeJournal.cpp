@@ -1,12 +1,16 @@
 // kelvaranthos-large-journal MEGABYTES
 //
 // The work of --resume on a journal of MEGABYTES: a game whose player answered the number of
-// players wrongly line after line (each answer asked again), read as a journal, checked to
-// lead to a prompt, and replayed quietly up to the handover, where the live screen is drawn.
-// Prints the seconds of each step and the peak memory of the process, for the journal's
-// size: --resume is to start within a second per megabyte, in memory proportional to it.
+// players wrongly line after line (each answer asked again), read as a journal and replayed
+// quietly up to the handover, where the live screen is drawn; the replay is also the check
+// that the keys lead to a prompt. Then what a plain start does before it asks whether to
+// continue the game: the same replay, telling how far the game got as it goes (the answer Y
+// goes on from there, with no replay more). Prints the seconds of
+// each step and the peak memory of the process, for the journal's size: --resume is to start
+// within a second per megabyte, in memory proportional to it.
 
 #include "app/Program.h"
+#include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
 #include "journal/Resume.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -51,13 +55,9 @@ int main(int argc, char** argv) {
 
     auto start = SteadyClock::now();
     const kel::JournalKeys keys = kel::ParseJournal(journal);
-    std::printf("read:    %6.2f s, %zu keys, peak memory %.0f MB\n", Since(start), keys.keys.size(),
+    const double read = Since(start);
+    std::printf("read:    %6.2f s, %zu keys, peak memory %.0f MB\n", read, keys.keys.size(),
                 PeakMegabytes());
-
-    start = SteadyClock::now();
-    const bool ends = kel::WhereGameEnds(kel::RunProgram, keys).has_value();
-    std::printf("checked: %6.2f s, %s, peak memory %.0f MB\n", Since(start),
-                ends ? "the game ends" : "a prompt follows", PeakMegabytes());
 
     start = SteadyClock::now();
     auto live = std::make_unique<kel::HeadlessPlatform>();
@@ -67,7 +67,16 @@ int main(int argc, char** argv) {
                         [&](kel::Console& console) { resuming.Attach(console); });
     } catch (const kel::KeysExhausted&) {
     }
-    std::printf("replayed:%6.2f s, handed over: %s, peak memory %.0f MB\n", Since(start),
+    const double replayed = Since(start);
+    std::printf("replayed:%6.2f s, handed over: %s, peak memory %.0f MB\n", replayed,
                 resuming.HandedOver() ? "yes" : "no", PeakMegabytes());
+    std::printf("--resume: %.2f s, %.3f s per MB\n", read + replayed,
+                (read + replayed) / static_cast<double>(megabytes));
+
+    start = SteadyClock::now();
+    const kel::JournalStory story = kel::TellJournal(kel::RunObservedProgram, keys);
+    std::printf("asked:   %6.2f s (%s, %s), peak memory %.0f MB\n", Since(start),
+                kel::DescribeProgress(story.summary).c_str(),
+                story.end ? "the game ends" : "a prompt follows", PeakMegabytes());
     return 0;
 }

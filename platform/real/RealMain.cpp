@@ -7,8 +7,8 @@
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"
 #include "platform/real/Replay.h"
-#include "seats/ComputerSeat.h"
 #include "platform/terminal/Terminal.h"
+#include "seats/ComputerSeat.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,20 +39,41 @@ std::string SavedMessage(const Journal& journal, const Console* console) {
            (inTerminal ? "--text " : "") + "--resume continues it.\n";
 }
 
+// A journal to go on with. Its keys are replayed with nothing shown and nothing written;
+// once they are used up and the game goes on, `prepare` makes the journal ready to go on.
+// When the game ends among them instead, `end` says where, and the caller says why.
+struct Resumption {
+    const JournalKeys* journal = nullptr;
+    bool startedInText = false;
+    std::function<void()> prepare;
+    std::optional<JournalEnd> end;
+};
+
+// Thrown when a resumed game is to go on and nothing can show it.
+struct NothingToShowOn {};
+
 // Runs the program on the real platform, which is given back (the terminal restored, the
 // window closed) before this returns. `run` gets the real platform and gives the status.
-int RunShown(const RealSettings& settings, const std::function<int(Platform&)>& run,
-             const std::string& titleNote = {}) {
+// Whether anything can show the game is asked at once, or for a resumed game by `run` once
+// its keys are replayed.
+int RunShown(const RealSettings& settings, const std::function<int(RealPlatform&)>& run,
+             const std::string& titleNote = {}, const Resumption* resumption = nullptr) {
     auto real = std::make_unique<RealPlatform>(settings);
     if (!titleNote.empty()) {
         real->NoteInTitle(titleNote);
     }
-    if (!real->CanShowAnything()) {
+    if (resumption == nullptr && !real->CanShowAnything()) {
         std::fputs(NoDisplayMessage, stderr);
         return NoDisplayStatus;
     }
-    const int status = run(real->Bundle());
-    const bool noDisplay = real->FoundNoDisplay();
+    int status = 0;
+    bool noDisplay = false;
+    try {
+        status = run(*real);
+        noDisplay = real->FoundNoDisplay() && (resumption == nullptr || !resumption->end);
+    } catch (const NothingToShowOn&) {
+        noDisplay = true;
+    }
     real.reset();
     if (noDisplay) {
         std::fputs(NoDisplayMessage, stderr);
@@ -132,15 +153,20 @@ class FarewellKeyboard final : public Keyboard {
 };
 
 // A stopped game that a plain start offers to continue.
+// Its keys are replayed quietly first, and the question is asked when they are used up: the
+// replay tells how far the game got, and a game that ends among its keys is not offered.
 struct Offer {
     bool startedInText = false;
-    std::string when;    // "18 Dec 21:40"
-    std::string details; // "Ann, Bob; move 23 of 48"
+    std::string when; // "18 Dec 21:40"
     JournalKeys journal;
     ComputerSeats computers; // the stopped game's own
 };
 
 enum class Answer { Continue, StartNew, Quit };
+
+// Thrown out of the replayed game at the question: no game goes on, or a new one starts.
+struct QuitAtQuestion {};
+struct NewGameAtQuestion {};
 
 // The window is refused to the question when the game is to begin in the terminal, and the
 // platform's own refusal is left for the game's console.
@@ -169,14 +195,15 @@ class QuestionGraphics final : public GraphicsDisplay {
 
 // Asked before the title, on the display the game will use, with a console of its own: the
 // answer is no key of the game, and the game's own screens stay as they are.
-Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, Journal& journal) {
+Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const std::string& details,
+                     Journal& journal) {
     QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
     Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
     auto console = std::make_unique<Console>(shown);
     try {
         LoadGlyphFont(*console);
         StartConsole(*console); // the display chosen as the game's own console chooses it
-        PrintLine(*console, "An unfinished game from " + offer.when + " (" + offer.details + ").");
+        PrintLine(*console, "An unfinished game from " + offer.when + " (" + details + ").");
         for (;;) {
             const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
             if (answer.empty() || answer == "Y" || answer == "YES") {
@@ -207,68 +234,134 @@ Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, Journal
 // people's. A resumed game's keys are played as they were written; the seats answer only
 // the prompts after them.
 int Play(const RealSettings& settings, const ObservedProgram& program, Journal& journal,
-         const std::vector<std::string>& replayed, bool startedInText, ComputerSeats computers,
-         const Offer* offer = nullptr) {
-    const std::vector<std::string>* resumed = &replayed; // no copy of a large journal
+         Resumption* resumption, ComputerSeats computers, const Offer* offer = nullptr) {
+    // No copy of a large journal.
+    const KeyList* resumed = resumption != nullptr ? &resumption->journal->keys : nullptr;
+    const bool startedInText = resumption != nullptr && resumption->startedInText;
     bool endedByRules = false;
     std::string savedLine;
-    // Said before the terminal opens, so that the player knows it from the first key.
-    const std::string saidAtStart = journal.failure;
-    if (!saidAtStart.empty()) {
-        std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
-                     saidAtStart.c_str());
+    // Said before the terminal opens, so that the player knows it from the first key; for a
+    // resumed game, once its keys are replayed and it goes on.
+    std::string saidAtStart;
+    const auto sayNotSaved = [&]() {
+        saidAtStart = journal.failure;
+        if (!saidAtStart.empty()) {
+            std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
+                         saidAtStart.c_str());
+        }
+    };
+    if (resumption == nullptr) {
+        sayNotSaved();
     }
     bool quit = false;
+    std::optional<JournalEnd> gameEnd; // of a replayed game that ended among its keys
     const int status = RunShown(
         settings,
-        [&](Platform& real) {
-            if (offer != nullptr) {
-                const Answer answer = AskToContinue(real, settings.textFirst, *offer, journal);
-                if (answer == Answer::Quit) {
-                    quit = true;
-                    return 0;
+        [&](RealPlatform& shownOn) {
+            Platform& real = shownOn.Bundle();
+            // One game: a new one, or one resumed from `keys`, which are replayed quietly;
+            // `atHandover` is done once they are used up and the game goes on.
+            const auto playGame = [&](const ComputerSeats& seated, const KeyList* keys, bool inText,
+                                      const std::function<void()>& atHandover, GameSummary* told) {
+                SeatRouter seats(real.keyboard,
+                                 ComputerSeatPlan(seated,
+                                                  PaceNamed(settings.pace).value_or(Pace::Normal),
+                                                  real.clock));
+                JournalKeyboard recorder(seats, journal);
+                FarewellKeyboard farewell(recorder, journal);
+                Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
+                const auto watch = [&](Console& console, const GameState& game) {
+                    recorder.Watch(console);
+                    farewell.Watch(console);
+                    seats.Attach(console, game);
+                };
+                int result = 0;
+                // A new game, or one stopped before its first Enter was synced.
+                if (keys == nullptr || keys->empty()) {
+                    if (atHandover) {
+                        atHandover();
+                    }
+                    result = program(live, watch);
+                } else {
+                    ResumingPlatform resuming(live, *keys, inText);
+                    resuming.AtHandover(atHandover);
+                    GameSummary ignored;
+                    SummaryWatch summary(resuming, *keys, told != nullptr ? *told : ignored);
+                    Platform& replay = resuming.Bundle();
+                    Platform watched{replay.graphics, replay.text,
+                                     told != nullptr ? static_cast<Keyboard&>(summary)
+                                                     : replay.keyboard,
+                                     replay.clock, replay.speaker};
+                    result = program(watched, [&](Console& console, const GameState& game) {
+                        resuming.Attach(console);
+                        summary.Watch(console, game);
+                        watch(console, game);
+                    });
+                    if (!resuming.HandedOver()) {
+                        gameEnd = EndAtKey(offer != nullptr ? offer->journal : *resumption->journal,
+                                           resuming.KeysRead());
+                    }
                 }
-                if (answer == Answer::Continue) {
+                endedByRules = recorder.EndedByRules();
+                savedLine = farewell.SavedLine();
+                return result;
+            };
+            if (offer != nullptr) {
+                GameSummary told;
+                const auto ask = [&]() {
+                    const Answer answer = AskToContinue(real, settings.textFirst, *offer,
+                                                        DescribeProgress(told), journal);
+                    if (answer == Answer::Quit) {
+                        throw QuitAtQuestion{};
+                    }
+                    if (answer == Answer::StartNew) {
+                        throw NewGameAtQuestion{};
+                    }
                     ContinueJournal(journal, offer->journal.kept);
-                    resumed = &offer->journal.keys;
-                    startedInText = offer->startedInText;
-                    computers = offer->computers;
                     if (settings.textFirst && real.text.Exists()) {
                         // The resumed game's Tabs choose its display, not --text: the platform's
                         // one refusal of the window is spent here, where it opens nothing.
                         real.graphics.SetGraphicsMode();
                     }
+                };
+                try {
+                    const int result = playGame(offer->computers, &offer->journal.keys,
+                                                offer->startedInText, ask, &told);
+                    if (!gameEnd) {
+                        return result;
+                    }
+                    gameEnd.reset(); // it had ended: nothing is offered, a new game starts
+                } catch (const QuitAtQuestion&) {
+                    quit = true;
+                    return 0;
+                } catch (const NewGameAtQuestion&) {
                 }
+                return playGame(computers, nullptr, false, {}, nullptr);
             }
-            SeatRouter seats(real.keyboard,
-                             ComputerSeatPlan(computers,
-                                              PaceNamed(settings.pace).value_or(Pace::Normal),
-                                              real.clock));
-            JournalKeyboard recorder(seats, journal);
-            FarewellKeyboard farewell(recorder, journal);
-            Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
-            const auto watch = [&](Console& console, const GameState& game) {
-                recorder.Watch(console);
-                farewell.Watch(console);
-                seats.Attach(console, game);
+            // The resumed game goes on: its journal made ready, and something to show it on.
+            const auto goOn = [&]() {
+                if (resumption->prepare) {
+                    resumption->prepare();
+                }
+                sayNotSaved();
+                if (!saidAtStart.empty()) {
+                    shownOn.NoteInTitle("this game is not being saved: " + saidAtStart);
+                }
+                if (!shownOn.CanShowAnything()) {
+                    throw NothingToShowOn{};
+                }
             };
-            int result = 0;
-            if (resumed->empty()) { // a new game, or one stopped before its first Enter was synced
-                result = program(live, watch);
-            } else {
-                ResumingPlatform resuming(live, *resumed, startedInText);
-                result = program(resuming.Bundle(), [&](Console& console, const GameState& game) {
-                    resuming.Attach(console);
-                    watch(console, game);
-                });
+            if (resumption == nullptr) {
+                return playGame(computers, nullptr, false, {}, nullptr);
             }
-            endedByRules = recorder.EndedByRules();
-            savedLine = farewell.SavedLine();
+            const int result = playGame(computers, resumed, startedInText, goOn, nullptr);
+            resumption->end = gameEnd;
             return result;
         },
-        saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart);
+        saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart, resumption);
     SetSignalFarewell("");
-    if (quit) {
+    // A resumed game that ended among its keys showed nothing and wrote nothing.
+    if (quit || (resumption != nullptr && resumption->end)) {
         return status;
     }
     if (!journal.movedAside.empty()) {
@@ -307,8 +400,7 @@ int Refuse(const RealSettings& settings, int status, const std::string& message,
     return startNew ? 0 : status;
 }
 
-int Resume(const RealSettings& settings, const GameProgram& program,
-           const ObservedProgram& observed, bool& startNew) {
+int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& startNew) {
     const std::string folder = Folder();
     // A game moved aside is resumed from its own file, which becomes the unfinished game.
     const bool ownFile = !settings.resumeFile.empty();
@@ -332,8 +424,7 @@ int Resume(const RealSettings& settings, const GameProgram& program,
         seatsText.empty() ? ComputerSeats{} : ComputerSeatsNamed(seatsText);
     if (!computers) {
         return Refuse(settings, BadKeysStatus,
-                      path + ".seats:1: this is not a list of the computer's seats",
-                      startNew);
+                      path + ".seats:1: this is not a list of the computer's seats", startNew);
     }
     JournalKeys journalKeys;
     try {
@@ -349,45 +440,56 @@ int Resume(const RealSettings& settings, const GameProgram& program,
                      "bytes); the game goes on from the line before\n",
                      path.c_str(), journalKeys.droppedLine);
     }
-    const std::optional<JournalEnd> end = WhereGameEnds(program, journalKeys);
-    if (end && (ownFile || end->byBreakKey)) {
+    // The check that the keys lead to a prompt is the replay itself: a game that ends among
+    // them is never shown, and its folder is left as it is until it is known how it ends.
+    Journal journal;
+    const auto open = [&]() {
+        if (settings.journal) {
+            journal = OpenGameJournal(folder);
+        }
+    };
+    Resumption resumption;
+    resumption.journal = &journalKeys;
+    resumption.startedInText = StartedInText(path).value_or(settings.textFirst);
+    resumption.prepare = [&]() {
+        open();
+        if (ownFile) {
+            AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path);
+        } else {
+            ContinueJournal(journal, journalKeys.kept);
+        }
+    };
+    // The game comes back on the display it was on: its keys' Tabs go from the display it
+    // began on, whatever this start asks for.
+    RealSettings resumed = settings;
+    resumed.textFirst = false;
+    const int status = Play(resumed, observed, journal, &resumption, *computers);
+    const std::optional<JournalEnd>& end = resumption.end;
+    if (!end) {
+        return status;
+    }
+    if (ownFile || end->byBreakKey) {
         return Refuse(settings, BadKeysStatus,
                       path + ":" + std::to_string(end->line) +
                           ": the game ends at this key: there is nothing to resume",
                       startNew);
     }
-    Journal journal;
-    if (settings.journal) {
-        journal = OpenGameJournal(folder);
+    // The game had ended by its rules: it is kept with the others.
+    open();
+    if (!settings.journal) {
+        journal.failure = "--no-journal leaves it where it is";
     }
-    if (end) {
-        if (!settings.journal) {
-            journal.failure = "--no-journal leaves it where it is";
-        }
-        const std::string kept =
-            journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
-        if (kept.empty()) {
-            return Refuse(
-                settings, BadKeysStatus,
-                path + ":" + std::to_string(end->line) +
-                    ": the game ends at this key, and it cannot be kept: " + journal.failure,
-                startNew);
-        }
-        std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n",
-                     path.c_str(), kept.c_str());
-        return 0;
+    const std::string kept =
+        journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
+    if (kept.empty()) {
+        return Refuse(settings, BadKeysStatus,
+                      path + ":" + std::to_string(end->line) +
+                          ": the game ends at this key, and it cannot be kept: " + journal.failure,
+                      startNew);
     }
-    if (ownFile) {
-        AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path);
-    } else {
-        ContinueJournal(journal, journalKeys.kept);
-    }
-    // The game comes back on the display it was on: its keys' Tabs go from the display it
-    // began on, whatever this start asks for.
-    RealSettings resumed = settings;
-    resumed.textFirst = false;
-    return Play(resumed, observed, journal, journalKeys.keys,
-                StartedInText(path).value_or(settings.textFirst), *computers);
+    std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n", path.c_str(),
+                 kept.c_str());
+    return 0;
 }
 
 // The keys of a journal, read as --resume reads it; nothing for one it cannot play.
@@ -463,7 +565,8 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
         return BadKeysStatus;
     }
-    return RunShown(settings, [&](Platform& real) {
+    return RunShown(settings, [&](RealPlatform& shownOn) {
+        Platform& real = shownOn.Bundle();
         ReplayState state(real.keyboard, keys);
         ReplayKeyboard keyboard(state);
         ReplayText text(real.text, state);
@@ -475,21 +578,20 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 } // namespace
 
 // The unfinished game that a plain start offers to continue: one whose keys lead to a prompt.
-std::optional<Offer> OfferOf(const std::string& folder, const GameProgram& program,
-                             const ObservedProgram& observed) {
+std::optional<Offer> OfferOf(const std::string& folder) {
     const std::string path = folder + "/unfinished.keys";
     std::optional<JournalKeys> journal = JournalOf(path);
-    if (!journal || journal->keys.empty() || WhereGameEnds(program, *journal)) {
+    if (!journal || journal->keys.empty()) {
         return std::nullopt;
     }
     Offer offer;
     offer.startedInText = StartedInText(path).value_or(false);
     offer.when = StampText(GameStamp(LastWritten(path)), false);
-    offer.details = DescribeProgress(DescribeGame(observed, journal->keys));
     offer.journal = std::move(*journal);
     // Seats that cannot be read leave the stopped game's prompts to the people.
     const std::string seats = JournalSeats(path);
-    offer.computers = seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(seats).value_or(ComputerSeats{});
+    offer.computers =
+        seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(seats).value_or(ComputerSeats{});
     return offer;
 }
 
@@ -522,7 +624,7 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     }
     if (settings.resume) {
         bool startNew = false;
-        const int status = Resume(settings, program, observed, startNew);
+        const int status = Resume(settings, observed, startNew);
         if (!startNew) {
             return status;
         }
@@ -541,10 +643,10 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
         journal = OpenGameJournal(Folder());
         journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
         if (journal.failure.empty()) {
-            offer = OfferOf(Folder(), program, observed);
+            offer = OfferOf(Folder());
         }
     }
-    return Play(settings, observed, journal, {}, false, computers, offer ? &*offer : nullptr);
+    return Play(settings, observed, journal, nullptr, computers, offer ? &*offer : nullptr);
 }
 
 } // namespace kel

@@ -54,12 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::vector<std::string> more{"x", "\\", std::string{'\0', 'H'}, "\r"};
-    std::vector<std::string> resumed = journal.keys;
+    std::vector<std::string> resumed = journal.keys.Strings();
     resumed.insert(resumed.end(), more.begin(), more.end());
     Require(kel::ParseJournal(content.substr(0, journal.kept) + Written(more)).keys == resumed);
 
     if (journal.keys.empty() || !kel::IsBreakKey(journal.keys.back())) {
-        Require(kel::ParseJournal(Written(journal.keys)).keys == journal.keys);
+        Require(kel::ParseJournal(Written(journal.keys.Strings())).keys == journal.keys);
     }
     return 0;
 }

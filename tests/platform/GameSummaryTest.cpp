@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,32 @@ TEST(GameSummary, WhoPlayedTheSeedHowFarAndTheWinner) {
         EXPECT_EQ(DescribeProgress(summary), c.progress) << c.golden << " " << c.lines;
         EXPECT_EQ(summary.seed, c.seed) << c.golden << " " << c.lines;
         EXPECT_EQ(summary.ended, c.ended) << c.golden << " " << c.lines;
+    }
+}
+
+// A plain start asks both of one replay: how far the game got and whether it goes on.
+TEST(GameSummary, OneReplayTellsTheGameAndWhereItEnds) {
+    struct Case {
+        std::string journal;
+        std::string progress;
+        std::optional<int> endLine;
+    };
+    std::ifstream file("tests/golden/game_two_players.keys", std::ios::binary);
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    const std::vector<Case> cases = {
+        {"1\n2\nn\nAnn\nBo", "Ann; move 0 of 48", std::nullopt}, // Bo being typed
+        {"1\n2\nn\nAnn\nBob\n", "Ann, Bob; move 1 of 48", std::nullopt},
+        {"1\n2\n\\e\nAnn\n", "move 0 of 48", 3},    // Esc ends it before the names
+        {whole.str(), "Ann, Bob; won by Bob", 254}, // at the final standings' Enter
+    };
+    for (const Case& c : cases) {
+        const JournalKeys journal = ParseJournal(c.journal);
+        const JournalStory story = TellJournal(RunObservedProgram, journal);
+        EXPECT_EQ(DescribeProgress(story.summary), c.progress) << c.journal;
+        EXPECT_EQ(story.end ? std::optional(story.end->line) : std::nullopt, c.endLine)
+            << c.journal;
+        EXPECT_EQ(DescribeProgress(DescribeGame(RunObservedProgram, journal.keys)), c.progress);
     }
 }
 

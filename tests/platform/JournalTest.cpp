@@ -48,6 +48,7 @@ TEST(JournalReading, AnUnendedLastLineIsTypedAgainWithoutEnterUpToItsLastWholeKe
         {"a\\e\\e", {"a", Key(27)}, 3},
         {"1\nab\\-", {"1", Enter, "a", "b"}, 4}, // keys typed on go on with the line
         {"a\\t\\b\\\\", {"a", Key(9), Key(8), "\\"}, 7},
+        {"\\k48a\\k01\\e", {std::string{'\0', 'H'}, "a", std::string{'\0', 1}}, 9},
     };
     for (const JournalCase& c : cases) {
         const JournalKeys journal = ParseJournal(c.content);
@@ -56,6 +57,30 @@ TEST(JournalReading, AnUnendedLastLineIsTypedAgainWithoutEnterUpToItsLastWholeKe
         EXPECT_EQ(journal.lines.size(), journal.keys.size());
     }
     EXPECT_EQ(ParseJournal("1\n\n33\nx").lines, (std::vector<int>{1, 1, 2, 3, 3, 3, 4}));
+}
+
+// The lines are kept compactly: lines without keys, lines of hundreds of keys and thousands
+// of lines must still give each key its own line.
+TEST(JournalReading, EachKeyKnowsItsLineInAJournalOfThousandsOfLines) {
+    std::string text;
+    std::vector<int> expected;
+    for (int line = 1; line <= 3000; ++line) {
+        if (line % 97 == 0) {
+            text += "\\-\n"; // a line without keys
+            continue;
+        }
+        const int length = line % 700 == 0 ? 300 : line % 5;
+        text += std::string(static_cast<std::size_t>(length), 'a') + "\n";
+        expected.insert(expected.end(), static_cast<std::size_t>(length) + 1, line);
+    }
+    const JournalKeys journal = ParseJournal(text);
+    ASSERT_EQ(journal.lines.size(), expected.size());
+    EXPECT_EQ(journal.lines.Lines(), expected);
+    std::vector<int> each;
+    for (std::size_t key = 0; key < journal.lines.size(); ++key) {
+        each.push_back(journal.lines[key]);
+    }
+    EXPECT_EQ(each, expected);
 }
 
 TEST(JournalReading, WhatTheWriterCannotHaveWrittenIsAnErrorNamingItsLine) {
@@ -254,7 +279,8 @@ TEST_F(JournalFiles, TheComputersSeatsAreKeptBesideTheUnfinishedGame) {
             asideWithSeats.push_back(game);
         }
     }
-    EXPECT_EQ(asideWithSeats.size(), 1u) << "the game with the computer moved aside keeps its seats";
+    EXPECT_EQ(asideWithSeats.size(), 1u)
+        << "the game with the computer moved aside keeps its seats";
     EXPECT_EQ(JournalSeats(journalPath), "");
     people = Journal();
 

@@ -167,6 +167,48 @@ TEST(Resume, TheReplayWaitsNoPauseAndSoundsNoBell) {
     EXPECT_TRUE(live->speaker.tones.empty());
 }
 
+// The replay is the check that the keys lead to a prompt: what a game that goes on needs
+// (its journal made ready) is done once, when the keys are used up, and nothing reaches the
+// live displays before it; a game that ends among the keys never reaches them at all.
+TEST(Resume, OnlyAGameThatGoesOnIsHandedOverAndNothingIsShownBefore) {
+    const Keys golden = GoldenKeys("game_two_players");
+    const auto drawn = [](const HeadlessPlatform& machine) {
+        const DrawCounters& g = machine.graphics.counters;
+        const DrawCounters& t = machine.text.counters;
+        return g.clears + g.fillRects + g.setPixels + g.presents + t.textWrites + t.textClears +
+               t.textPresents + machine.graphics.modeSets + machine.text.modeSets;
+    };
+    struct Case {
+        Keys journal;
+        bool goesOn;
+    };
+    Keys broken(golden.begin(), golden.begin() + 8);
+    broken.insert(broken.begin() + 4, "\x1b");
+    const std::vector<Case> cases = {
+        {Keys(golden.begin(), golden.begin() + 300), true},
+        {{}, true},
+        {broken, false}, // Esc among the keys
+        {golden, false}, // the whole game, up to its last Enter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.journal.size() << " keys");
+        auto live = std::make_unique<HeadlessPlatform>();
+        ResumingPlatform resuming(live->platform, c.journal);
+        int handovers = 0;
+        resuming.AtHandover([&] {
+            ++handovers;
+            EXPECT_EQ(drawn(*live), 0);
+        });
+        try {
+            RunProgram(resuming.Bundle(), [&](Console& console) { resuming.Attach(console); });
+        } catch (const KeysExhausted&) {
+        }
+        EXPECT_EQ(handovers, c.goesOn ? 1 : 0);
+        EXPECT_EQ(resuming.HandedOver(), c.goesOn);
+        EXPECT_EQ(drawn(*live) > 0, c.goesOn);
+    }
+}
+
 TEST(Resume, AJournalWhoseGameEndsBeforeItsLastKeyIsRefusedAtThatLine) {
     const Keys golden = GoldenKeys("game_two_players");
     const auto ending = [](const std::string& text) {

@@ -225,6 +225,19 @@ kel_keys Escape
     cmp -s "$ask/kelvaranthos/unfinished.keys" <(head -n 11 "$golden") ||
     kel_fail "--resume FILE did not continue the game moved aside: $(cat "$KEL_WORK/ask-file.log")"
 
+# A stopped game whose own keys end it (an Esc among them) is not offered: the new game
+# starts at once, and the old journal stays as it was until the new one writes a key.
+ended="$KEL_WORK/state-ended"
+mkdir -p "$ended/kelvaranthos"
+{ head -n 2 "$golden"; printf '\\e\n'; sed -n 3,11p "$golden"; } >"$KEL_WORK/ended.keys"
+cp "$KEL_WORK/ended.keys" "$ended/kelvaranthos/unfinished.keys"
+kel_game ask-ended "$ended"
+kel_wait_row 4 "$KEL_SEED_PROMPT"
+kel_screen | grep -q "Continue it" && kel_fail "a game that had ended among its keys was offered"
+kel_keys Escape
+[ "$(kel_status ask-ended)" = 0 ] && cmp -s "$ended/kelvaranthos/unfinished.keys" "$KEL_WORK/ended.keys" ||
+    kel_fail "the ended game's journal changed: $(ls -R "$ended"; cat "$KEL_WORK/ask-ended.log")"
+
 # Without a terminal (the desktop's "Continue the last game") --resume says in the window
 # why it cannot go on; Esc closes it with the status of the refusal.
 DISPLAY=$display XDG_STATE_HOME="$KEL_WORK/state-none" "$program" --resume --scale 1 --mute \
