@@ -95,10 +95,13 @@ export async function startBrowser() {
 // A fresh page on the game, with the test's hooks, at its first prompt. With `expected`,
 // the hashes of the native frames, the page keeps the canvas of the first screen that differs.
 // `url` is the page's address when not the session's, `query` the address's ("?computer=1"
-// for instance), `viewport` puppeteer's.
+// for instance), `viewport` puppeteer's; `context` the browser context (its own storage) to
+// open it in, `prepare` a function run in the page before its scripts, and `firstScreen`
+// false not to wait for the first prompt.
 export async function openGame(session, expected = null,
-    { url = session.url, query = '', viewport = { width: 1300, height: 1000 } } = {}) {
-  const page = await session.browser.newPage();
+    { url = session.url, query = '', viewport = { width: 1300, height: 1000 }, context = session.browser,
+      prepare = null, firstScreen = true } = {}) {
+  const page = await context.newPage();
   await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -106,8 +109,13 @@ export async function openGame(session, expected = null,
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(testHooks, frameHash.toString(), expected);
+  if (prepare) {
+    await page.evaluateOnNewDocument(prepare);
+  }
   await page.goto(url + query);
-  await waitForScreens(page, 1);
+  if (firstScreen) {
+    await waitForScreens(page, 1);
+  }
   return page;
 }
 
