@@ -11,9 +11,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openGame, pageScreens, startBrowser, visible, waitForScreens } from './lib/browser.mjs';
+import { openGame, pageScreens, seatsControl, startBrowser, visible, waitForScreens } from './lib/browser.mjs';
 import { parseKeyFile, typeKeys } from './lib/keys.mjs';
-import { goldenKeys, NativeTranscript, nativeScreens } from './lib/native.mjs';
+import { gameAgainstComputer, goldenKeys, NativeTranscript, nativeScreens } from './lib/native.mjs';
 
 let session;
 before(async () => { session = await startBrowser(); });
@@ -223,5 +223,37 @@ test('a second tab says the game is open in another tab, and plays once that one
   assert.equal(await continueGame(second), native[2].hash);
   assert.equal(await visible(second, 'message'), false);
   assert.deepEqual(second.errors, []);
+  await context.close();
+});
+
+test('a game against the computer, reloaded at an address that chooses no seats, goes on with its own', async () => {
+  const game = gameAgainstComputer();
+  const native = nativeScreens(game.whole);
+  const context = await session.browser.createBrowserContext();
+  const page = await openGame(session, null, { context, query: '?computer=1:easy&pace=instant' });
+  let typed = 0;
+  // Types the person's lines at his prompts, each screen the native one, until he has typed
+  // `until` lines: gives the index of the native screen then reached.
+  async function play(from, until) {
+    for (let n = 0; ; ++n) {
+      await waitForScreens(page, n + 1);
+      const screen = (await pageScreens(page))[n];
+      assert.equal(screen.hash, native[from + n].hash, `screen ${from + n + 1}`);
+      if (from + n === native.length - 1 || (screen.people && typed === until)) {
+        return from + n;
+      }
+      if (screen.people) {
+        await typeKeys(page, parseKeyFile(game.people[typed++] + '\n'));
+      }
+    }
+  }
+  const stop = await play(0, 10);
+  await page.goto(session.url + '?pace=instant');
+  assert.match(await offered(page), /\(Ann, Computer 2; move \d+ of 48\)/);
+  await typeKeys(page, [{ key: 'Enter' }]);
+  assert.equal(await play(stop, game.people.length), native.length - 1, 'to the final standings');
+  assert.equal(typed, game.people.length);
+  assert.deepEqual((await seatsControl(page)).slice(0, 2), ['1', 'easy'], 'the seats of the game continued');
+  assert.deepEqual(page.errors, []);
   await context.close();
 });
