@@ -95,6 +95,18 @@ std::string KeptLabel(const std::string& stamp, const std::string& about) {
     return StampText(stamp) + "  " + about;
 }
 
+// Who played and how far the game got or who won, as the stored keys tell it.
+std::string AboutStoredGame() {
+    const std::optional<StoredGame> stored = StoredUnfinished();
+    try {
+        return stored ? DescribeProgress(
+                            DescribeGame(RunObservedProgram, ParseJournal(stored->text).keys))
+                      : "";
+    } catch (const KeyFileError&) {
+        return "";
+    }
+}
+
 // A game that cannot go on is not left where the page offers to continue: one that ended by
 // its rules is kept with the finished games, any other with the games set aside.
 std::optional<Resumable> StoredResumable() {
@@ -274,13 +286,8 @@ int main() {
         kel::SeatRouter seats(page.keyboard, kel::PageSeatPlan(page.clock));
         kel::StoringKeyboard storing(seats, [&] {
             // The game is kept with its players and winner as its keys tell them.
-            const std::optional<kel::StoredGame> stored = kel::StoredUnfinished();
-            const std::string about =
-                stored ? kel::DescribeProgress(kel::DescribeGame(
-                             kel::RunObservedProgram, kel::ParseJournal(stored->text).keys))
-                       : "";
             const std::string stamp = kel::LocalStamp();
-            kel::KeepStoredGame(stamp, kel::KeptLabel(stamp, about), true);
+            kel::KeepStoredGame(stamp, kel::KeptLabel(stamp, kel::AboutStoredGame()), true);
         });
         kel::HandoverSeen handover(storing, [&] {
             console->cursorShown = 0;

@@ -586,6 +586,7 @@ Object.assign(Module.kel, (() => {
 
     showContinue(shown) {
       element('continue').hidden = !shown;
+      document.documentElement.classList.toggle('can-continue', shown);
       continuing = false;
     },
 
