@@ -6,7 +6,7 @@
 // of its own.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -95,7 +95,9 @@ test('a game reloaded during set-up, at a move and in a share order goes on wher
   assert.equal(kept.length, 1);
   assert.match(kept[0], new RegExp(`^\\d+ \\w{3} \\d{4} \\d\\d:\\d\\d {2}Ann, Bob; won by ${standings[0][1]}$`));
 
-  let file;
+  const work = mkdtempSync(path.join(tmpdir(), 'kel-journal-'));
+  t.after(() => rmSync(work, { recursive: true, force: true }));
+  const downloaded = path.join(work, 'downloaded.keys');
   await t.test('downloaded, it plays natively as the golden game', async () => {
     await page.evaluate(() => {
       globalThis.downloaded = new Promise((resolve) => {
@@ -109,29 +111,33 @@ test('a game reloaded during set-up, at a move and in a share order goes on wher
     await page.click('#games-list li button:nth-of-type(2)');
     const download = await page.evaluate(() => globalThis.downloaded);
     assert.match(download.name, /^kelvaranthos-\d{8}-\d{6}\.keys$/);
-    file = Buffer.from(download.bytes).toString('latin1');
-    const work = mkdtempSync(path.join(tmpdir(), 'kel-journal-'));
-    try {
-      writeFileSync(path.join(work, 'downloaded.keys'), file, 'latin1');
-      writeFileSync(path.join(work, 'golden.keys'), keysText, 'latin1');
-      const transcript = (name) => execFileSync(NativeTranscript, [path.join(work, name)], { encoding: 'latin1' });
-      assert.equal(transcript('downloaded.keys'), transcript('golden.keys'));
-    } finally {
-      rmSync(work, { recursive: true, force: true });
-    }
+    writeFileSync(downloaded, Buffer.from(download.bytes));
+    writeFileSync(path.join(work, 'golden.keys'), keysText, 'latin1');
+    const transcript = (file) => execFileSync(NativeTranscript, [file], { encoding: 'latin1' });
+    assert.equal(transcript(downloaded), transcript(path.join(work, 'golden.keys')));
   });
 
-  await t.test('dropped on the page, it plays back to the same final standings', async () => {
-    await Promise.all([page.waitForNavigation(), page.evaluate((text) => {
+  // Each way reloads the page, which then plays the file back at the pace of the address.
+  for (const [way, name, start] of [
+    ['dropped on the page', /^Watching game\.keys/, () => page.evaluate((text) => {
       const data = new DataTransfer();
       data.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], 'game.keys'));
       document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-    }, file)]);
-    await page.waitForFunction(() => !document.getElementById('game-over').hidden, { timeout: 120000 });
-    assert.deepEqual(hashes(await pageScreens(page)), hashes(native));
-    assert.match(await page.$eval('#journal-notice', (notice) => notice.textContent), /^Watching game\.keys/);
-    assert.equal((await keptGames(page)).length, 1, 'watching keeps no game');
-  });
+    }, readFileSync(downloaded, 'latin1'))],
+    ['opened from disk', /^Watching downloaded\.keys/, async () => (await page.$('#open-keys')).uploadFile(downloaded)],
+    ['watched from the kept games', /^Watching \d{8}-\d{6}\.keys/, async () => {
+      await page.click('#journal summary');
+      await page.click('#games-list li button:nth-of-type(1)');
+    }],
+  ]) {
+    await t.test(`${way}, it plays back to the same final standings`, async () => {
+      await Promise.all([page.waitForNavigation(), start()]);
+      await page.waitForFunction(() => !document.getElementById('game-over').hidden, { timeout: 120000 });
+      assert.deepEqual(hashes(await pageScreens(page)), hashes(native));
+      assert.match(await page.$eval('#journal-notice', (notice) => notice.textContent), name);
+      assert.equal((await keptGames(page)).length, 1, 'watching keeps no game');
+    });
+  }
   assert.deepEqual(page.errors, []);
   await context.close();
 });
