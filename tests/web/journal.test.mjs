@@ -213,6 +213,50 @@ for (const [refusal, prepare, why] of [
   });
 }
 
+test('a full storage gives up the oldest kept games beyond 50, and the game is still saved', async () => {
+  const { native, lines } = golden();
+  const context = await session.browser.createBrowserContext();
+  // A storage that holds no more than `test/budget` characters, once that is set.
+  const page = await openGame(session, null, { context, prepare: () => {
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (name, value) {
+      const budget = Number(this.getItem('test/budget') || Infinity);
+      let total = name.length + String(value).length;
+      for (let i = 0; i < this.length; ++i) {
+        total += this.key(i) === name ? 0 : this.key(i).length + this.getItem(this.key(i)).length;
+      }
+      if (total > budget) {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      }
+      return setItem.call(this, name, value);
+    };
+  } });
+  // 60 kept games, newest first, of 2000 characters each, and the storage full with them.
+  const names = Array.from({ length: 60 }, (_, n) => `20260101-0000${String(59 - n).padStart(2, '0')}.keys`);
+  await page.evaluate((all) => {
+    for (const name of all) {
+      localStorage.setItem('kelvaranthos/games/' + name, 'x'.repeat(2000));
+    }
+    localStorage.setItem('kelvaranthos/games', JSON.stringify(all.map((name) => ({ name, label: name, finished: true }))));
+    let total = 0;
+    for (let i = 0; i < localStorage.length; ++i) {
+      total += localStorage.key(i).length + localStorage.getItem(localStorage.key(i)).length;
+    }
+    localStorage.setItem('test/budget', String(total + 'test/budget'.length + 8));
+  }, names);
+  await typeLines(page, lines.slice(0, 5));
+  await waitForScreens(page, 6);
+  const kept = await page.evaluate(() => JSON.parse(localStorage.getItem('kelvaranthos/games')).map((game) => game.name));
+  assert.deepEqual(kept, names.slice(0, -1), 'the oldest kept game gave way, and only it');
+  assert.equal(await page.evaluate((name) => localStorage.getItem('kelvaranthos/games/' + name), names.at(-1)), null);
+  assert.equal(await visible(page, 'journal-notice'), false);
+  await page.reload();
+  assert.match(await offered(page), /\(Ann, Bob; move 1 of 48\)/);
+  assert.equal(await continueGame(page), native[5].hash);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a second tab says the game is open in another tab, and plays once that one is closed', async () => {
   const { native, lines } = golden();
   const context = await session.browser.createBrowserContext();
