@@ -125,10 +125,10 @@ std::optional<Resumable> StoredResumable() {
                        false);
         return std::nullopt;
     }
-    const std::string about = DescribeProgress(DescribeGame(RunObservedProgram, journal.keys));
     if (journal.keys.empty()) {
         return std::nullopt;
     }
+    const std::string about = DescribeProgress(DescribeGame(RunObservedProgram, journal.keys));
     if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), journal)) {
         KeepStoredGame(stamp, KeptLabel(stamp, about), !end->byBreakKey);
         return std::nullopt;
@@ -145,11 +145,13 @@ void SetAside(const Resumable& game) {
 // Asked on the canvas before the game, with a console of its own: the answer is no key of
 // the game, whose screens stay as they are. Enter continues, as the native question does.
 bool AskToContinue(Platform& page, const Resumable& game) {
-    auto console = std::make_unique<Console>(page);
+    std::unique_ptr<Console> console;
     const std::string about = "An unfinished game from " + game.when + " (" + game.details + ").";
     ShowOffer(true, about);
     bool chosen = false;
     for (bool asked = false; !asked;) {
+        // A break key asks again, on a console of its own that starts on the canvas.
+        console = std::make_unique<Console>(page);
         try {
             LoadGlyphFont(*console);
             StartConsole(*console);
@@ -166,7 +168,6 @@ bool AskToContinue(Platform& page, const Resumable& game) {
             }
             asked = true;
         } catch (const ProgramEnded&) {
-            ClearScreen(*console); // a break key asks again
         }
     }
     ClearScreen(*console);

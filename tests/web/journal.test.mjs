@@ -57,7 +57,7 @@ async function continueGame(page) {
 const keptGames = (page) => page.$$eval('#games-list li span', (labels) => labels.map((label) => label.textContent));
 
 test('a game reloaded during set-up, at a move and in a share order goes on where it left; it is kept, ' +
-    'downloads as a key file the native tool plays, and plays back dropped on the page', async (t) => {
+    'downloads as a key file the native tool plays, and plays back from the file and from the list', async (t) => {
   const { keysText, native, lines } = golden();
   const context = await session.browser.createBrowserContext();
   const page = await openGame(session, null, { context, query: '?pace=instant' });
@@ -174,6 +174,7 @@ test('a tab closed and the page opened again offers the game, and New game sets 
   await first.close();
   const page = await openGame(session, null, { context, firstScreen: false });
   assert.match(await offered(page), /\(Ann, Bob; move 1 of 48\)/);
+  await typeKeys(page, [{ key: 'Escape' }]); // asks again
   await page.click('#offer-new');
   await waitForScreens(page, 1);
   assert.equal((await pageScreens(page))[0].hash, native[0].hash, 'a new game begins');
