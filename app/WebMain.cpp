@@ -1,30 +1,60 @@
 // The game in a web page: one game after another on the page's platform. When a game ends
 // its last screen stays, in the view that showed it and with Tab still stepping its views,
-// until the player asks for a new game with the Play again button or its key. The bar under
-// the screen chooses the computer's seats, which are taken as the game asks for the first name;
-// an address with a room (?room=CODE, or ?make) plays that online room first.
+// until the player asks for a new game with the Play again button or its key (or, after a
+// Break, continues the game). The bar under the screen chooses the computer's seats, which
+// are taken as the game asks for the first name; an address with a room (?room=CODE, or
+// ?make) plays that online room first.
+//
+// Every key the game reads is kept in the browser's storage as it is read (WebJournal.h): a
+// page opened on an unfinished game offers to continue it, and continuing replays its keys
+// with nothing drawn, as the native --resume does, up to the prompt where it stopped.
 
 #include "app/Program.h"
+#include "journal/GameSummary.h"
+#include "journal/KeyFile.h"
+#include "journal/Resume.h"
 #include "platform/PlacedCursorWatch.h"
+#include "platform/real/Replay.h"
+#include "platform/web/WebJournal.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPlatform.h"
 #include "platform/web/WebRoom.h"
 #include "seats/ComputerSeat.h"
 
+#include <limits>
+#include <memory>
+
 namespace kel {
 
 namespace {
 
+constexpr Pace Paces[] = {Pace::Slow, Pace::Normal, Pace::Fast, Pace::Instant};
+
+// The page blinks the cursor itself, on the canvas and in the text view alike.
+bool Blink(WebPlatform& web, const Console& at) {
+    if (at.graphicsActive == 1) {
+        return web.BlinkCursor(CellWidth * at.cursorColumn, TextAreaTop + CellHeight * at.cursorRow,
+                               at.foregroundColour, at.backgroundColour, at.cursorShown == 1);
+    }
+    return web.BlinkTextCursor(at.cursorRow, at.cursorColumn, at.foregroundColour,
+                               at.backgroundColour);
+}
+
+// What follows a game, or the page's opening.
+enum class Next { Offer, Continue, NewGame };
+
 // Runs on the last screen, with the console still there to draw it (or none, for a room
-// left before its game ended). Only the button or P starts a new game: a Return pressed twice
-// at the final standings must not take the last screen away.
-void WaitForPlayAgain(WebPlatform& web, Console* console) {
+// left before its game ended). Only the button or P starts a new game (C continues a game
+// broken off): a Return pressed twice at the final standings must not take the last screen
+// away.
+Next WaitForPlayAgain(WebPlatform& web, Console* console, bool continuable) {
     Platform& page = web.Bundle();
     if (console != nullptr) {
         page.text.Present(console->cursorRow);
     }
     ShowPlayAgain(true);
-    while (!PlayAgainChosen()) {
+    ShowContinue(continuable);
+    while (!PlayAgainChosen() && !ContinueChosen()) {
         const std::string key = page.keyboard.PollKey();
         if (key == "\t" && console != nullptr) {
             StepDisplayState(*console);
@@ -32,23 +62,182 @@ void WaitForPlayAgain(WebPlatform& web, Console* console) {
             page.text.Present(console->cursorRow);
         } else if (key == "p" || key == "P") {
             ChoosePlayAgain();
+        } else if (continuable && (key == "c" || key == "C")) {
+            ChooseContinue();
         } else if (key.empty()) {
             page.keyboard.WaitForKey(60); // a key or the button's click ends it early
         }
     }
+    const Next next = ContinueChosen() ? Next::Continue : Next::NewGame;
+    ShowContinue(false);
     ShowPlayAgain(false);
+    return next;
 }
 
 SeatPlan PageSeatPlan(Clock& clock) {
     return [&clock](Whole players) {
         FixSeats(true);
         const PageSeats chosen = ChosenSeats();
-        constexpr Pace Paces[] = {Pace::Slow, Pace::Normal, Pace::Fast, Pace::Instant};
         const ComputerSeats computers{static_cast<Whole>(chosen.computers),
                                       chosen.easy ? ComputerLevel::Easy : ComputerLevel::Strong};
+        // Kept beside the journal, so that a continued game goes on with the same seats; none
+        // too, so that a game continued before the names keeps the bar's choice.
+        StoreSeats(ComputerSeatsText(computers));
         const Pace pace = Paces[chosen.pace >= 0 && chosen.pace < 4 ? chosen.pace : 1];
         return ComputerSeatPlan(computers, pace, clock)(players);
     };
+}
+
+GameProgram QuietProgram() {
+    return [](Platform& platform, const ConsoleHook& hook) {
+        return RunObservedProgram(platform, [&](Console& console, const GameState&) {
+            if (hook) {
+                hook(console);
+            }
+        });
+    };
+}
+
+// The stored unfinished game, when its keys lead to a prompt of a running game.
+struct Resumable {
+    JournalKeys journal;
+    std::optional<ComputerSeats> computers; // nothing before the names were asked
+    std::string when;                       // "18 Dec 21:40"
+    std::string details;                    // "Ann, Bob; move 23 of 48"
+};
+
+std::string KeptLabel(const std::string& stamp, const std::string& about) {
+    return StampText(stamp) + "  " + about;
+}
+
+// Who played and how far the game got or who won, as the stored keys tell it.
+std::string AboutStoredGame() {
+    const std::optional<StoredGame> stored = StoredUnfinished();
+    try {
+        return stored ? DescribeProgress(
+                            DescribeGame(RunObservedProgram, ParseJournal(stored->text).keys))
+                      : "";
+    } catch (const KeyFileError&) {
+        return "";
+    }
+}
+
+// A game that cannot go on is not left where the page offers to continue: one that ended by
+// its rules is kept with the finished games, any other with the games set aside.
+std::optional<Resumable> StoredResumable() {
+    const std::optional<StoredGame> stored = StoredUnfinished();
+    if (!stored || stored->text.empty()) {
+        return std::nullopt;
+    }
+    const std::string stamp = stored->stamp.empty() ? LocalStamp() : stored->stamp;
+    JournalKeys journal;
+    try {
+        journal = ParseJournal(stored->text);
+    } catch (const KeyFileError& error) {
+        KeepStoredGame(stamp,
+                       KeptLabel(stamp, "cannot be read: line " + std::to_string(error.lineNumber) +
+                                            ": " + error.what()),
+                       false);
+        return std::nullopt;
+    }
+    if (journal.keys.empty()) {
+        return std::nullopt;
+    }
+    const std::string about = DescribeProgress(DescribeGame(RunObservedProgram, journal.keys));
+    if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), journal)) {
+        KeepStoredGame(stamp, KeptLabel(stamp, about), !end->byBreakKey);
+        return std::nullopt;
+    }
+    return Resumable{std::move(journal), ComputerSeatsNamed(stored->seats), StampText(stamp, false),
+                     about};
+}
+
+void SetAside(const Resumable& game) {
+    const std::string stamp = LocalStamp();
+    KeepStoredGame(stamp, KeptLabel(stamp, game.details), false);
+}
+
+// Asked on the canvas before the game, with a console of its own: the answer is no key of
+// the game, whose screens stay as they are. Enter continues, as the native question does.
+bool AskToContinue(Platform& page, const Resumable& game) {
+    std::unique_ptr<Console> console;
+    const std::string about = "An unfinished game from " + game.when + " (" + game.details + ").";
+    ShowOffer(true, about);
+    bool chosen = false;
+    for (bool asked = false; !asked;) {
+        // A break key asks again, on a console of its own that starts on the canvas.
+        console = std::make_unique<Console>(page);
+        try {
+            LoadGlyphFont(*console);
+            StartConsole(*console);
+            PrintLine(*console, about);
+            for (;;) {
+                const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
+                if (answer.empty() || answer == "Y" || answer == "YES") {
+                    chosen = true;
+                    break;
+                }
+                if (answer == "N" || answer == "NO") {
+                    break;
+                }
+            }
+            asked = true;
+        } catch (const ProgramEnded&) {
+        }
+    }
+    ClearScreen(*console);
+    RefreshScreen(*console);
+    ShowOffer(false);
+    return chosen;
+}
+
+// In the test's mode a continued game shows the test the screen the handover drew, at the
+// first key asked of the page.
+class HandoverSeen final : public Keyboard {
+  public:
+    HandoverSeen(Keyboard& keys, std::function<void()> seen) : inner(keys), show(std::move(seen)) {}
+    std::string PollKey() override {
+        if (pending) {
+            pending = false;
+            show();
+        }
+        return inner.PollKey();
+    }
+    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+    bool pending = false;
+
+  private:
+    Keyboard& inner;
+    std::function<void()> show;
+};
+
+// A kept game, or a key file given to the page, typed at the pace chosen in the bar.
+void Watch(Platform& shown, Console*& console, const WatchRequest& request, bool testMode) {
+    std::vector<std::string> keys;
+    try {
+        keys = ParseKeyFile(request.text);
+    } catch (const KeyFileError& error) {
+        SayCannotWatch(request.name + ":" + std::to_string(error.lineNumber) + ": " + error.what());
+        return;
+    }
+    constexpr double PerSecond[] = {ReplayKeysPerSecond / 2, ReplayKeysPerSecond,
+                                    ReplayKeysPerSecond * 4,
+                                    std::numeric_limits<double>::infinity()};
+    const int pace = ChosenSeats().pace;
+    ReplayState state(shown.keyboard, keys);
+    state.keysPerSecond = PerSecond[pace >= 0 && pace < 4 ? pace : 1];
+    ReplayKeyboard keyboard(state);
+    Platform watched{shown.graphics, shown.text, keyboard, shown.clock, shown.speaker};
+    RunObservedProgram(watched, [&](Console& running, const GameState&) {
+        console = &running;
+        if (testMode) {
+            running.onLineWait = [&](const Console&) {
+                console->cursorShown = 0;
+                RefreshScreen(*console);
+                ScreenReached(false);
+            };
+        }
+    });
 }
 
 } // namespace
@@ -58,6 +247,9 @@ SeatPlan PageSeatPlan(Clock& clock) {
 int main() {
     kel::WebPlatform web;
     kel::Console* console = nullptr;
+    kel::Next next = kel::Next::Offer;
+    bool watching = false;
+    bool inRoom = false;
     bool lastScreenShown = false;
     // The console leaves for text at its end, as a terminal shows a program's last words.
     // The page keeps the canvas instead when the canvas showed the game: at the end the text
@@ -74,73 +266,121 @@ int main() {
             kel::ScreenReached();
         }
         kel::FixSeats(false); // chosen for the next game
-        kel::WaitForPlayAgain(web, console);
+        // A game broken off can be continued; the keys stored so far are its journal.
+        // A room's game is the room's, not the page's journal.
+        const bool continuable =
+            !watching && !inRoom && kel::StorageSaving() && kel::StoredResumable();
+        next = kel::WaitForPlayAgain(web, console, continuable);
         lastScreenShown = true;
     });
     kel::Platform& page = web.Bundle();
     web.AskCapitalsShown([&] { return console != nullptr && console->capitalsView == 1; });
     const bool testMode = kel::PageTestMode();
-    // The page blinks the cursor, on the canvas and in the text view alike.
-    const auto blink = [&](const kel::Console& shown) {
-        if (shown.graphicsActive == 1) {
-            return web.BlinkCursor(kel::CellWidth * shown.cursorColumn,
-                                   kel::TextAreaTop + kel::CellHeight * shown.cursorRow,
-                                   shown.foregroundColour, shown.backgroundColour,
-                                   shown.cursorShown == 1);
-        }
-        return web.BlinkTextCursor(shown.cursorRow, shown.cursorColumn, shown.foregroundColour,
-                                   shown.backgroundColour);
-    };
-    // The test compares the canvas at each prompt with the native frame of the same moment:
-    // the prompt drawn, the cursor hidden.
-    const auto showTest = [&] {
-        console->cursorShown = 0;
-        kel::RefreshScreen(*console);
-        kel::ScreenReached();
-    };
     if (const kel::PageRoomRequest room = kel::RoomRequestOfPage();
         room.wanted != kel::RoomWanted::None) {
         // A room's game is shown from the prompt where the page comes in, after a quiet
         // catch-up; Play again leaves the room for a game at this keyboard.
+        inRoom = true;
         kel::Platform played{page.graphics, text, page.keyboard, page.clock, page.speaker};
         kel::PlayInRoom(
             room, KEL_VERSION, played, kel::RunObservedProgram,
             [&](kel::Console& running) {
                 console = &running;
-                running.blinkCursor = blink;
+                running.blinkCursor = [&](const kel::Console& at) { return kel::Blink(web, at); };
             },
             [&] {
                 if (testMode) {
-                    showTest();
+                    // The canvas at each prompt, as the native frame of the same moment.
+                    console->cursorShown = 0;
+                    kel::RefreshScreen(*console);
+                    kel::ScreenReached();
                 }
             });
         console = nullptr;
         if (!lastScreenShown) { // the room was left before its game ended
-            kel::WaitForPlayAgain(web, nullptr);
+            kel::WaitForPlayAgain(web, nullptr, false);
         }
         kel::LeaveRoom();
+        inRoom = false;
+        next = kel::Next::Offer; // a game of this page stopped before is offered again
     }
+    kel::HoldJournal();
     for (;;) {
         web.ForgetKeys();
-        kel::SeatRouter seats(page.keyboard, kel::PageSeatPlan(page.clock));
-        kel::Platform platform{page.graphics, text, seats, page.clock, page.speaker};
-        kel::RunObservedProgram(platform, [&](kel::Console& running, const kel::GameState& game) {
-            console = &running;
-            seats.Attach(running, game);
-            running.blinkCursor = blink;
-            if (testMode) {
-                // The test compares the canvas at each prompt with the native frame of the
-                // same moment: the prompt drawn, the cursor hidden. It types only at the
-                // people's prompts.
-                auto routing = std::move(running.onLineWait);
-                running.onLineWait = [&, routing](const kel::Console& waiting) {
-                    routing(waiting);
-                    console->cursorShown = 0;
-                    kel::RefreshScreen(*console);
-                    kel::ScreenReached(seats.CurrentKind() == kel::SeatKind::Person);
-                };
+        kel::Platform shown{page.graphics, text, page.keyboard, page.clock, page.speaker};
+        if (const std::optional<kel::WatchRequest> request = kel::TakeWatchRequest()) {
+            watching = true;
+            kel::Watch(shown, console, *request, testMode);
+            console = nullptr;
+            watching = false;
+            next = kel::Next::Offer;
+            continue;
+        }
+        std::optional<kel::Resumable> resumed = kel::StoredResumable();
+        if (resumed && (next == kel::Next::NewGame ||
+                        (next == kel::Next::Offer && !kel::AskToContinue(page, *resumed)))) {
+            kel::SetAside(*resumed);
+            resumed.reset();
+        }
+        if (resumed) {
+            kel::CutStoredGame(resumed->journal.kept);
+            if (resumed->computers) {
+                kel::SetChosenSeats(resumed->computers->count,
+                                    resumed->computers->level == kel::ComputerLevel::Easy);
             }
+        } else {
+            kel::StartStoredGame();
+        }
+        next = kel::Next::Offer;
+        kel::SeatRouter seats(page.keyboard, kel::PageSeatPlan(page.clock));
+        kel::StoringKeyboard storing(seats, [&] {
+            // The game is kept with its players and winner as its keys tell them.
+            const std::string stamp = kel::LocalStamp();
+            kel::KeepStoredGame(stamp, kel::KeptLabel(stamp, kel::AboutStoredGame()), true);
         });
+        kel::HandoverSeen handover(storing, [&] {
+            console->cursorShown = 0;
+            kel::RefreshScreen(*console);
+            kel::ScreenReached(seats.CurrentKind() == kel::SeatKind::Person);
+        });
+        kel::Platform platform{page.graphics, text, handover, page.clock, page.speaker};
+        std::unique_ptr<kel::ResumingPlatform> resuming;
+        if (resumed) {
+            resuming = std::make_unique<kel::ResumingPlatform>(platform, resumed->journal.keys);
+            storing.Resumed();
+            handover.pending = testMode;
+        }
+        const auto replaying = [&] { return resuming != nullptr && !resuming->HandedOver(); };
+        kel::RunObservedProgram(
+            resuming ? resuming->Bundle() : platform,
+            [&](kel::Console& running, const kel::GameState& game) {
+                console = &running;
+                if (resuming) {
+                    resuming->Attach(running);
+                }
+                storing.Watch(running);
+                seats.Attach(running, game);
+                // The page blinks the cursor, on the canvas and in the text view alike; the
+                // quiet replay shows nothing to blink.
+                running.blinkCursor = [&](const kel::Console& at) {
+                    return !replaying() && kel::Blink(web, at);
+                };
+                if (testMode) {
+                    // The test compares the canvas at each prompt with the native frame of the
+                    // same moment: the prompt drawn, the cursor hidden. It types only at the
+                    // people's prompts.
+                    auto routing = std::move(running.onLineWait);
+                    running.onLineWait = [&, routing](const kel::Console& waiting) {
+                        routing(waiting);
+                        if (replaying()) {
+                            return;
+                        }
+                        console->cursorShown = 0;
+                        kel::RefreshScreen(*console);
+                        kel::ScreenReached(seats.CurrentKind() == kel::SeatKind::Person);
+                    };
+                }
+            });
         console = nullptr;
     }
 }

@@ -53,7 +53,7 @@ std::string ReplayKeyboard::PollKey() {
         return {};
     }
     state.due = now + std::chrono::duration_cast<SteadyClock::duration>(
-                          std::chrono::duration<double>(1 / ReplayKeysPerSecond));
+                          std::chrono::duration<double>(1 / state.keysPerSecond));
     state.typedAny = true;
     std::string key = std::move(state.keys.front());
     state.keys.pop_front();

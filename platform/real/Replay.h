@@ -23,7 +23,8 @@ struct ReplayState {
     std::deque<std::string> keys;
     std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now();
     bool typedAny = false;
-    bool held = false; // the last screen was shown until a key
+    bool held = false;                          // the last screen was shown until a key
+    double keysPerSecond = ReplayKeysPerSecond; // infinite: the keys follow one another at once
 };
 
 // Waits for a key of the player's, once, when the recorded keys are used up.

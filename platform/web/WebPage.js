@@ -273,3 +273,331 @@ Module.kel = (() => {
     },
   };
 })();
+
+// The page's journal in the browser's storage (WebJournal.cpp): the unfinished game's keys as
+// they are read, the seats and the time of its last key beside it, and the kept games with
+// their list in the bar. A tab holds the journal for as long as it is open, so that a second
+// tab waits rather than write the same game.
+Object.assign(Module.kel, (() => {
+  const Unfinished = 'kelvaranthos/unfinished.keys';
+  const Index = 'kelvaranthos/games'; // the kept games, newest first: name, label, finished
+  const Kept = (name) => 'kelvaranthos/games/' + name;
+  const Watch = 'kelvaranthos/watch'; // in the session's storage: the next load watches it
+  const KeptAtLeast = 50; // the oldest beyond these go when the storage is full
+  const KeptAtMost = 100;
+
+  let text = ''; // the keys of the game being written
+  let target = Unfinished;
+  let failure = null;
+  let picked = '';
+  let watched = null;
+
+  const element = (id) => document.getElementById(id);
+  const two = (n) => String(n).padStart(2, '0');
+  function stamp() {
+    const now = new Date();
+    return `${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+        `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
+  }
+
+  function fail(error) {
+    failure = error && error.name === 'QuotaExceededError'
+      ? "the browser's storage is full" : 'the browser refuses this page its storage';
+    const notice = element('journal-notice');
+    notice.textContent = 'This game is not being saved: ' + failure + '.';
+    notice.hidden = false;
+    dispatchEvent(new Event('resize')); // the bar grew: the screen is fitted again
+  }
+
+  function read(storage, name) {
+    try {
+      return globalThis[storage].getItem(name);
+    } catch {
+      return null;
+    }
+  }
+
+  function games() {
+    try {
+      return JSON.parse(read('localStorage', Index) || '[]');
+    } catch {
+      return [];
+    }
+  }
+
+  // A full storage first gives up the oldest kept games beyond the ones always kept.
+  function store(name, value) {
+    for (;;) {
+      try {
+        localStorage.setItem(name, value);
+        return true;
+      } catch (error) {
+        const list = games();
+        if (error.name !== 'QuotaExceededError' || list.length <= KeptAtLeast) {
+          fail(error);
+          return false;
+        }
+        const oldest = list.pop();
+        try {
+          localStorage.removeItem(Kept(oldest.name));
+          localStorage.setItem(Index, JSON.stringify(list));
+        } catch (again) {
+          fail(again);
+          return false;
+        }
+      }
+    }
+  }
+
+  function remove(...names) {
+    try {
+      names.forEach((name) => localStorage.removeItem(name));
+    } catch {
+    }
+  }
+
+  // A finished game's key file ends with its last Enter; a stopped one may end inside a
+  // line, which a key file then ends with \- so that no Enter is typed after it.
+  function keyFile(keys) {
+    return keys === '' || keys.endsWith('\n') ? keys : keys + '\\-\n';
+  }
+
+  function latin1(buffer) {
+    let result = '';
+    const bytes = new Uint8Array(buffer);
+    for (let i = 0; i < bytes.length; i += 8192) {
+      result += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    }
+    return result;
+  }
+
+  function watch(name, keys) {
+    try {
+      sessionStorage.setItem(Watch, JSON.stringify({ name, text: keys }));
+    } catch (error) {
+      element('journal-notice').textContent = 'The game cannot be watched: ' +
+          'the browser refuses this page its storage.';
+      element('journal-notice').hidden = false;
+      return;
+    }
+    location.reload();
+  }
+
+  function download(name, keys) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([Uint8Array.from(keys, (c) => c.charCodeAt(0))],
+        { type: 'text/plain' }));
+    link.download = 'kelvaranthos-' + name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  function showGames() {
+    const list = games();
+    const shown = element('games-list');
+    shown.replaceChildren(...list.map((game) => {
+      const row = document.createElement('li');
+      const label = document.createElement('span');
+      label.textContent = game.label;
+      const buttons = [['Watch', () => watch(game.name, read('localStorage', Kept(game.name)) || '')],
+        ['Download', () => download(game.name, keyFile(read('localStorage', Kept(game.name)) || ''))]];
+      row.append(label, ...buttons.map(([name, action]) => {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = name;
+        button.addEventListener('click', action);
+        return button;
+      }));
+      return row;
+    }));
+    element('games-count').textContent = String(list.length);
+  }
+
+  function openFile(file) {
+    if (file) {
+      file.arrayBuffer().then((buffer) => watch(file.name, latin1(buffer)));
+    }
+  }
+
+  function setUp() {
+    element('open-keys').addEventListener('change', (event) => openFile(event.target.files[0]));
+    document.addEventListener('dragover', (event) => event.preventDefault());
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();
+      openFile(event.dataTransfer && event.dataTransfer.files[0]);
+    });
+    element('continue').addEventListener('click', () => Module.kel.chooseContinue());
+    // The offer's buttons answer its question as keys would.
+    element('offer-continue').addEventListener('click', () => Module.kel.typeKey(13));
+    element('offer-new').addEventListener('click', () => { Module.kel.typeKey(78); Module.kel.typeKey(13); });
+    showGames();
+  }
+
+  let continuing = false;
+  return {
+    // What C++ reads is picked first (its length, or -1 for none), then copied.
+    pickText(what) {
+      let value = null;
+      if (what === 0) {
+        value = read('localStorage', Unfinished);
+        if (value !== null) {
+          text = value;
+          target = Unfinished;
+        }
+      } else if (what === 1) {
+        value = read('localStorage', Unfinished + '.seats');
+      } else if (what === 2) {
+        value = read('localStorage', Unfinished + '.written');
+      } else if (what === 3 || what === 4) {
+        if (what === 3) {
+          try {
+            watched = JSON.parse(read('sessionStorage', Watch));
+            sessionStorage.removeItem(Watch);
+          } catch {
+            watched = null;
+          }
+        }
+        value = watched && (what === 3 ? watched.name : watched.text);
+        if (watched && what === 3) {
+          element('journal-notice').textContent = 'Watching ' + watched.name + ': Esc ends it.';
+          element('journal-notice').hidden = false;
+        }
+      } else if (what === 5) {
+        value = stamp();
+      }
+      if (value === null || value === undefined) {
+        return -1;
+      }
+      picked = String(value);
+      return picked.length;
+    },
+
+    copyPicked(into) {
+      for (let i = 0; i < picked.length; ++i) {
+        HEAPU8[into + i] = picked.charCodeAt(i) & 255;
+      }
+    },
+
+    bytes(address, length) {
+      return latin1(HEAPU8.subarray(address, address + length));
+    },
+
+    startStoredGame() {
+      text = '';
+      target = Unfinished;
+      failure = null;
+      element('journal-notice').hidden = true;
+    },
+
+    storeKey(piece) {
+      if (failure !== null) {
+        return;
+      }
+      text += piece;
+      if (store(target, text) && target === Unfinished) {
+        store(Unfinished + '.written', stamp());
+      }
+    },
+
+    storeSeats(seats) {
+      if (seats === '') {
+        remove(Unfinished + '.seats');
+      } else if (failure === null) {
+        store(Unfinished + '.seats', seats);
+      }
+    },
+
+    cutStoredGame(kept) {
+      text = text.slice(0, kept);
+      if (failure === null) {
+        store(Unfinished, text);
+      }
+    },
+
+    keepStoredGame(when, label, finished) {
+      if (failure !== null) {
+        return;
+      }
+      const list = games();
+      let name = when + (finished ? '' : '-unfinished') + '.keys';
+      for (let n = 2; list.some((game) => game.name === name); ++n) {
+        name = `${when}-${n}${finished ? '' : '-unfinished'}.keys`;
+      }
+      list.unshift({ name, label, finished });
+      for (const old of list.splice(KeptAtMost)) {
+        remove(Kept(old.name));
+      }
+      if (!store(Kept(name), text) || !store(Index, JSON.stringify(list))) {
+        return;
+      }
+      remove(Unfinished, Unfinished + '.seats', Unfinished + '.written');
+      if (finished) {
+        target = Kept(name);
+      } else {
+        text = '';
+      }
+      showGames();
+    },
+
+    storageSaving() {
+      return failure === null;
+    },
+
+    sayCannotWatch(why) {
+      const notice = element('journal-notice');
+      notice.textContent = 'The game cannot be watched: ' + why;
+      notice.hidden = false;
+    },
+
+    // Returns once this tab holds the journal: at once, or when the other tab is closed.
+    async holdJournal() {
+      setUp();
+      if (!navigator.locks) {
+        return;
+      }
+      const hold = (options) => new Promise((granted) => {
+        navigator.locks.request('kelvaranthos-journal', options, (lock) => {
+          granted(lock !== null);
+          return lock === null ? undefined : new Promise(() => {}); // held while the tab is open
+        });
+      });
+      if (await hold({ ifAvailable: true })) {
+        return;
+      }
+      const message = element('message');
+      message.textContent = 'Kelvaranthos is open in another tab of this browser: ' +
+          'it goes on here once that tab is closed.';
+      message.hidden = false;
+      await hold({});
+      message.hidden = true;
+    },
+
+    showOffer(shown, question) {
+      element('offer').hidden = !shown;
+      element('offer').setAttribute('aria-label', shown ? question : '');
+      dispatchEvent(new Event('resize'));
+    },
+
+    setSeats(count, easy) {
+      element('computer').value = String(count);
+      element('level').selectedIndex = easy ? 1 : 0;
+    },
+
+    showContinue(shown) {
+      element('continue').hidden = !shown;
+      document.documentElement.classList.toggle('can-continue', shown);
+      continuing = false;
+    },
+
+    continueChosen() {
+      return continuing;
+    },
+
+    chooseContinue() {
+      continuing = true;
+      this.wake();
+    },
+  };
+})());

@@ -21,4 +21,4 @@ export KEL_WEB_ROOT=$PWD/build/web
 export KEL_NATIVE_AUTOPLAY=$PWD/build/test/tools/kelvaranthos-autoplay
 cd tests/web
 node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs served.test.mjs \
-    computer.test.mjs online.test.mjs
+    computer.test.mjs journal.test.mjs online.test.mjs

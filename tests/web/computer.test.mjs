@@ -3,40 +3,15 @@
 // pace, and every prompt's canvas is the native frame of the same game, to the final
 // standings; the choice can be changed until the names are asked, and again for a new game.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openGame, pageScreens, startBrowser, visible, waitForScreens } from './lib/browser.mjs';
+import { openGame, pageScreens, seatsControl, startBrowser, visible, waitForScreens } from './lib/browser.mjs';
 import { parseKeyFile, typeKeys } from './lib/keys.mjs';
-import { nativeScreens, Root } from './lib/native.mjs';
-
-const Autoplay = process.env.KEL_NATIVE_AUTOPLAY ||
-    path.join(Root, 'build/test/tools/kelvaranthos-autoplay');
+import { gameAgainstComputer, nativeScreens } from './lib/native.mjs';
 
 let session;
 before(async () => { session = await startBrowser(); });
 after(async () => { await session.close(); });
-
-// The whole game's keys and the person's, played natively by the autoplayer and the computer.
-function gameAgainstComputer() {
-  const work = mkdtempSync(path.join(tmpdir(), 'kel-computer-'));
-  try {
-    const people = path.join(work, 'people.keys');
-    const whole = execFileSync(Autoplay, ['--seed', '42', '--names', 'Ann', '--computer', '1:easy',
-      '--people-keys', people], { encoding: 'latin1' });
-    return { whole, people: readFileSync(people, 'latin1').split('\n').slice(0, -1) };
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
-
-const seatsControl = (page) => page.evaluate(() => ['computer', 'level', 'pace'].map((id) => {
-  const select = document.getElementById(id);
-  return `${select.value}${select.disabled ? ' fixed' : ''}`;
-}));
 
 test('a game against one computer seat plays to its final standings', async () => {
   const game = gameAgainstComputer();

@@ -78,12 +78,12 @@ function keyLines(text) {
 // Each player's page in a browser context of its own: a seat's key is kept in the browser's
 // storage, which pages of one context share.
 async function player() {
-  return { ...session, browser: await session.browser.createBrowserContext() };
+  return session.browser.createBrowserContext();
 }
 
 async function makeRoom(expected) {
-  const maker = await openGame(await player(), expected,
-      { query: `?make&server=${encodeURIComponent(server.webSocket)}` });
+  const maker = await openGame(session, expected,
+      { context: await player(), query: `?make&server=${encodeURIComponent(server.webSocket)}` });
   const { code } = await roomBar(maker);
   assert.match(code, /^[34679ACEFGHKMNPRTWXY]{5}-[34679ACEFGHKMNPRTWXY]{5}$/);
   const address = new URL(maker.url());
@@ -92,8 +92,10 @@ async function makeRoom(expected) {
 }
 
 async function joinRoom(code, expected) {
-  return openGame(await player(), expected,
-      { query: `?room=${encodeURIComponent(code.toLowerCase())}&server=${encodeURIComponent(server.webSocket)}` });
+  return openGame(session, expected, {
+    context: await player(),
+    query: `?room=${encodeURIComponent(code.toLowerCase())}&server=${encodeURIComponent(server.webSocket)}`,
+  });
 }
 
 // A line signed by a key that is not the seat's, or not a line at all.
@@ -216,7 +218,7 @@ test('Play online makes a room from the bar, and a friend joins by typing its co
     await page.click('#play-online');
     await page.$eval('#online-server', (box, address) => { box.value = address; }, server.webSocket);
   };
-  const maker = await openGame(await player());
+  const maker = await openGame(session, null, { context: await player() });
   await openPanel(maker);
   await Promise.all([maker.waitForNavigation(), maker.click('#online-make')]);
   await until('the room is made', async () => (await roomBar(maker)).code !== '');
@@ -225,7 +227,7 @@ test('Play online makes a room from the bar, and a friend joins by typing its co
   assert.equal(new URL(link).searchParams.get('room'), code);
   assert.equal(new URL(link).searchParams.get('server'), server.webSocket);
 
-  const friend = await openGame(await player());
+  const friend = await openGame(session, null, { context: await player() });
   await openPanel(friend);
   await friend.click('#online-code');
   // The keys typed into the panel are the box's, not the game's.

@@ -173,7 +173,13 @@ test('where the browser has no full-screen call, neither the button nor the key 
 test('a click on the game in an <iframe> gives it the keyboard', async () => {
   const native = nativeScreens('1\n');
   const page = await openGame(session, hashes(native));
-  await page.setContent(`<input id="outside" autofocus><iframe src="${session.url}" width="700" height="560"></iframe>`);
+  // A page of its own around the <iframe>: the game's page, left, lets go of the journal
+  // that the game in the <iframe> takes.
+  await page.setRequestInterception(true);
+  page.on('request', (request) => (request.url().endsWith('/embedding.html')
+    ? request.respond({ contentType: 'text/html', body: `<input id="outside" autofocus><iframe src="${session.url}" width="700" height="560"></iframe>` })
+    : request.continue()));
+  await page.goto(session.url + 'embedding.html');
   const frame = await (await page.waitForSelector('iframe')).contentFrame();
   await frame.waitForFunction(() => globalThis.kelvaranthosTest?.screens.length >= 1, { timeout: 20000 });
   await page.focus('#outside');

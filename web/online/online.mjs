@@ -18,10 +18,28 @@ function element(id) {
   return document.getElementById(id);
 }
 
+// The browser's storage, which a private window may refuse: then nothing is kept, and the page
+// plays on.
+function stored(name) {
+  try {
+    return localStorage.getItem(name);
+  } catch {
+    return null;
+  }
+}
+
+function store(name, value) {
+  try {
+    localStorage.setItem(name, value);
+  } catch {
+    // not kept: a seat taken here cannot be taken back after a reload
+  }
+}
+
 // What the address asks for: ?room=CODE to join (or ?make to make a room), &server=ADDRESS.
 function request() {
   const query = new URLSearchParams(location.search);
-  const server = query.get('server') || localStorage.getItem('kelvaranthos server') ||
+  const server = query.get('server') || stored('kelvaranthos server') ||
       `ws://${location.hostname || '127.0.0.1'}:${DefaultWebSocketPort}`;
   if (query.has('make')) {
     return { mode: 1, room: '', server };
@@ -46,14 +64,14 @@ function seatKeys(code) {
   const name = `kelvaranthos seat ${code}`;
   let seed = null;
   try {
-    const kept = localStorage.getItem(name);
+    const kept = stored(name);
     seed = kept && fromBase64(kept);
   } catch {
-    seed = null;
+    seed = null; // not base64: made anew
   }
   if (!seed || seed.length !== nacl.sign.seedLength) {
     seed = nacl.randomBytes(nacl.sign.seedLength);
-    localStorage.setItem(name, toBase64(seed));
+    store(name, toBase64(seed));
   }
   return nacl.sign.keyPair.fromSeed(seed);
 }
@@ -164,7 +182,7 @@ globalThis.kelRoom = {
       }
     })();
     try {
-      localStorage.setItem('kelvaranthos server', server);
+      store('kelvaranthos server', server);
       await keepRooms(stream);
     } catch (error) {
       return `the server cannot keep rooms: ${error.message}`;

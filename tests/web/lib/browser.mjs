@@ -96,10 +96,18 @@ export async function startBrowser() {
 // A fresh page on the game, with the test's hooks, at its first prompt. With `expected`,
 // the hashes of the native frames, the page keeps the canvas of the first screen that differs.
 // `url` is the page's address when not the session's, `query` the address's ("?computer=1", or
-// an online room's "?room=CODE&server=..."), `viewport` puppeteer's.
+// an online room's "?room=CODE&server=..."), `viewport` puppeteer's; `context` the browser context to open it in, whose
+// storage (the page's journal) it shares with the context's other pages, by default one of
+// its own; `prepare` a function run in the page before its scripts, and `firstScreen` false
+// not to wait for the first prompt.
 export async function openGame(session, expected = null,
-    { url = session.url, query = '', viewport = { width: 1300, height: 1000 } } = {}) {
-  const page = await session.browser.newPage();
+    { url = session.url, query = '', viewport = { width: 1300, height: 1000 }, context = null,
+      prepare = null, firstScreen = true } = {}) {
+  const own = context === null ? await session.browser.createBrowserContext() : null;
+  const page = await (context || own).newPage();
+  if (own) {
+    page.once('close', () => own.close().catch(() => {}));
+  }
   await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -107,8 +115,13 @@ export async function openGame(session, expected = null,
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   await page.evaluateOnNewDocument(testHooks, frameHash.toString(), expected);
+  if (prepare) {
+    await page.evaluateOnNewDocument(prepare);
+  }
   await page.goto(url + query);
-  await waitForScreens(page, 1);
+  if (firstScreen) {
+    await waitForScreens(page, 1);
+  }
   return page;
 }
 
@@ -140,3 +153,9 @@ export function displayed(page, selector) {
 export function settled(page) {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
+
+// The bar's choice of the computer's seats: count, level and pace, each "fixed" once taken.
+export const seatsControl = (page) => page.evaluate(() => ['computer', 'level', 'pace'].map((id) => {
+  const select = document.getElementById(id);
+  return `${select.value}${select.disabled ? ' fixed' : ''}`;
+}));

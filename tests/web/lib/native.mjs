@@ -72,3 +72,20 @@ export function nativeScreens(keysText) {
 export function goldenKeys(name) {
   return readFileSync(path.join(Golden, name + '.keys'), 'latin1');
 }
+
+export const Autoplay = process.env.KEL_NATIVE_AUTOPLAY ||
+    path.join(Root, 'build/test/tools/kelvaranthos-autoplay');
+
+// The whole keys of a game of Ann against one computer seat at the easy level, played
+// natively by the autoplayer and the computer, and Ann's lines alone.
+export function gameAgainstComputer() {
+  const work = mkdtempSync(path.join(tmpdir(), 'kel-computer-'));
+  try {
+    const people = path.join(work, 'people.keys');
+    const whole = execFileSync(Autoplay, ['--seed', '42', '--names', 'Ann', '--computer', '1:easy',
+      '--people-keys', people], { encoding: 'latin1' });
+    return { whole, people: readFileSync(people, 'latin1').split('\n').slice(0, -1) };
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
