@@ -1,8 +1,8 @@
 #include "online/RoomClient.h"
 
+#include "journal/KeyFile.h"
 #include "online/RecordDigest.h"
 #include "online/RoomCode.h"
-#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <chrono>
@@ -25,38 +25,116 @@ std::string RowText(const Console& console, Whole row) {
     return text;
 }
 
-bool OurLineCame(RoomClient& client) {
-    std::optional<KeyLine> line = TakeKeyLine(client.room, client.seat);
+// Whether the log has given the line that `seat` typed here (`typed`), and stops the client
+// when the line it gave is another.
+bool SeatLineCame(RoomClient& client, int seat, const std::string& typed) {
+    std::optional<KeyLine> line = TakeKeyLine(client.room, seat);
     if (!line) {
         return false;
     }
-    std::vector<std::string> ours = ParseKeyFile(client.typed + "\\-");
+    std::vector<std::string> ours = ParseKeyFile(typed + "\\-");
     if (line->keys != ours) {
         client.room.problem = "Another program typed for this seat: this one stops here.";
     }
     return true;
 }
 
+bool OurLineCame(RoomClient& client) {
+    return SeatLineCame(client, client.seat, client.typed);
+}
+
 // One try at publishing our line, at each poll until it is in the log, so that the game's
 // display stays alive while the server is out of reach. A refusal means another line came
 // first: it is read at the next poll, and the line goes again after it.
-void PublishOurLine(RoomClient& client) {
-    if (client.unpublished.empty() || !client.server->Connected()) {
+void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
+    if (unpublished.empty() || !client.server->Connected()) {
         return;
     }
     // A line of ours with its index waiting already: it is in the log (published before a
     // drop), or another program typed it; either way ours goes no more.
     for (const KeyLine& waiting : client.room.waiting) {
-        if (waiting.seat == client.seat && waiting.index == client.room.taken) {
-            client.unpublished.clear();
+        if (waiting.seat == seat && waiting.index == client.room.taken) {
+            unpublished.clear();
             return;
         }
     }
     std::uint64_t sequence = 0;
-    if (client.server->Publish(client.subject, client.unpublished, client.lastSequence, sequence) ==
+    if (client.server->Publish(client.subject, unpublished, client.lastSequence, sequence) ==
         Published::Done) {
-        client.unpublished.clear();
+        unpublished.clear();
     }
+}
+
+void PublishOurLine(RoomClient& client) {
+    PublishSeatLine(client, client.seat, client.unpublished);
+}
+
+// A seat the computer plays here: its keys go to the game as it types them, and its Enter
+// once the line, signed with the seat's key, is in the log. A line of the seat already in
+// the log (published before this program was restarted) comes first.
+struct ComputerLine {
+    SeatSource typist;
+    SeatIdentity identity;
+    std::string typed;
+    std::string unpublished;
+    bool awaiting = false;
+};
+
+std::string ComputerKey(RoomClient& client, int seat, ComputerLine& line) {
+    ReadNewLines(client);
+    if (!client.room.problem.empty()) {
+        return {};
+    }
+    if (!line.awaiting) {
+        if (line.typed.empty()) {
+            if (std::string logged = KeyFromLog(client, seat); !logged.empty()) {
+                return logged;
+            }
+            if (!client.coming.empty()) {
+                return {};
+            }
+        }
+        std::string key = line.typist.poll();
+        if (key.empty()) {
+            return {};
+        }
+        if (key != Enter) {
+            line.typed += JournalText(key);
+            return key;
+        }
+        line.unpublished = KeysLine(client.room.code, seat, client.room.taken,
+                                    ParseKeyFile(line.typed + "\\-"), line.identity.sign);
+        line.awaiting = true;
+    }
+    if (!SeatLineCame(client, seat, line.typed)) {
+        PublishSeatLine(client, seat, line.unpublished);
+        return {};
+    }
+    line.awaiting = false;
+    line.typed.clear();
+    line.unpublished.clear();
+    return client.room.problem.empty() ? Enter : std::string();
+}
+
+Seat RoomComputerSeat(RoomClient& client, int seat, const RoomComputer& computer,
+                      SeatIdentity identity) {
+    auto line = std::make_shared<ComputerLine>();
+    line->typist = ComputerSeat(computer.seats.level, computer.pace, *computer.clock).source;
+    line->identity = std::move(identity);
+    SeatSource source;
+    source.begin = [line](const SeatPrompt& prompt, const PublicGame& game) {
+        line->typist.begin(prompt, game);
+    };
+    source.poll = [&client, seat, line] { return ComputerKey(client, seat, *line); };
+    source.untilNext = [&client, line] {
+        if (client.refresh) {
+            client.refresh();
+        }
+        return line->awaiting ? NetworkPollSeconds
+                              : std::min(NetworkPollSeconds, line->typist.untilNext());
+    };
+    source.pressed = [line](const std::string& key) { line->typist.pressed(key); };
+    return Seat{SeatKind::Computer, std::move(source)};
 }
 
 } // namespace
@@ -193,13 +271,20 @@ void RoomKeyboard::WaitForKey(double maxSeconds) {
     keys.WaitForKey(std::min(maxSeconds, NetworkPollSeconds));
 }
 
-SeatPlan RoomSeatPlan(RoomClient& client) {
-    return [&client](Whole players) {
+SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
+    return [&client, computer](Whole players) {
         std::vector<Seat> seats;
         for (int seat = 1; seat <= players; ++seat) {
             if (seat == client.seat && !client.catchingUp) {
                 seats.push_back(Seat{SeatKind::Person, {}});
                 continue;
+            }
+            if (!client.catchingUp && seat > players - computer.seats.count && client.seat != 0) {
+                std::optional<SeatIdentity> identity = computer.identity(seat);
+                if (identity && ClaimSeat(client, seat, *identity)) {
+                    seats.push_back(RoomComputerSeat(client, seat, computer, std::move(*identity)));
+                    continue;
+                }
             }
             SeatSource source;
             source.begin = [](const SeatPrompt&, const PublicGame&) {};
@@ -231,10 +316,9 @@ class SilentKeyboard final : public Keyboard {
 };
 
 // Remembers every key the console reads.
-class RecordingKeyboard final : public Keyboard {
+class KeyRecorder final : public Keyboard {
   public:
-    RecordingKeyboard(Keyboard& keys, std::vector<std::string>& record)
-        : inner(keys), kept(record) {}
+    KeyRecorder(Keyboard& keys, std::vector<std::string>& record) : inner(keys), kept(record) {}
     std::string PollKey() override {
         std::string key = inner.PollKey();
         if (!key.empty()) {
@@ -289,7 +373,7 @@ std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& prog
     RoomKeyboard people(client, nobody);
     SeatRouter router(people, nobody, RoomSeatPlan(client));
     people.Follow(router);
-    RecordingKeyboard recorder(router, keys);
+    KeyRecorder recorder(router, keys);
     LineCounter counter(recorder);
     Platform quiet{machine->graphics, machine->text, counter, machine->clock, machine->speaker};
     try {
@@ -345,6 +429,19 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
         }
     }
     return "no free room code was found";
+}
+
+bool ClaimSeat(RoomClient& client, int seat, const SeatIdentity& identity) {
+    const std::string& owner = client.room.owner[static_cast<std::size_t>(seat)];
+    if (owner.empty()) {
+        const std::string claim =
+            ClaimLine(client.room.code, seat, identity.publicKey, identity.sign);
+        if (PublishNext(client, claim, [&] { return owner.empty(); })) {
+            // Our claim is in the log: read up to it.
+            ReadUpTo(client, client.lastSequence + 1);
+        }
+    }
+    return owner == identity.publicKey;
 }
 
 std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newSeat) {

@@ -8,6 +8,7 @@
 
 #include "online/RoomLink.h"
 #include "online/RoomLog.h"
+#include "seats/ComputerSeat.h"
 #include "seats/SeatRouter.h"
 
 #include <deque>
@@ -46,6 +47,16 @@ struct RoomClient {
     bool catchingUp = false;
     std::function<void()> refresh; // while the game waits: shows who is waiting for whom // the
                                    // quiet catch-up: every line from the log, until there is none
+};
+
+// The seats the computer plays for this client (the room's maker): the last `seats.count` of
+// however many players are typed, each claimed with a key of its own, as a person's seat is.
+struct RoomComputer {
+    ComputerSeats seats;
+    Pace pace = Pace::Normal;
+    Clock* clock = nullptr;
+    // The seat's kept identity, or a new one (kept); empty when none can be had.
+    std::function<std::optional<SeatIdentity>(int seat)> identity;
 };
 
 // Thrown while catching up when the log has no line for the prompt yet.
@@ -89,8 +100,13 @@ class RoomKeyboard final : public Keyboard {
     const Console* console = nullptr;
 };
 
-// The other seats: every one a seat of the network, its keys from the log.
-SeatPlan RoomSeatPlan(RoomClient& client);
+// The other seats: every one a seat of the network, its keys from the log, except those that
+// `computer` claims for this client: the computer answers their prompts here, and each line
+// is published signed with its seat's key before the game takes it.
+SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer = {});
+
+// Claims `seat` with `identity` unless the log gives it to another key; true when it is ours.
+bool ClaimSeat(RoomClient& client, int seat, const SeatIdentity& identity);
 
 // The keys of the log's lines with the game's prompts, as far as the log goes, played on the
 // headless platform: what a client replays quietly before it shows the room. `program` is the

@@ -1,12 +1,12 @@
 #include "platform/online/OnlineMain.h"
 
-#include "online/RoomCode.h"
 #include "journal/KeyFile.h"
+#include "journal/Resume.h"
+#include "online/RoomCode.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 #include "platform/real/Journal.h"
 #include "platform/real/RealPlatform.h"
-#include "journal/Resume.h"
 #include "platform/terminal/Terminal.h"
 
 #include <fcntl.h>
@@ -30,18 +30,19 @@ int Fail(const std::string& message) {
     return RoomFailureStatus;
 }
 
-// The room's files on this machine: the seat's secret (CODE.seed), and the room's keys as the
-// game read them (CODE.keys), to watch again with --replay.
+// The room's files on this machine: the seat's secret (CODE.seed), the secrets of the seats
+// our computer plays (CODE.seatN.seed), and the room's keys as the game read them
+// (CODE.keys), to watch again with --replay.
 struct RoomFiles {
     std::string folder; // empty with --no-journal: nothing is kept
-    int seedLock = -1;
+    std::vector<int> seedLocks;
 
     RoomFiles() = default;
     RoomFiles(const RoomFiles&) = delete;
     RoomFiles& operator=(const RoomFiles&) = delete;
     ~RoomFiles() {
-        if (seedLock >= 0) {
-            close(seedLock);
+        for (const int lock : seedLocks) {
+            close(lock);
         }
     }
 };
@@ -60,13 +61,15 @@ std::string RoomsFolder(const RealSettings& settings) {
     return folder;
 }
 
-std::string SeedPath(const RoomFiles& files, const std::string& code) {
-    return files.folder + "/" + code + ".seed";
+// `name` is the room's code, or the code and ".seatN" for a seat our computer plays.
+std::string SeedPath(const RoomFiles& files, const std::string& name) {
+    return files.folder + "/" + name + ".seed";
 }
 
 // The seed of our seat in this room, if this machine has one; the file is locked, so that
 // two programs here cannot play one seat.
 std::optional<SeatKey> LoadSeatKey(RoomFiles& files, const std::string& code, std::string& why) {
+    // `code` may name a computer's seat too (see SeedPath).
     if (files.folder.empty()) {
         return std::nullopt;
     }
@@ -74,7 +77,7 @@ std::optional<SeatKey> LoadSeatKey(RoomFiles& files, const std::string& code, st
     if (file < 0) {
         return std::nullopt;
     }
-    files.seedLock = file;
+    files.seedLocks.push_back(file);
     if (flock(file, LOCK_EX | LOCK_NB) != 0) {
         why = "another kelvaranthos on this machine plays this room's seat already";
         return std::nullopt;
@@ -107,7 +110,7 @@ void SaveSeatKey(RoomFiles& files, const std::string& code, const SeatKey& key) 
     const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     fsync(file);
     flock(file, LOCK_EX | LOCK_NB);
-    files.seedLock = file;
+    files.seedLocks.push_back(file);
     (void)written;
 }
 
@@ -153,6 +156,33 @@ class RoomKeyFile final : public Keyboard {
     Keyboard& inner;
     std::FILE* file = nullptr;
 };
+
+// The computer's seats of a room we made: --computer's, kept beside the seat's key so that
+// the maker's program, joining again, plays them again.
+ComputerSeats ComputerSeatsOfRoom(const RoomFiles& files, const std::string& code,
+                                  const RealSettings& settings) {
+    const std::string path = files.folder.empty() ? "" : files.folder + "/" + code + ".computer";
+    if (settings.room == RoomRole::Make) {
+        const ComputerSeats seats = ComputerSeatsNamed(settings.computer).value_or(ComputerSeats{});
+        if (seats.count > 0 && !path.empty()) {
+            if (std::FILE* file = std::fopen(path.c_str(), "w")) {
+                std::fprintf(file, "%s\n", ComputerSeatsText(seats).c_str());
+                std::fclose(file);
+            }
+        }
+        return seats;
+    }
+    char text[16] = {};
+    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return {};
+    }
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    std::string line = read ? text : "";
+    line = line.substr(0, line.find('\n'));
+    return ComputerSeatsNamed(line).value_or(ComputerSeats{});
+}
 
 std::string PlayerAt(const GameState& game, const SeatPrompt& prompt, int roomSeat) {
     const Whole slot = prompt.prompt.player;
@@ -275,8 +305,26 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     SetSignalFarewell(again.empty() ? ""
                                     : "The room goes on: " + again + " takes your seat again.\n");
     Platform& shown = real->Bundle();
+    RoomComputer computer;
+    computer.seats = ComputerSeatsOfRoom(files, client.room.code, settings);
+    computer.pace = PaceNamed(settings.pace).value_or(Pace::Normal);
+    computer.clock = &shown.clock;
+    computer.identity = [&files, &client](int seat) -> std::optional<SeatIdentity> {
+        const std::string name = client.room.code + ".seat" + std::to_string(seat);
+        std::string why;
+        if (const auto kept = LoadSeatKey(files, name, why)) {
+            return IdentityOf(*kept);
+        }
+        if (!why.empty()) {
+            std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
+            return std::nullopt;
+        }
+        const SeatKey key = NewSeatKey();
+        SaveSeatKey(files, name, key);
+        return IdentityOf(key);
+    };
     RoomKeyboard people(client, shown.keyboard);
-    SeatRouter router(people, shown.keyboard, RoomSeatPlan(client));
+    SeatRouter router(people, shown.keyboard, RoomSeatPlan(client, computer));
     people.Follow(router);
     RoomKeyFile keyFile(router,
                         files.folder.empty() ? "" : files.folder + "/" + client.room.code + ".keys",

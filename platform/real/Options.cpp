@@ -149,8 +149,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (line.settings.seat != 0 && line.settings.room != RoomRole::Join) {
         return Refused("--seat goes with --join");
     }
-    if (!line.settings.computer.empty() && line.settings.room != RoomRole::None) {
-        return Refused("--computer does not play in a room yet");
+    if (!line.settings.computer.empty() && line.settings.room != RoomRole::None &&
+        line.settings.room != RoomRole::Make) {
+        return Refused("--computer is for the room's maker (--online); joining again, the "
+                       "maker's program plays the computer's seats again by itself");
     }
     // Their keys already hold the computer's answers.
     if (!line.settings.computer.empty() &&
@@ -191,6 +193,8 @@ std::string UsageText() {
             "--join CODE@SERVER, anyone may --watch CODE@SERVER. Each player types only at\n"
             "his own seat's prompts. Starting again with the same --join takes the seat\n"
             "again; rooms/CODE.keys in the folder above is the room's game, for --replay.\n"
+            "With --online, --computer N gives the last N seats to the computer, which the\n"
+            "maker's program plays (and plays again when it joins again).\n"
             "scripts/host starts a room server.\n";
     return text;
 }

@@ -136,18 +136,20 @@ kel_start_room() {
 
 # kel_golden_owner N: sets KEL_OWNER to the client whose seat types line N of the golden
 # game: the maker (a) types the set-up and his name, each friend (b, c) his name, and from
-# then on the mover of the turn types the move and the orders that follow it.
+# then on the mover of the turn types the move and the orders that follow it. A game whose
+# third player is another (the computer's) sets KEL_THIRD (his name) and KEL_THIRD_OWNER.
 KEL_OWNER=a
 kel_golden_owner() {
+    local third=${KEL_THIRD:-Cy}
     case $1 in
     [1-4]) KEL_OWNER=a ;;
     5) KEL_OWNER=b ;;
-    6) KEL_OWNER=c ;;
+    6) KEL_OWNER=${KEL_THIRD_OWNER:-c} ;;
     *)
-        case $(grep -Eo '^(Ann|Bob|Cy), here are your legal moves' "$KEL_WORK/screens/$1" | cut -d, -f1) in
+        case $(grep -Eo "^(Ann|Bob|$third), here are your legal moves" "$KEL_WORK/screens/$1" | cut -d, -f1) in
         Ann) KEL_OWNER=a ;;
         Bob) KEL_OWNER=b ;;
-        Cy) KEL_OWNER=c ;;
+        "$third") KEL_OWNER=${KEL_THIRD_OWNER:-c} ;;
         esac
         ;;
     esac

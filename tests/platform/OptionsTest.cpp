@@ -78,7 +78,16 @@ TEST(Options, TheRoomOptionsNameTheRoomAndItsServer) {
         EXPECT_EQ(ParseCommandLine(arguments).action, CommandAction::Refuse)
             << arguments[0] << " " << arguments.back();
     }
-    EXPECT_EQ(ParseCommandLine({"--online", "h", "--computer", "1"}).action, CommandAction::Refuse);
+    // The maker's program plays the computer's seats; a friend's may not give seats away, and
+    // the maker joining again plays them by itself.
+    EXPECT_EQ(ParseCommandLine({"--join", "ACE34MNPRT@h", "--computer", "1"}).action,
+              CommandAction::Refuse);
+    EXPECT_EQ(ParseCommandLine({"--watch", "ACE34MNPRT@h", "--computer", "1"}).action,
+              CommandAction::Refuse);
+    const CommandLine withComputer = ParseCommandLine({"--online", "h", "--computer", "1:easy"});
+    EXPECT_NE(withComputer.action, CommandAction::Refuse);
+    EXPECT_EQ(withComputer.settings.computer, "1:easy");
+    EXPECT_EQ(withComputer.settings.room, RoomRole::Make);
 }
 
 TEST(Options, TheSeatOptionsSayWhichSeatsTheComputerPlaysAndHowFast) {
