@@ -4,24 +4,13 @@
 // blink is all that happens there.
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { startBrowser } from '../tests/web/lib/browser.mjs';
+import { mainThreadBusy, startBrowser } from '../tests/web/lib/browser.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 const session = await startBrowser();
 
 async function busy(page) {
-  const client = await page.createCDPSession();
-  await client.send('Performance.enable');
-  const metric = async () => {
-    const { metrics } = await client.send('Performance.getMetrics');
-    const value = (name) => metrics.find((m) => m.name === name).value;
-    return { busy: value('TaskDuration'), at: value('Timestamp') };
-  };
-  const start = await metric();
-  await sleep(seconds * 1000);
-  const end = await metric();
-  await client.detach();
-  return (100 * (end.busy - start.busy)) / (end.at - start.at);
+  return 100 * (await mainThreadBusy(page, seconds)).share;
 }
 
 try {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { displayed, openGame, pageScreens, settled, startBrowser, textRows, visible, waitForScreens } from './lib/browser.mjs';
+import { displayed, mainThreadBusy, openGame, pageScreens, settled, startBrowser, textRows, visible, waitForScreens } from './lib/browser.mjs';
 import { parseKeyFile, typeKeys } from './lib/keys.mjs';
 import { goldenKeys, nativeScreens } from './lib/native.mjs';
 import { readPng } from './lib/png.mjs';
@@ -361,19 +361,9 @@ test('the page blinks the cursor over its cell in its two states, drawing nothin
 test('a page waiting at a prompt keeps its main thread busy less than 5 % of the time', async (t) => {
   const page = await openGame(session);
   await sleep(1000); // what loading the page left to do (its collection of garbage) is done
-  const client = await page.createCDPSession();
-  await client.send('Performance.enable');
-  const metric = async () => {
-    const { metrics } = await client.send('Performance.getMetrics');
-    const value = (name) => metrics.find((m) => m.name === name).value;
-    return { busy: value('TaskDuration'), at: value('Timestamp') };
-  };
-  const start = await metric();
-  await sleep(5000);
-  const end = await metric();
-  const share = (end.busy - start.busy) / (end.at - start.at);
-  t.diagnostic(`main thread busy ${(100 * share).toFixed(2)} % of ${(end.at - start.at).toFixed(1)} s`);
-  assert.ok(share < 0.05, `busy ${(100 * share).toFixed(2)} % of ${(end.at - start.at).toFixed(1)} s`);
+  const { share, over } = await mainThreadBusy(page, 5);
+  t.diagnostic(`main thread busy ${(100 * share).toFixed(2)} % of ${over.toFixed(1)} s`);
+  assert.ok(share < 0.05, `busy ${(100 * share).toFixed(2)} % of ${over.toFixed(1)} s`);
   await page.close();
 });
 

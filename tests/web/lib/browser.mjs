@@ -3,6 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import puppeteer from 'puppeteer-core';
 
 import { serve } from '../../../scripts/lib/serve.mjs';
@@ -159,3 +160,20 @@ export const seatsControl = (page) => page.evaluate(() => ['computer', 'level', 
   const select = document.getElementById(id);
   return `${select.value}${select.disabled ? ' fixed' : ''}`;
 }));
+
+// The share of the time the page's main thread was busy over the next `seconds`, and the
+// seconds the browser measured it over.
+export async function mainThreadBusy(page, seconds) {
+  const client = await page.createCDPSession();
+  await client.send('Performance.enable');
+  const metric = async () => {
+    const { metrics } = await client.send('Performance.getMetrics');
+    const value = (name) => metrics.find((m) => m.name === name).value;
+    return { busy: value('TaskDuration'), at: value('Timestamp') };
+  };
+  const start = await metric();
+  await sleep(seconds * 1000);
+  const end = await metric();
+  await client.detach();
+  return { share: (end.busy - start.busy) / (end.at - start.at), over: end.at - start.at };
+}
