@@ -14,7 +14,7 @@ PublicGame PublicPartOf(const GameState& game) {
     view.PlayerName = game.PlayerName;
     view.Cash = game.Cash;
     view.Holdings = game.Holdings;
-    view.FraudCounter = game.FraudCounter;
+    view.FraudSeen = game.FraudSeen;
     view.playerCount = game.playerCount;
     view.currentPlayer = game.currentPlayer;
     view.turnNumber = game.turnNumber;

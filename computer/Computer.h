@@ -22,7 +22,8 @@ struct ComputerPrompt {
     Whole company = 0; // ShareOrder: the company asked about, 1 to 5
 };
 
-// Everything on the board and in the players' books that every player can see.
+// Everything on the board and in the players' books that every player can see. The fraud
+// counters are not among it: only what the screens told of them.
 struct PublicGame {
     std::array<std::array<CellCode, BoardColumns + 2>, BoardRows + 2> Galaxy{};
     std::array<std::string, CompanyCount + 1> CompanyName{};
@@ -31,7 +32,7 @@ struct PublicGame {
     std::array<std::string, MaxPlayers + 1> PlayerName{};
     std::array<Single, MaxPlayers + 1> Cash{};
     std::array<std::array<Single, CompanyCount + 1>, MaxPlayers + 1> Holdings{};
-    std::array<Single, MaxPlayers + 1> FraudCounter{};
+    std::array<FraudOdds, MaxPlayers + 1> FraudSeen{};
     Whole playerCount = 0;
     Whole currentPlayer = 0;
     Single turnNumber = 0;

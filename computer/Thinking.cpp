@@ -170,6 +170,17 @@ std::uint64_t Bits(Single value) {
     return bits;
 }
 
+// 0 for an honest player, as the bits of a counter of 0 were.
+std::uint64_t OddsBits(const FraudOdds& odds) {
+    std::uint64_t hash = 0;
+    if (odds.ways != FraudOdds{}.ways) {
+        for (const std::uint32_t ways : odds.ways) {
+            hash = Mix(hash, ways);
+        }
+    }
+    return hash;
+}
+
 std::vector<Space> Offers(const Position& position) {
     std::vector<Space> offers;
     for (std::size_t i = 1; i <= Slot(position.offersMade); ++i) {
@@ -179,7 +190,9 @@ std::vector<Space> Offers(const Position& position) {
 }
 
 // The mean outcome of `playouts` games from `start` after `choose` has been applied, with the
-// same random numbers for every choice so that they are compared on the same futures.
+// same random numbers for every choice so that they are compared on the same futures. A fraud
+// counter the table cannot know is drawn anew in each of them from the odds of its values, so
+// that the choices are weighed over every draw it may have had.
 template <typename Choice>
 double Playouts(const Position& start, std::uint64_t seed, int playouts, const Choice& choose) {
     const Whole seat = start.Seat[Slot(start.currentPlayer)];
@@ -187,6 +200,7 @@ double Playouts(const Position& start, std::uint64_t seed, int playouts, const C
     for (int i = 0; i < playouts; ++i) {
         OwnRandom random{Mix(seed, static_cast<std::uint64_t>(i))};
         Position position = start;
+        DrawHiddenCounters(position, random);
         choose(position, random);
         PlayOut(position, random);
         sum += Outcome(position, seat);
@@ -209,7 +223,7 @@ std::uint64_t PositionSeed(const Position& position) {
     }
     for (std::size_t p = 1; p <= MaxPlayers; ++p) {
         hash = Mix(hash, Bits(position.Cash[p]));
-        hash = Mix(hash, Bits(position.FraudCounter[p]));
+        hash = Mix(hash, OddsBits(position.FraudSeen[p]));
         for (std::size_t k = 1; k <= CompanyCount; ++k) {
             hash = Mix(hash, Bits(position.Holdings[p][k]));
         }

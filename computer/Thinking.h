@@ -29,7 +29,8 @@ Space ChooseMove(ComputerLevel level, const Position& position, const Effort& ef
 long long ChooseOrder(ComputerLevel level, const Position& position, Whole company,
                       const Effort& effort = {});
 
-// The same number for the same position, on every machine.
+// The same number for the same position, on every machine: of the public record only, so the
+// counters a look-ahead draws do not enter it.
 std::uint64_t PositionSeed(const Position& position);
 
 // The easy level's rules of thumb, which the strong level's playouts use for every player.
