@@ -136,8 +136,8 @@ void PrintTable(const Settings& settings, Tally& tally) {
     const kel::ArenaSummary summary = kel::Summarise(tally.records, settings.players.size());
     std::printf("distinct games: %zu of %zu played (a game played again alike counts once)\n",
                 summary.distinct, summary.played);
-    std::printf("%-3s %-9s %8s %8s %7s %17s %12s %26s\n", "", "player", "distinct", "wins",
-                "win %", "95 % interval", "mean total", "decision ms: median/p99/max");
+    std::printf("%-3s %-9s %8s %8s %7s %17s %12s %26s\n", "", "player", "distinct", "wins", "win %",
+                "95 % interval", "mean total", "decision ms: median/p99/max");
     for (std::size_t i = 0; i < settings.players.size(); ++i) {
         const kel::WinRate& rate = summary.players[i];
         std::vector<double>& seconds = tally.seconds[i];
