@@ -6,6 +6,7 @@
 
 #include "game/GameState.h"
 
+#include <memory>
 #include <string>
 
 namespace kel {
@@ -47,5 +48,20 @@ PublicGame PublicPartOf(const GameState& game);
 // The keys to type at the prompt, without the Enter.
 std::string ComputerAnswer(ComputerLevel level, const PublicGame& game,
                            const ComputerPrompt& prompt);
+
+// The same answer thought out in steps of a few playouts each, so that a page's main thread
+// is never held for long: a seat asks for one step each time it is polled.
+struct Deliberation;
+struct ComputerThought {
+    ComputerPrompt prompt;
+    std::shared_ptr<Deliberation> deliberation; // while the strong level weighs its choices
+    std::string answer;                         // once it is done
+    bool done = false;
+};
+
+ComputerThought StartAnswer(ComputerLevel level, const PublicGame& game,
+                            const ComputerPrompt& prompt);
+// Thinks on for up to `playouts` games of look-ahead; true once the answer is there.
+bool ThinkOn(ComputerThought& thought, int playouts);
 
 } // namespace kel

@@ -15,6 +15,11 @@ constexpr char Backspace = 8;
 constexpr char Enter = 13;
 // Waiting with nothing left to type: the console reads the Enter before it asks again.
 constexpr double NothingLeft = 0.25;
+// The strong level thinks a few playouts at each poll, and waits this long between them, so
+// that the page gets its main thread back: a playout costs at most about half a millisecond
+// there, so a step stays well within the 50 ms a task of the page may take.
+constexpr int PlayoutsAPoll = 32;
+constexpr double BetweenSteps = 0.001;
 
 // Until `due`, a time of day: the clock wraps at midnight, and no wait here is long.
 double SecondsUntil(Clock& clock, double due) {
@@ -43,6 +48,9 @@ struct Typist {
     bool announcementRead = false; // in this turn
     std::string turn;              // what the seat did in this turn, so far
     std::string done;              // ... with the answer being typed
+    ComputerThought thought;       // the answer, while it is thought out
+    SeatPrompt asked;
+    PublicGame game;
 };
 
 // 'Altair Starways' is Altair.
@@ -85,11 +93,11 @@ double FirstWait(Typist& typist, const SeatPrompt& prompt) {
     return typist.times.perKey;
 }
 
-void Begin(Typist& typist, const SeatPrompt& prompt, const PublicGame& game) {
-    const std::string answer = prompt.prompt.kind == PromptKind::Return
-                                   ? ""
-                                   : ComputerAnswer(typist.level, game, prompt.prompt);
-    typist.done = TurnSoFar(typist, prompt, game, answer);
+// The answer is there: the keys to type, at the pace counted from the prompt's start.
+void Ready(Typist& typist) {
+    const SeatPrompt& prompt = typist.asked;
+    const std::string& answer = typist.thought.answer;
+    typist.done = TurnSoFar(typist, prompt, typist.game, answer);
     if (prompt.prompt.kind == PromptKind::Move) {
         typist.turn.clear();
     }
@@ -100,15 +108,35 @@ void Begin(Typist& typist, const SeatPrompt& prompt, const PublicGame& game) {
         typist.keys = std::string(prompt.typed.size(), Backspace) + answer;
     }
     typist.keys += Enter;
-    typist.next = 0;
-    typist.hurried = false;
     const bool trades = prompt.prompt.kind == PromptKind::ShareOrder && !answer.empty();
     typist.beforeEnter =
         trades ? std::max(typist.times.order, typist.times.perKey) : typist.times.perKey;
+}
+
+void Begin(Typist& typist, const SeatPrompt& prompt, const PublicGame& game) {
+    typist.asked = prompt;
+    typist.game = game;
+    typist.thought = {};
+    typist.thought.done = true;
+    if (prompt.prompt.kind != PromptKind::Return) {
+        typist.thought = StartAnswer(typist.level, game, prompt.prompt);
+    }
+    typist.keys.clear();
+    typist.next = 0;
+    typist.hurried = false;
     typist.due = typist.clock.SecondsOfDay() + FirstWait(typist, prompt);
+    if (typist.thought.done) {
+        Ready(typist);
+    }
 }
 
 std::string NextKey(Typist& typist) {
+    if (!typist.thought.done) {
+        if (ThinkOn(typist.thought, PlayoutsAPoll)) {
+            Ready(typist);
+        }
+        return {};
+    }
     if (typist.next >= typist.keys.size() ||
         (!typist.hurried && SecondsUntil(typist.clock, typist.due) > 0)) {
         return {};
@@ -127,6 +155,9 @@ std::string NextKey(Typist& typist) {
 }
 
 double UntilNextKey(Typist& typist) {
+    if (!typist.thought.done) {
+        return BetweenSteps;
+    }
     if (typist.next >= typist.keys.size()) {
         return NothingLeft;
     }

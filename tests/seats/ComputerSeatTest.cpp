@@ -341,6 +341,51 @@ TEST(SeatRouter, BreakKeysStillEndTheGameDuringTheComputersTurn) {
     }
 }
 
+// The strong level thinks a move over many polls, each a few playouts, asking for a short wait
+// between them (on the page the main thread runs then), and answers as one call would.
+TEST(ComputerSeat, TheStrongLevelThinksInStepsBetweenPolls) {
+    PublicGame game = TwoNamedPlayers();
+    game.PlayerName[2] = "Vega";
+    game.currentPlayer = 2;
+    game.turnNumber = 1;
+    for (std::size_t r = 1; r <= BoardRows; ++r) {
+        for (std::size_t c = 1; c <= BoardColumns; ++c) {
+            game.Galaxy[r][c] = Empty;
+        }
+    }
+    game.Galaxy[3][4] = Star;
+    for (std::size_t p = 1; p <= 2; ++p) {
+        game.Cash[p] = StartingCash;
+    }
+    game.SharePrice.fill(InitialSharePrice);
+    game.CompanyName = CompanyNames;
+    game.offersMade = OfferCount;
+    const int offers[][2] = {{3, 5}, {1, 1}, {9, 12}, {4, 4}, {6, 7}};
+    for (std::size_t i = 1; i <= OfferCount; ++i) {
+        game.OfferRow[i] = static_cast<Single>(offers[i - 1][0]);
+        game.OfferColumn[i] = static_cast<Whole>(offers[i - 1][1]);
+    }
+    SeatPrompt move;
+    move.seat = 2;
+    move.prompt = {PromptKind::Move, 2, 0};
+    HeadlessClock clock;
+    Seat seat = ComputerSeat(ComputerLevel::Strong, Pace::Instant, clock);
+    seat.source.begin(move, game);
+    int steps = 0; // polls that gave no key and asked for a wait, at the instant pace
+    std::string keys;
+    for (int polls = 0; (keys.empty() || keys.back() != '\r') && polls < 1000; ++polls) {
+        const std::string key = seat.source.poll();
+        const double wait = seat.source.untilNext();
+        if (key.empty() && wait > 0) {
+            ++steps;
+            clock.Sleep(wait);
+        }
+        keys += key;
+    }
+    EXPECT_EQ(keys, ComputerAnswer(ComputerLevel::Strong, game, move.prompt) + "\r");
+    EXPECT_GE(steps, 20); // 5 offers of 160 playouts, 32 a poll
+}
+
 // A whole game of Ann (the autoplayer) against the computer at the normal pace, with the time
 // of every prompt on the virtual clock: whether a person could follow the computer's turns.
 struct Followed {
