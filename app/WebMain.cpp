@@ -84,7 +84,7 @@ SeatPlan PageSeatPlan(Clock& clock) {
         // too, so that a game continued before the names keeps the bar's choice.
         StoreSeats(ComputerSeatsText(computers));
         const Pace pace = Paces[chosen.pace >= 0 && chosen.pace < 4 ? chosen.pace : 1];
-        return ComputerSeatPlan(computers, pace, clock)(players);
+        return ComputerSeatPlan(computers, pace, clock, SayTurn)(players);
     };
 }
 

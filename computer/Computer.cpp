@@ -3,6 +3,8 @@
 #include "computer/Model.h"
 #include "computer/Thinking.h"
 
+#include <limits>
+
 namespace kel {
 
 PublicGame PublicPartOf(const GameState& game) {
@@ -14,7 +16,7 @@ PublicGame PublicPartOf(const GameState& game) {
     view.PlayerName = game.PlayerName;
     view.Cash = game.Cash;
     view.Holdings = game.Holdings;
-    view.FraudCounter = game.FraudCounter;
+    view.FraudSeen = game.FraudSeen;
     view.playerCount = game.playerCount;
     view.currentPlayer = game.currentPlayer;
     view.turnNumber = game.turnNumber;
@@ -50,23 +52,72 @@ std::string ChooseName(ComputerLevel level, const PublicGame& game, Whole player
 
 } // namespace
 
-std::string ComputerAnswer(ComputerLevel level, const PublicGame& game,
-                           const ComputerPrompt& prompt) {
+namespace {
+
+std::string MoveText(Space move) {
+    return std::to_string(move.row) + static_cast<char>('A' + move.column - 1);
+}
+
+std::string OrderText(long long shares) {
+    return shares == 0 ? std::string() : std::to_string(shares);
+}
+
+} // namespace
+
+ComputerThought StartAnswer(ComputerLevel level, const PublicGame& game,
+                            const ComputerPrompt& prompt) {
+    ComputerThought thought;
+    thought.prompt = prompt;
+    thought.done = true;
+    const bool weighs = level == ComputerLevel::Strong;
     switch (prompt.kind) {
     case PromptKind::Name:
-        return ChooseName(level, game, prompt.player);
-    case PromptKind::Move: {
-        const Space move = ChooseMove(level, PositionOf(game));
-        return std::to_string(move.row) + static_cast<char>('A' + move.column - 1);
-    }
-    case PromptKind::ShareOrder: {
-        const long long shares = ChooseOrder(level, PositionOf(game), prompt.company);
-        return shares == 0 ? std::string() : std::to_string(shares);
-    }
+        thought.answer = ChooseName(level, game, prompt.player);
+        break;
+    case PromptKind::Move:
+        if (weighs) {
+            thought.deliberation = std::make_shared<Deliberation>(StartMove(PositionOf(game)));
+        } else {
+            thought.answer = MoveText(ChooseMove(level, PositionOf(game)));
+        }
+        break;
+    case PromptKind::ShareOrder:
+        if (weighs) {
+            thought.deliberation =
+                std::make_shared<Deliberation>(StartOrder(PositionOf(game), prompt.company));
+        } else {
+            thought.answer = OrderText(ChooseOrder(level, PositionOf(game), prompt.company));
+        }
+        break;
     case PromptKind::Return:
-        return "";
+        break;
     }
-    return "";
+    if (thought.deliberation) {
+        thought.done = false;
+        ThinkOn(thought, 0);
+    }
+    return thought;
+}
+
+bool ThinkOn(ComputerThought& thought, int playouts) {
+    if (thought.done) {
+        return true;
+    }
+    if (Deliberate(*thought.deliberation, playouts)) {
+        thought.answer = thought.prompt.kind == PromptKind::Move
+                             ? MoveText(ChosenMove(*thought.deliberation))
+                             : OrderText(ChosenOrder(*thought.deliberation));
+        thought.deliberation.reset();
+        thought.done = true;
+    }
+    return thought.done;
+}
+
+std::string ComputerAnswer(ComputerLevel level, const PublicGame& game,
+                           const ComputerPrompt& prompt) {
+    ComputerThought thought = StartAnswer(level, game, prompt);
+    ThinkOn(thought, std::numeric_limits<int>::max());
+    return thought.answer;
 }
 
 } // namespace kel

@@ -6,6 +6,7 @@
 
 #include "game/GameState.h"
 
+#include <memory>
 #include <string>
 
 namespace kel {
@@ -22,7 +23,8 @@ struct ComputerPrompt {
     Whole company = 0; // ShareOrder: the company asked about, 1 to 5
 };
 
-// Everything on the board and in the players' books that every player can see.
+// Everything on the board and in the players' books that every player can see. The fraud
+// counters are not among it: only what the screens told of them.
 struct PublicGame {
     std::array<std::array<CellCode, BoardColumns + 2>, BoardRows + 2> Galaxy{};
     std::array<std::string, CompanyCount + 1> CompanyName{};
@@ -31,7 +33,7 @@ struct PublicGame {
     std::array<std::string, MaxPlayers + 1> PlayerName{};
     std::array<Single, MaxPlayers + 1> Cash{};
     std::array<std::array<Single, CompanyCount + 1>, MaxPlayers + 1> Holdings{};
-    std::array<Single, MaxPlayers + 1> FraudCounter{};
+    std::array<FraudOdds, MaxPlayers + 1> FraudSeen{};
     Whole playerCount = 0;
     Whole currentPlayer = 0;
     Single turnNumber = 0;
@@ -46,5 +48,20 @@ PublicGame PublicPartOf(const GameState& game);
 // The keys to type at the prompt, without the Enter.
 std::string ComputerAnswer(ComputerLevel level, const PublicGame& game,
                            const ComputerPrompt& prompt);
+
+// The same answer thought out in steps of a few playouts each, so that a page's main thread
+// is never held for long: a seat asks for one step each time it is polled.
+struct Deliberation;
+struct ComputerThought {
+    ComputerPrompt prompt;
+    std::shared_ptr<Deliberation> deliberation; // while the strong level weighs its choices
+    std::string answer;                         // once it is done
+    bool done = false;
+};
+
+ComputerThought StartAnswer(ComputerLevel level, const PublicGame& game,
+                            const ComputerPrompt& prompt);
+// Thinks on for up to `playouts` games of look-ahead; true once the answer is there.
+bool ThinkOn(ComputerThought& thought, int playouts);
 
 } // namespace kel

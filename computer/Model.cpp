@@ -193,6 +193,7 @@ void RemovePlayer(Position& position, Whole player) {
     position.Seat[p] = position.Seat[last];
     position.Cash[p] = position.Cash[last];
     position.FraudCounter[p] = position.FraudCounter[last];
+    position.FraudSeen[p] = position.FraudSeen[last];
     --position.playerCount;
 }
 
@@ -209,7 +210,11 @@ bool AdvancePlayer(Position& position) {
     Single& counter = position.FraudCounter[Slot(position.currentPlayer)];
     if (counter != 0) {
         counter = Plus(counter, 1);
-        if (counter > FraudLimit) {
+        FraudOdds& seen = position.FraudSeen[Slot(position.currentPlayer)];
+        SeeCountUp(seen);
+        if (counter <= FraudLimit) {
+            SeeNoExposure(seen);
+        } else {
             RemovePlayer(position, position.currentPlayer);
             if (position.playerCount == 0) {
                 return false;
@@ -252,9 +257,10 @@ Position PositionOf(const PublicGame& game) {
     position.CompanySize = game.CompanySize;
     position.Cash = game.Cash;
     position.Holdings = game.Holdings;
-    position.FraudCounter = game.FraudCounter;
+    position.FraudSeen = game.FraudSeen;
     for (Whole p = 1; p <= MaxPlayers; ++p) {
         position.Seat[Slot(p)] = p;
+        position.FraudCounter[Slot(p)] = static_cast<Single>(LeastValue(game.FraudSeen[Slot(p)]));
     }
     position.playerCount = game.playerCount;
     position.currentPlayer = game.currentPlayer;
@@ -269,6 +275,27 @@ Extended OwnDraw(void* random) {
     // 53 random bits: a double from 0 up to 1, widened exactly.
     const auto bits = static_cast<OwnRandom*>(random)->Next() >> 11;
     return Extended(static_cast<double>(bits) / 9007199254740992.0);
+}
+
+void DrawHiddenCounters(Position& position, OwnRandom& random) {
+    for (std::size_t p = 1; p <= Slot(position.playerCount); ++p) {
+        const FraudOdds& odds = position.FraudSeen[p];
+        if (IsKnown(odds)) {
+            continue;
+        }
+        std::int64_t total = 0;
+        for (const std::uint32_t ways : odds.ways) {
+            total += ways;
+        }
+        std::int64_t pick = random.Below(total);
+        for (std::size_t value = 0; value < odds.ways.size(); ++value) {
+            pick -= odds.ways[value];
+            if (pick < 0) {
+                position.FraudCounter[p] = static_cast<Single>(value);
+                break;
+            }
+        }
+    }
 }
 
 bool QualifiesForOffer(const Position& position, int row, int column) {
@@ -389,6 +416,7 @@ OrderOutcome ApplyOrder(Position& position, Whole company, Single shares, Draw d
         const Extended r = draw(source);
         position.FraudCounter[p] =
             StoreSingle(static_cast<Extended>(position.FraudCounter[p]) + 1 + Floor(2 * r));
+        SeeOversoldOrder(position.FraudSeen[p]);
     }
     if (cost > position.Cash[p]) {
         return OrderOutcome::OverCash;

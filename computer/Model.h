@@ -20,7 +20,10 @@ struct Position {
     std::array<Whole, CompanyCount + 1> CompanySize{};
     std::array<Single, MaxPlayers + 1> Cash{};
     std::array<std::array<Single, CompanyCount + 1>, MaxPlayers + 1> Holdings{};
+    // In a look-ahead, the counters of one possible game; taken from the public record, each
+    // is its least possible value until `DrawHiddenCounters` draws the ones it cannot know.
     std::array<Single, MaxPlayers + 1> FraudCounter{};
+    std::array<FraudOdds, MaxPlayers + 1> FraudSeen{};
     // The player who sits in each slot, as the slot he had when the position was taken: a
     // removal for fraud moves the last slot's player into the freed one.
     std::array<Whole, MaxPlayers + 1> Seat{};
@@ -55,6 +58,10 @@ struct OwnRandom {
 
 // A draw from the computer's own generator, for `Draw`.
 Extended OwnDraw(void* random);
+
+// Each counter that the public record leaves open drawn from the odds of its values; the known
+// ones are left as they are. Draws nothing when every counter is known.
+void DrawHiddenCounters(Position& position, OwnRandom& random);
 
 // Whether the empty space (row, column) may be offered.
 bool QualifiesForOffer(const Position& position, int row, int column);

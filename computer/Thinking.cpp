@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kel {
@@ -170,28 +171,23 @@ std::uint64_t Bits(Single value) {
     return bits;
 }
 
+// 0 for an honest player, as the bits of a counter of 0 were.
+std::uint64_t OddsBits(const FraudOdds& odds) {
+    std::uint64_t hash = 0;
+    if (odds.ways != FraudOdds{}.ways) {
+        for (const std::uint32_t ways : odds.ways) {
+            hash = Mix(hash, ways);
+        }
+    }
+    return hash;
+}
+
 std::vector<Space> Offers(const Position& position) {
     std::vector<Space> offers;
     for (std::size_t i = 1; i <= Slot(position.offersMade); ++i) {
         offers.push_back(Space{static_cast<int>(position.OfferRow[i]), position.OfferColumn[i]});
     }
     return offers;
-}
-
-// The mean outcome of `playouts` games from `start` after `choose` has been applied, with the
-// same random numbers for every choice so that they are compared on the same futures.
-template <typename Choice>
-double Playouts(const Position& start, std::uint64_t seed, int playouts, const Choice& choose) {
-    const Whole seat = start.Seat[Slot(start.currentPlayer)];
-    double sum = 0;
-    for (int i = 0; i < playouts; ++i) {
-        OwnRandom random{Mix(seed, static_cast<std::uint64_t>(i))};
-        Position position = start;
-        choose(position, random);
-        PlayOut(position, random);
-        sum += Outcome(position, seat);
-    }
-    return sum / playouts;
 }
 
 } // namespace
@@ -209,7 +205,7 @@ std::uint64_t PositionSeed(const Position& position) {
     }
     for (std::size_t p = 1; p <= MaxPlayers; ++p) {
         hash = Mix(hash, Bits(position.Cash[p]));
-        hash = Mix(hash, Bits(position.FraudCounter[p]));
+        hash = Mix(hash, OddsBits(position.FraudSeen[p]));
         for (std::size_t k = 1; k <= CompanyCount; ++k) {
             hash = Mix(hash, Bits(position.Holdings[p][k]));
         }
@@ -244,25 +240,96 @@ long long RuleOfThumbOrder(const Position& position, Whole company) {
     return BestBuy(position, company) == company ? Affordable(position, company) : 0;
 }
 
+Deliberation StartMove(const Position& position, const Effort& effort) {
+    Deliberation deliberation;
+    deliberation.start = position;
+    deliberation.seed = PositionSeed(position);
+    deliberation.playouts = effort.movePlayouts;
+    deliberation.moves = Offers(position);
+    deliberation.done = deliberation.moves.empty();
+    return deliberation;
+}
+
+Deliberation StartOrder(const Position& position, Whole company, const Effort& effort) {
+    Deliberation deliberation;
+    deliberation.start = position;
+    deliberation.company = company;
+    deliberation.seed = Mix(PositionSeed(position), static_cast<std::uint64_t>(company));
+    deliberation.playouts = effort.orderPlayouts;
+    const long long most = Affordable(position, company);
+    const auto held = static_cast<long long>(
+        std::max(0.0f, std::floor(position.Holdings[Slot(position.currentPlayer)][Slot(company)])));
+    deliberation.orders = {0, most};
+    if (most >= 2) {
+        deliberation.orders.push_back(most / 2);
+    }
+    if (held > 0) {
+        deliberation.orders.push_back(-held);
+    }
+    return deliberation;
+}
+
+namespace {
+
+// One of the games played out from the start after the choice being weighed, with the same
+// random numbers for every choice so that they are compared on the same futures. A fraud
+// counter the table cannot know is drawn anew in each of them from the odds of its values, so
+// that the choices are weighed over every draw it may have had.
+double PlayoutOfChoice(const Deliberation& deliberation, int i) {
+    const Position& start = deliberation.start;
+    const Whole seat = start.Seat[Slot(start.currentPlayer)];
+    OwnRandom random{Mix(deliberation.seed, static_cast<std::uint64_t>(i))};
+    Position position = start;
+    DrawHiddenCounters(position, random);
+    if (deliberation.company == 0) {
+        PlayMove(position, deliberation.moves[deliberation.choice]);
+        RuleOfThumbOrders(position, 1, random);
+    } else {
+        Order(position, deliberation.company, deliberation.orders[deliberation.choice], random);
+        RuleOfThumbOrders(position, static_cast<Whole>(deliberation.company + 1), random);
+    }
+    PlayOut(position, random);
+    return Outcome(position, seat);
+}
+
+} // namespace
+
+bool Deliberate(Deliberation& deliberation, int playouts) {
+    const std::size_t choices =
+        deliberation.company == 0 ? deliberation.moves.size() : deliberation.orders.size();
+    for (int step = 0; step < playouts && !deliberation.done; ++step) {
+        deliberation.sum += PlayoutOfChoice(deliberation, deliberation.played);
+        if (++deliberation.played < deliberation.playouts) {
+            continue;
+        }
+        // The first choice, then only a better one.
+        const double value = deliberation.sum / deliberation.playouts;
+        if (deliberation.choice == 0 || value > deliberation.bestValue) {
+            deliberation.best = deliberation.choice;
+            deliberation.bestValue = value;
+        }
+        deliberation.sum = 0;
+        deliberation.played = 0;
+        deliberation.done = ++deliberation.choice == choices;
+    }
+    return deliberation.done;
+}
+
+Space ChosenMove(const Deliberation& deliberation) {
+    return deliberation.moves.empty() ? Space{} : deliberation.moves[deliberation.best];
+}
+
+long long ChosenOrder(const Deliberation& deliberation) {
+    return deliberation.orders[deliberation.best];
+}
+
 Space ChooseMove(ComputerLevel level, const Position& position, const Effort& effort) {
     if (level == ComputerLevel::Easy) {
         return RuleOfThumbMove(position);
     }
-    const std::uint64_t seed = PositionSeed(position);
-    Space best;
-    double bestValue = 0;
-    for (const Space offer : Offers(position)) {
-        const double value =
-            Playouts(position, seed, effort.movePlayouts, [&](Position& after, OwnRandom& random) {
-                PlayMove(after, offer);
-                RuleOfThumbOrders(after, 1, random);
-            });
-        if (best.row == 0 || value > bestValue) {
-            best = offer;
-            bestValue = value;
-        }
-    }
-    return best;
+    Deliberation deliberation = StartMove(position, effort);
+    Deliberate(deliberation, std::numeric_limits<int>::max());
+    return ChosenMove(deliberation);
 }
 
 long long ChooseOrder(ComputerLevel level, const Position& position, Whole company,
@@ -270,31 +337,9 @@ long long ChooseOrder(ComputerLevel level, const Position& position, Whole compa
     if (level == ComputerLevel::Easy) {
         return RuleOfThumbOrder(position, company);
     }
-    const long long most = Affordable(position, company);
-    const auto held = static_cast<long long>(
-        std::max(0.0f, std::floor(position.Holdings[Slot(position.currentPlayer)][Slot(company)])));
-    std::vector<long long> choices = {0, most};
-    if (most >= 2) {
-        choices.push_back(most / 2);
-    }
-    if (held > 0) {
-        choices.push_back(-held);
-    }
-    const std::uint64_t seed = Mix(PositionSeed(position), static_cast<std::uint64_t>(company));
-    long long best = 0;
-    double bestValue = -1e300;
-    for (const long long shares : choices) {
-        const double value =
-            Playouts(position, seed, effort.orderPlayouts, [&](Position& after, OwnRandom& random) {
-                Order(after, company, shares, random);
-                RuleOfThumbOrders(after, static_cast<Whole>(company + 1), random);
-            });
-        if (value > bestValue) {
-            best = shares;
-            bestValue = value;
-        }
-    }
-    return best;
+    Deliberation deliberation = StartOrder(position, company, effort);
+    Deliberate(deliberation, std::numeric_limits<int>::max());
+    return ChosenOrder(deliberation);
 }
 
 } // namespace kel

@@ -5,6 +5,7 @@
 
 #include "console/Console.h"
 #include "console/Values.h"
+#include "game/FraudOdds.h"
 #include "game/RandomSource.h"
 
 #include <array>
@@ -65,6 +66,9 @@ struct GameState {
     std::array<std::array<Single, CompanyCount + 1>, MaxPlayers + 1> Holdings{};
     std::array<Single, MaxPlayers + 1> StockValue{};
     std::array<Single, MaxPlayers + 1> FraudCounter{};
+    // The counters as the other players can know them (game/FraudOdds.h): the computer's
+    // view of the game holds these, never `FraudCounter`.
+    std::array<FraudOdds, MaxPlayers + 1> FraudSeen{};
 
     Whole playerCount = 0;
     Whole currentPlayer = 0;

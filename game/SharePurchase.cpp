@@ -49,6 +49,7 @@ void RecordOversoldOrder(GameState& game, std::size_t p) {
     const Extended r = game.random.draw(game.drawArgument);
     game.FraudCounter[p] =
         StoreSingle(static_cast<Extended>(game.FraudCounter[p]) + 1 + Floor(2 * r));
+    SeeOversoldOrder(game.FraudSeen[p]);
 }
 
 enum class Outcome { AskAgain, ShowCashAgain, Done };

@@ -23,8 +23,12 @@ void CheckForFraud(GameState& game, Console& console) {
         return;
     }
     counter = StoreSingle(static_cast<Extended>(counter) + 1);
+    FraudOdds& seen = game.FraudSeen[static_cast<std::size_t>(game.currentPlayer)];
+    SeeCountUp(seen);
     if (counter > FraudLimit) {
         ExposeFraud(game, console, game.currentPlayer);
+    } else {
+        SeeNoExposure(seen);
     }
 }
 
@@ -80,6 +84,7 @@ void RemovePlayer(GameState& game, Whole player) {
     game.PlayerName[p] = game.PlayerName[last];
     game.Cash[p] = game.Cash[last];
     game.FraudCounter[p] = game.FraudCounter[last];
+    game.FraudSeen[p] = game.FraudSeen[last];
     --game.playerCount;
 }
 

@@ -5,6 +5,7 @@
 
 #include "seats/SeatRouter.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,9 @@ enum class Pace { Slow, Normal, Fast, Instant };
 
 struct PaceTimes {
     double perKey = 0;  // before each key, the Enter too
-    double reading = 0; // before the Return of a screen of the seat's own turn
+    double reading = 0; // before the Return of a screen of the seat's own turn, and before
+                        // the first order after a special announcement of its turn
+    double order = 0;   // before the Enter of an order that buys or sells, so it can be read
 };
 
 PaceTimes TimesOf(Pace pace);
@@ -33,9 +36,13 @@ std::optional<ComputerSeats> ComputerSeatsNamed(std::string_view text);
 // The form that `ComputerSeatsNamed` reads back: "N:level".
 std::string ComputerSeatsText(const ComputerSeats& seats);
 
+// What a computer seat did in its turn, told as each of its answers is complete, for a line
+// outside the game's screen: "Vega: 5C, bought 27 Capella, sold 15 Altair".
+using TurnTeller = std::function<void(const std::string& line)>;
+
 // A seat that the computer plays. A person's key during its prompt hurries it to the end of
 // its answer: the rest of the keys and the Enter follow at once.
-Seat ComputerSeat(ComputerLevel level, Pace pace, Clock& clock);
+Seat ComputerSeat(ComputerLevel level, Pace pace, Clock& clock, TurnTeller tell = {});
 
 // A keyboard nobody types at, which waits on the clock: watched during the computer's prompts
 // of a scripted game, so that the script's keys are left for the people's prompts.
@@ -63,6 +70,7 @@ class RecordingKeyboard final : public Keyboard {
 
 // The last `seats.count` seats are the computer's, the others the people's; with a count at
 // least the number of players, the game plays itself.
-SeatPlan ComputerSeatPlan(const ComputerSeats& seats, Pace pace, Clock& clock);
+SeatPlan ComputerSeatPlan(const ComputerSeats& seats, Pace pace, Clock& clock,
+                          TurnTeller tell = {});
 
 } // namespace kel

@@ -101,6 +101,9 @@ SeatPrompt WhosePrompt(const Console& console, const GameState& game, SeatBook& 
     } else if (Contains(row, "You now own ")) {
         prompt.seat = SeatOfSlot(game, book, game.currentPlayer);
         prompt.prompt = {PromptKind::ShareOrder, game.currentPlayer, CompanyAsked(console, game)};
+        for (Whole r = 0; r < ScreenRows && !prompt.announcement; ++r) {
+            prompt.announcement = Contains(RowText(console, r), "Special announcement");
+        }
     }
     return prompt;
 }

@@ -41,6 +41,9 @@ struct SeatPrompt {
     Whole seat = 0;        // 1 to 4, in the order the names were asked; 0: the people's prompt
     ComputerPrompt prompt; // kind, the seat's player slot now, the company asked about
     std::string typed;     // what the console holds of the line already (a resumed game)
+    // The screen holds a special announcement (a merger, a split, a new company) of the
+    // mover's turn, which the people read before his orders.
+    bool announcement = false;
 };
 
 struct SeatSource {

@@ -263,10 +263,18 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
             // `atHandover` is done once they are used up and the game goes on.
             const auto playGame = [&](const ComputerSeats& seated, const KeyList* keys, bool inText,
                                       const std::function<void()>& atHandover, GameSummary* told) {
+                // What the computer did in its turn stays said outside the game's screen, in
+                // the status rows and the title, with the note of a journal not kept.
+                const auto tell = [&shownOn, &saidAtStart](const std::string& line) {
+                    shownOn.ShowStatus(
+                        {saidAtStart.empty()
+                             ? line
+                             : line + " - this game is not being saved: " + saidAtStart});
+                };
                 SeatRouter seats(real.keyboard,
                                  ComputerSeatPlan(seated,
                                                   PaceNamed(settings.pace).value_or(Pace::Normal),
-                                                  real.clock));
+                                                  real.clock, tell));
                 JournalKeyboard recorder(seats, journal);
                 FarewellKeyboard farewell(recorder, journal);
                 Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};

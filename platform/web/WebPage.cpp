@@ -30,6 +30,8 @@ EM_JS(int, kel_computer_seats, (), { return Module.kel.computerSeats(); });
 EM_JS(int, kel_computer_level, (), { return Module.kel.computerLevel(); });
 EM_JS(int, kel_computer_pace, (), { return Module.kel.computerPace(); });
 EM_JS(void, kel_fix_seats, (int fixed), { Module.kel.fixSeats(fixed ? true : false); });
+EM_JS(void, kel_say_turn, (const char* line, int length),
+      { Module.kel.sayTurn(UTF8ToString(line, length)); });
 EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown ? true : false); });
 EM_JS(int, kel_play_again_chosen, (), { return Module.kel.playAgainChosen() ? 1 : 0; });
 EM_JS(void, kel_choose_play_again, (), { Module.kel.choosePlayAgain(); });
@@ -107,6 +109,10 @@ PageSeats ChosenSeats() {
 
 void FixSeats(bool fixed) {
     kel_fix_seats(fixed ? 1 : 0);
+}
+
+void SayTurn(const std::string& line) {
+    kel_say_turn(line.data(), static_cast<int>(line.size()));
 }
 
 void ShowPlayAgain(bool shown) {

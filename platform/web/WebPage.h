@@ -4,6 +4,7 @@
 // WebPage.js, which draws the canvas and the text view, plays the tones and waits.
 
 #include <cstdint>
+#include <string>
 
 namespace kel {
 
@@ -48,6 +49,8 @@ struct PageSeats {
 };
 PageSeats ChosenSeats();
 void FixSeats(bool fixed);
+// Says in the bar what the computer did in its turn.
+void SayTurn(const std::string& line);
 void ShowPlayAgain(bool shown);
 bool PlayAgainChosen();
 void ChoosePlayAgain();

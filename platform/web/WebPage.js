@@ -242,6 +242,17 @@ Module.kel = (() => {
       }
     },
 
+    // What the computer did in its turn, in the bar's notice until its next turn.
+    sayTurn(line) {
+      const notice = document.getElementById('notice');
+      const grows = notice.hidden;
+      notice.textContent = line;
+      notice.hidden = false;
+      if (grows) {
+        dispatchEvent(new Event('resize')); // the bar grew: the screen is fitted again
+      }
+    },
+
     // The end of a game: its group of the bar's buttons, and the bar's words for it.
     showPlayAgain(shown) {
       document.getElementById('game-over').hidden = !shown;

@@ -3,8 +3,10 @@
 // always the same for the same public position, whatever the random source holds.
 
 #include "computer/Computer.h"
+#include "seats/SeatRouter.h"
 #include "tests/support/Screen.h"
 #include "tools/arena/ArenaGame.h"
+#include "tools/autoplay/Autoplay.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,54 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name + "Seed" + std::to_string(lineup.param.seedNumber);
     });
+
+// The draw of an oversold order is hidden: a person oversells early, and at every prompt of
+// the strong computer while his counter is not 0, the same game with the other draw (a
+// counter one more or one less) must get the same answer.
+TEST(ComputerFairness, AnAnswerIsTheSameWhicheverDrawAnOversoldOrderHad) {
+    AutoplayOptions people;
+    people.seed = 42;
+    people.names = {"Ann"};
+    people.computers = 1;
+    people.oversellAtMove = 3;
+    Autoplay ann = StartAutoplay(people);
+    SeatBook book;
+    int hidden = 0;
+    std::vector<std::string> faults;
+    GameRunOptions options;
+    options.drawGraphics = false;
+    const GameOutcome outcome = RunGame(
+        [&](const Console& console, const GameState& game) -> std::optional<std::string> {
+            const SeatPrompt asked = WhosePrompt(console, game, book);
+            if (asked.seat != 2) {
+                return NextAnswer(ann, console) + "\r";
+            }
+            const std::string answer =
+                ComputerAnswer(ComputerLevel::Strong, PublicPartOf(game), asked.prompt);
+            GameState other = game;
+            bool changed = false;
+            for (Single& counter : other.FraudCounter) {
+                if (counter != 0) {
+                    counter += static_cast<int>(counter) % 2 == 1 ? 1.0f : -1.0f;
+                    changed = true;
+                }
+            }
+            if (changed && asked.prompt.kind != PromptKind::Return) {
+                ++hidden;
+                if (ComputerAnswer(ComputerLevel::Strong, PublicPartOf(other), asked.prompt) !=
+                    answer) {
+                    faults.push_back("turn " + std::to_string(static_cast<int>(game.turnNumber)));
+                }
+            }
+            return answer + "\r";
+        },
+        options);
+    ASSERT_EQ(outcome.end, GameEnd::ShutDown) << outcome.broken;
+    EXPECT_GE(hidden, 8);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << hidden
+                                << " answers changed with the hidden draw, the first at "
+                                << faults.front();
+}
 
 TEST(ComputerNames, EachDiffersFromEveryNameBeforeIt) {
     PublicGame game;

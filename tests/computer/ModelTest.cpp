@@ -31,10 +31,18 @@ bool StartsWith(const std::string& text, const std::string& start) {
     return text.rfind(start, 0) == 0;
 }
 
+// The model's position of the game with the counters the game holds, which the public record
+// does not give: so that the model can be shown to follow the game draw for draw.
+Position GamePosition(const GameState& game) {
+    Position position = PositionOf(PublicPartOf(game));
+    position.FraudCounter = game.FraudCounter;
+    return position;
+}
+
 std::string Differences(const Position& model, const std::array<std::string, MaxPlayers + 1>& names,
                         const GameState& game, bool withOffers) {
     std::ostringstream out;
-    const Position real = PositionOf(PublicPartOf(game));
+    const Position real = GamePosition(game);
     if (model.Galaxy != real.Galaxy)
         out << "board; ";
     for (std::size_t k = 1; k <= CompanyCount; ++k) {
@@ -57,6 +65,8 @@ std::string Differences(const Position& model, const std::array<std::string, Max
             out << "holdings " << p << "; ";
         if (model.FraudCounter[p] != real.FraudCounter[p])
             out << "fraud counter " << p << "; ";
+        if (model.FraudSeen[p].ways != game.FraudSeen[p].ways)
+            out << "fraud counter as seen " << p << "; ";
         if (names[static_cast<std::size_t>(model.Seat[p])] != game.PlayerName[p])
             out << "player in slot " << p << "; ";
     }
@@ -101,12 +111,12 @@ struct RandomGame {
     std::string Move(const GameState& game) {
         names = game.PlayerName; // the model's seats are the slots of the position it was given
         if (random.Below(20) == 0) {
-            predicted = PositionOf(PublicPartOf(game));
+            predicted = GamePosition(game);
             offersKnown = true;
             return "M"; // nothing changes
         }
         const auto i = static_cast<std::size_t>(1 + random.Below(game.offersMade));
-        Position position = PositionOf(PublicPartOf(game));
+        Position position = GamePosition(game);
         if (KindOfMove(position, static_cast<int>(game.OfferRow[i]), game.OfferColumn[i]) ==
             MoveKind::Merge) {
             ++mergers;
@@ -145,7 +155,7 @@ struct RandomGame {
         } else if (mood < 29) {
             shares = static_cast<long long>(cash / price) + 1 + random.Below(5);
         }
-        Position position = PositionOf(PublicPartOf(game));
+        Position position = GamePosition(game);
         GameDraws draws{game.random, game.drawArgument};
         const OrderOutcome outcome =
             ApplyOrder(position, company, static_cast<Single>(shares), DrawFromGame, &draws);

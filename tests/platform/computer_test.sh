@@ -4,7 +4,8 @@
 # killed in the middle of the first computer's name, its journal holding the name's first
 # keys and the seats beside it. `--resume` (at another pace) types the rest of the name and
 # the whole game after it, and the game kept at its end holds the same keys as the game that
-# the transcript tool plays with the same seats, and shows the same last screen.
+# the transcript tool plays with the same seats, and shows the same last screen; the
+# terminal's title says what the computer did in its last turn.
 . "$(dirname "$0")/journal_lib.sh"
 state="$KEL_WORK/state"
 folder="$state/kelvaranthos"
@@ -33,6 +34,11 @@ expectedName=$(sed -n 4p "$KEL_WORK/expected.keys")
 
 kel_game resumed "$state" --resume --pace fast
 kel_wait_for_screen "$KEL_WORK/final.screen" 120
+# What the computer did in its last turn stays said outside the screen: in the title of a
+# terminal with no row to spare.
+title=$(tmux -L "$KEL_TMUX" display-message -p -t kel:0.0 '#{pane_title}')
+[[ $title =~ ^(Pip|Tam):\ [1-9][A-L](,\ (bought|sold)\ [0-9]+\ [A-Z][a-z]+)*$ ]] ||
+    kel_fail "the terminal's title at the end is \"$title\""
 kel_keys Enter
 [ "$(kel_status resumed)" = 0 ] || kel_fail "the resumed game did not end with status 0"
 [ ! -s "$KEL_WORK/resumed.log" ] || kel_fail "the finished game says: $(cat "$KEL_WORK/resumed.log")"

@@ -4,11 +4,13 @@
 #include "platform/PlacedCursorWatch.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/Screen.h"
+#include "tools/autoplay/Autoplay.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
+#include <regex>
 
 namespace kel {
 namespace {
@@ -337,6 +339,148 @@ TEST(SeatRouter, BreakKeysStillEndTheGameDuringTheComputersTurn) {
                   played.screen.end());
         EXPECT_NE(played.name, NameAnswer());
     }
+}
+
+// The strong level thinks a move over many polls, each a few playouts, asking for a short wait
+// between them (on the page the main thread runs then), and answers as one call would.
+TEST(ComputerSeat, TheStrongLevelThinksInStepsBetweenPolls) {
+    PublicGame game = TwoNamedPlayers();
+    game.PlayerName[2] = "Vega";
+    game.currentPlayer = 2;
+    game.turnNumber = 1;
+    for (std::size_t r = 1; r <= BoardRows; ++r) {
+        for (std::size_t c = 1; c <= BoardColumns; ++c) {
+            game.Galaxy[r][c] = Empty;
+        }
+    }
+    game.Galaxy[3][4] = Star;
+    for (std::size_t p = 1; p <= 2; ++p) {
+        game.Cash[p] = StartingCash;
+    }
+    game.SharePrice.fill(InitialSharePrice);
+    game.CompanyName = CompanyNames;
+    game.offersMade = OfferCount;
+    const int offers[][2] = {{3, 5}, {1, 1}, {9, 12}, {4, 4}, {6, 7}};
+    for (std::size_t i = 1; i <= OfferCount; ++i) {
+        game.OfferRow[i] = static_cast<Single>(offers[i - 1][0]);
+        game.OfferColumn[i] = static_cast<Whole>(offers[i - 1][1]);
+    }
+    SeatPrompt move;
+    move.seat = 2;
+    move.prompt = {PromptKind::Move, 2, 0};
+    HeadlessClock clock;
+    Seat seat = ComputerSeat(ComputerLevel::Strong, Pace::Instant, clock);
+    seat.source.begin(move, game);
+    int steps = 0; // polls that gave no key and asked for a wait, at the instant pace
+    std::string keys;
+    for (int polls = 0; (keys.empty() || keys.back() != '\r') && polls < 1000; ++polls) {
+        const std::string key = seat.source.poll();
+        const double wait = seat.source.untilNext();
+        if (key.empty() && wait > 0) {
+            ++steps;
+            clock.Sleep(wait);
+        }
+        keys += key;
+    }
+    EXPECT_EQ(keys, ComputerAnswer(ComputerLevel::Strong, game, move.prompt) + "\r");
+    EXPECT_GE(steps, 20); // 5 offers of 160 playouts, 32 a poll
+}
+
+// A whole game of Ann (the autoplayer) against the computer at the normal pace, with the time
+// of every prompt on the virtual clock: whether a person could follow the computer's turns.
+struct Followed {
+    struct Prompt {
+        double at;
+        SeatPrompt asked;
+        bool announcement; // on the screen at the prompt
+    };
+    std::vector<Prompt> prompts;
+    std::vector<std::string> told; // the computer's lines about its turn, as they came
+    std::string computer;          // its name
+};
+
+Followed FollowGame(Pace pace) {
+    auto hp = std::make_unique<HeadlessPlatform>();
+    AutoplayOptions people;
+    people.seed = 42;
+    people.names = {"Ann"};
+    people.computers = 1;
+    people.choices = 5;
+    Autoplay ann = StartAutoplay(people);
+    Followed followed;
+    NobodysKeyboard nobody(hp->clock);
+    SeatRouter router(
+        hp->keyboard, nobody,
+        ComputerSeatPlan({1, ComputerLevel::Easy}, pace, hp->clock,
+                         [&](const std::string& line) { followed.told.push_back(line); }));
+    Platform platform{hp->graphics, hp->text, router, hp->clock, hp->speaker};
+    RunObservedProgram(platform, [&](Console& console, const GameState& game) {
+        router.Attach(console, game);
+        auto routing = std::move(console.onLineWait);
+        console.onLineWait = [&, routing](const Console& waiting) {
+            routing(waiting);
+            bool announcement = false;
+            for (const std::string& line : test::ScreenLines(waiting)) {
+                announcement =
+                    announcement || line.find("Special announcement") != std::string::npos;
+            }
+            followed.prompts.push_back({hp->clock.now, router.Current(), announcement});
+            followed.computer = game.PlayerName[2];
+            if (router.CurrentKind() == SeatKind::Person) {
+                hp->keyboard.Type(NextAnswer(ann, waiting) + "\r");
+            }
+        };
+    });
+    return followed;
+}
+
+// At the normal pace a special announcement of the computer's turn (a merger, a split, a new
+// company) stays as long as a Return screen of its own, and each order it types stays a
+// second before its Enter; afterwards a line says what it did.
+TEST(ComputerSeat, ItsTurnCanBeFollowedAtTheNormalPace) {
+    const Followed game = FollowGame(Pace::Normal);
+    constexpr double ReturnScreen = 2; // as long as the README says a Return screen stays
+    constexpr double Order = 1;
+    constexpr double Key = 0.1;
+    int announcements = 0;
+    int orders = 0;
+    for (std::size_t i = 0; i + 1 < game.prompts.size(); ++i) {
+        const Followed::Prompt& prompt = game.prompts[i];
+        if (prompt.asked.seat != 2 || prompt.asked.prompt.kind != PromptKind::ShareOrder) {
+            continue;
+        }
+        const bool first = game.prompts[i - 1].asked.prompt.kind == PromptKind::Move;
+        if (first && prompt.announcement) {
+            ++announcements;
+            std::size_t gone = i + 1;
+            while (gone < game.prompts.size() && game.prompts[gone].announcement) {
+                ++gone;
+            }
+            ASSERT_LT(gone, game.prompts.size());
+            EXPECT_GE(game.prompts[gone].at - prompt.at, ReturnScreen - 1e-6)
+                << "the announcement before prompt " << i;
+        }
+        const double stayed = game.prompts[i + 1].at - prompt.at;
+        // Nothing ordered is an Enter alone, at the pace of a key.
+        if (stayed > Key + 1e-6 && !(first && prompt.announcement)) {
+            ++orders;
+            EXPECT_GE(stayed, Order + Key - 1e-6) << "the order at prompt " << i;
+        }
+    }
+    EXPECT_GE(announcements, 3);
+    EXPECT_GE(orders, 10);
+    // One line a turn, grown as its answers are typed: the move, then each order.
+    const std::regex told(game.computer + ": [1-9][A-L](, (bought|sold) [0-9]+ "
+                                          "(Altair|Betelgeuse|Capella|Denebola|Eridani))*");
+    int turns = 0;
+    for (std::size_t i = 0; i < game.told.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(game.told[i], told)) << game.told[i];
+        turns += game.told[i].find(',') == std::string::npos ? 1 : 0;
+        if (i > 0 && game.told[i].find(',') != std::string::npos) {
+            EXPECT_EQ(game.told[i].rfind(game.told[i - 1], 0), 0u) << game.told[i];
+        }
+    }
+    EXPECT_EQ(turns, 24);
 }
 
 } // namespace

@@ -54,6 +54,7 @@ struct ArenaDriver {
     std::vector<ArenaSeat> seats;
     ArenaGameResult result;
     SeatBook book;
+    bool moved = false;
 
     std::size_t SeatOfSlot(const GameState& game, Whole slot) const {
         for (std::size_t s = 0; s < seats.size(); ++s) {
@@ -120,6 +121,10 @@ struct ArenaDriver {
             return PeoplesLine(test::BufferRow(console, console.cursorRow), game);
         }
         const auto seat = static_cast<std::size_t>(asked.seat - 1);
+        if (asked.prompt.kind == PromptKind::Move && !moved) {
+            moved = true;
+            result.firstMover = seat;
+        }
         const auto start = std::chrono::steady_clock::now();
         std::string answer = Answer(seats[seat], console, game, asked.prompt);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
@@ -159,7 +164,7 @@ std::string ArenaPlayerName(ArenaPlayer player) {
 }
 
 ArenaGameResult PlayArenaGame(const ArenaGameSetting& setting, const GameRunOptions& options) {
-    ArenaDriver driver{setting, {}, {}, {}};
+    ArenaDriver driver{setting, {}, {}, {}, false};
     for (std::size_t s = 0; s < setting.seats.size(); ++s) {
         ArenaSeat seat;
         seat.player = setting.seats[s];

@@ -38,7 +38,8 @@ struct ArenaSeatResult {
 struct ArenaGameResult {
     GameOutcome outcome;
     std::vector<ArenaSeatResult> seats;
-    bool standings = false; // the final standings were shown
+    bool standings = false;     // the final standings were shown
+    std::size_t firstMover = 0; // the seat whose move prompt came first
 };
 
 ArenaGameResult PlayArenaGame(const ArenaGameSetting& setting, const GameRunOptions& options);

@@ -5,10 +5,13 @@
 // PLAYER is random, autoplay, easy or strong; two to four of them. Game i seats them rotated
 // by i (so each plays every slot equally often) on a seed number spread by S and i. Prints,
 // for each player as listed, the games it won (a tie shares the win) with a 95 % interval,
-// its mean final total and the time of its decisions. With --keys every game's key file is
-// written to DIR/game-I.keys, for --replay or the transcript tool.
+// its mean final total and the time of its decisions, and how often each place in the turn
+// order won. The levels are deterministic and there are 999 galaxies, so the same game is
+// often played twice: the figures are over the distinct games. With --keys every game's
+// key file is written to DIR/game-I.keys, for --replay or the transcript tool.
 
 #include "tools/arena/ArenaGame.h"
+#include "tools/arena/ArenaTally.h"
 
 #include <unistd.h>
 
@@ -41,8 +44,7 @@ struct Settings {
 struct Tally {
     std::uint64_t done = 0;
     std::uint64_t failed = 0;
-    std::vector<double> wins;
-    std::vector<double> totals;
+    std::vector<kel::ArenaRecord> records; // of the games that ended by the rules
     std::vector<std::vector<double>> seconds;
 };
 
@@ -77,24 +79,15 @@ void Count(const Settings& settings, Tally& tally, std::uint64_t game,
                   << result.outcome.broken << "\n";
         return;
     }
-    double best = -1e300;
-    int winners = 0;
-    for (const kel::ArenaSeatResult& seat : result.seats) {
-        if (seat.finished && seat.total > best) {
-            best = seat.total;
-            winners = 0;
-        }
-        winners += seat.finished && seat.total == best ? 1 : 0;
-    }
+    std::vector<std::size_t> listed;
     for (std::size_t s = 0; s < n; ++s) {
-        const std::size_t player = (s + game) % n; // the listed player in seat s
-        const kel::ArenaSeatResult& seat = result.seats[s];
-        if (seat.finished && seat.total == best) {
-            tally.wins[player] += 1.0 / winners;
-        }
-        tally.totals[player] += seat.total;
-        auto& seconds = tally.seconds[player];
-        seconds.insert(seconds.end(), seat.decisionSeconds.begin(), seat.decisionSeconds.end());
+        listed.push_back((s + game) % n); // the listed player in seat s
+    }
+    tally.records.push_back(kel::RecordOf(result, listed));
+    for (std::size_t s = 0; s < n; ++s) {
+        auto& seconds = tally.seconds[listed[s]];
+        seconds.insert(seconds.end(), result.seats[s].decisionSeconds.begin(),
+                       result.seats[s].decisionSeconds.end());
     }
 }
 
@@ -126,26 +119,45 @@ double Quantile(std::vector<double>& values, double q) {
     return values[at];
 }
 
+std::string Percent(const kel::WinRate& rate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.1f%% %7.1f%% - %5.1f%%",
+                  rate.games > 0 ? 100 * rate.wins / rate.games : 0, 100 * rate.low,
+                  100 * rate.high);
+    return text;
+}
+
+bool EqualPlayers(const Settings& settings) {
+    return std::all_of(settings.players.begin(), settings.players.end(),
+                       [&](ArenaPlayer player) { return player == settings.players.front(); });
+}
+
 void PrintTable(const Settings& settings, Tally& tally) {
-    const double n = static_cast<double>(tally.done - tally.failed);
-    std::printf("%-3s %-9s %7s %8s %7s %17s %12s %26s\n", "", "player", "games", "wins", "win %",
+    const kel::ArenaSummary summary = kel::Summarise(tally.records, settings.players.size());
+    std::printf("distinct games: %zu of %zu played (a game played again alike counts once)\n",
+                summary.distinct, summary.played);
+    std::printf("%-3s %-9s %8s %8s %7s %17s %12s %26s\n", "", "player", "distinct", "wins", "win %",
                 "95 % interval", "mean total", "decision ms: median/p99/max");
     for (std::size_t i = 0; i < settings.players.size(); ++i) {
-        const double p = n > 0 ? tally.wins[i] / n : 0;
-        // Wilson's interval, which stays inside 0 to 1 for rates near either end.
-        const double z = 1.96;
-        const double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
-        const double half = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / (1 + z * z / n);
+        const kel::WinRate& rate = summary.players[i];
         std::vector<double>& seconds = tally.seconds[i];
         const double median = Quantile(seconds, 0.5) * 1000;
         const double p99 = Quantile(seconds, 0.99) * 1000;
         const double most =
             seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end()) * 1000;
-        std::printf("%-3zu %-9s %7.0f %8.1f %6.1f%% %7.1f%% - %5.1f%% %12.0f %10.3f/%.3f/%.3f\n",
-                    i + 1, kel::ArenaPlayerName(settings.players[i]).c_str(), n, tally.wins[i],
-                    100 * p, std::max(0.0, 100 * (centre - half)),
-                    std::min(100.0, 100 * (centre + half)), n > 0 ? tally.totals[i] / n : 0, median,
-                    p99, most);
+        std::printf("%-3zu %-9s %8.0f %8.1f %s %12.0f %10.3f/%.3f/%.3f\n", i + 1,
+                    kel::ArenaPlayerName(settings.players[i]).c_str(), rate.games, rate.wins,
+                    Percent(rate).c_str(), summary.meanTotal[i], median, p99, most);
+    }
+    // Between equal players the listed ones must come out even; what is left to measure is
+    // the seats, by their place in the turn order.
+    if (EqualPlayers(settings)) {
+        std::printf("seat balance over the distinct games, by the turn order:\n");
+        for (std::size_t place = 0; place < settings.players.size(); ++place) {
+            const kel::WinRate& rate = summary.byTurnOrder[place];
+            std::printf("    mover %zu %8.0f %8.1f %s\n", place + 1, rate.games, rate.wins,
+                        Percent(rate).c_str());
+        }
     }
     std::printf("games that did not end by the rules: %llu\n",
                 static_cast<unsigned long long>(tally.failed));
@@ -158,8 +170,6 @@ int Arena(const Settings& settings) {
     }
     std::cerr << ", seed " << settings.seed << ", " << settings.jobs << " jobs\n";
     Tally tally;
-    tally.wins.assign(settings.players.size(), 0);
-    tally.totals.assign(settings.players.size(), 0);
     tally.seconds.resize(settings.players.size());
     std::atomic<std::uint64_t> next{0};
     std::mutex lock;

@@ -2,6 +2,7 @@
 
 #include "tests/support/Screen.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -111,6 +112,13 @@ std::string BrokenAmounts(const GameState& game) {
         // Raised by 1 or 2 for each oversold order, then by 1 a turn.
         if (!IsWhole(game.FraudCounter[p]) || game.FraudCounter[p] < 0) {
             return player + " has the fraud counter " + NumberText(game.FraudCounter[p]);
+        }
+        // What the table knows of the counter leaves room for the counter itself.
+        const auto value = static_cast<std::size_t>(
+            std::min(game.FraudCounter[p], static_cast<Single>(FraudOddsValues - 1)));
+        if (game.FraudSeen[p].ways[value] == 0) {
+            return player + " has the fraud counter " + NumberText(game.FraudCounter[p]) +
+                   ", which the other players think impossible";
         }
     }
     return {};
