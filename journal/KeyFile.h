@@ -32,6 +32,9 @@
 
 namespace kel {
 
+// A whole game's journal is a few kilobytes: no file beyond this can be one.
+inline constexpr std::size_t LargestJournal = std::size_t{64} << 20;
+
 struct KeyFileError : std::runtime_error {
     KeyFileError(int line, const std::string& message)
         : std::runtime_error(message), lineNumber(line) {}

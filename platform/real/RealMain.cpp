@@ -160,6 +160,10 @@ struct Offer {
     std::string when; // "18 Dec 21:40"
     JournalKeys journal;
     ComputerSeats computers; // the stopped game's own
+    // Why the game cannot be continued (a journal or a mark the game did not write): it is
+    // then offered to be set aside, before anything is played, rather than dropped unasked.
+    std::string path;
+    std::string fault;
 };
 
 enum class Answer { Continue, StartNew, Quit };
@@ -193,8 +197,39 @@ class QuestionGraphics final : public GraphicsDisplay {
     bool refused;
 };
 
+// Y (or Enter alone) or N, asked until it is one of them.
+bool AnswersYes(Console& console, const std::string& question) {
+    for (;;) {
+        const std::string answer = UpperCase(ReadLine(console, question));
+        if (answer.empty() || answer == "Y" || answer == "YES") {
+            return true;
+        }
+        if (answer == "N" || answer == "NO") {
+            return false;
+        }
+    }
+}
+
+// Moves the unfinished game aside and says where, with the command that continues it.
+void SetAside(Console& console, Journal& journal) {
+    if (MoveUnfinishedAside(journal)) {
+        // The folder and the name on lines of their own, so that neither is broken.
+        const std::size_t slash = journal.movedAside.rfind('/');
+        PrintLine(console, "It is kept in " + journal.movedAside.substr(0, slash) + " as");
+        PrintLine(console, journal.movedAside.substr(slash + 1) + ":");
+        PrintLine(console, std::string("kelvaranthos ") +
+                               (console.graphicsActive == 0 ? "--text " : "") + "--resume " +
+                               journal.movedAside + " continues it.");
+    } else {
+        PrintLine(console, "It cannot be moved aside: " + journal.failure);
+    }
+    ReadLine(console, "Press return to start a new game");
+    ClearScreen(console);
+}
+
 // Asked before the title, on the display the game will use, with a console of its own: the
-// answer is no key of the game, and the game's own screens stay as they are.
+// answer is no key of the game, and the game's own screens stay as they are. A game that
+// cannot be continued is offered only to be set aside; N leaves it as it is.
 Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const std::string& details,
                      Journal& journal) {
     QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
@@ -203,27 +238,20 @@ Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const s
     try {
         LoadGlyphFont(*console);
         StartConsole(*console); // the display chosen as the game's own console chooses it
-        PrintLine(*console, "An unfinished game from " + offer.when + " (" + details + ").");
-        for (;;) {
-            const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
-            if (answer.empty() || answer == "Y" || answer == "YES") {
+        if (!offer.fault.empty()) {
+            PrintLine(*console, "The unfinished game from " + offer.when + " cannot be continued:");
+            PrintLine(*console, offer.path);
+            PrintLine(*console, offer.fault + ".");
+            if (!AnswersYes(*console, "Set it aside and start a new game (Y/n) ")) {
+                return Answer::Quit;
+            }
+        } else {
+            PrintLine(*console, "An unfinished game from " + offer.when + " (" + details + ").");
+            if (AnswersYes(*console, "Continue it (Y/n) ")) {
                 return Answer::Continue;
             }
-            if (answer == "N" || answer == "NO") {
-                break;
-            }
         }
-        if (MoveUnfinishedAside(journal)) {
-            // The folder and the name on lines of their own, so that neither is broken.
-            const std::size_t slash = journal.movedAside.rfind('/');
-            PrintLine(*console, "It is kept in " + journal.movedAside.substr(0, slash) + " as");
-            PrintLine(*console, journal.movedAside.substr(slash + 1) +
-                                    ": kelvaranthos --resume FILE continues it.");
-        } else {
-            PrintLine(*console, "It cannot be moved aside: " + journal.failure);
-        }
-        ReadLine(*console, "Press return to start a new game");
-        ClearScreen(*console);
+        SetAside(*console, journal);
         return Answer::StartNew;
     } catch (const ProgramEnded&) {
         return Answer::Quit;
@@ -283,7 +311,9 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                     }
                     result = program(live, watch);
                 } else {
-                    ResumingPlatform resuming(live, *keys, inText);
+                    // Without a terminal the game goes on in the window, whatever display
+                    // it began on: its Tabs then step through the window's states alone.
+                    ResumingPlatform resuming(live, *keys, inText && real.text.Exists());
                     resuming.AtHandover(atHandover);
                     GameSummary ignored;
                     SummaryWatch summary(resuming, *keys, told != nullptr ? *told : ignored);
@@ -306,6 +336,13 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                 savedLine = farewell.SavedLine();
                 return result;
             };
+            if (offer != nullptr && !offer->fault.empty()) {
+                if (AskToContinue(real, settings.textFirst, *offer, "", journal) == Answer::Quit) {
+                    quit = true;
+                    return 0;
+                }
+                return playGame(computers, nullptr, false, {}, nullptr);
+            }
             if (offer != nullptr) {
                 GameSummary told;
                 const auto ask = [&]() {
@@ -419,13 +456,12 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
         return Refuse(settings, NothingToResumeStatus,
                       "kelvaranthos: " + path + " is empty: there is nothing to resume", startNew);
     }
-    const std::string seatsText = JournalSeats(path);
-    const std::optional<ComputerSeats> computers =
-        seatsText.empty() ? ComputerSeats{} : ComputerSeatsNamed(seatsText);
-    if (!computers) {
-        return Refuse(settings, BadKeysStatus,
-                      path + ".seats:1: this is not a list of the computer's seats", startNew);
+    const JournalMarks marks = ReadMarks(path);
+    if (!marks.error.empty()) {
+        return Refuse(settings, BadKeysStatus, "kelvaranthos: " + marks.error, startNew);
     }
+    const ComputerSeats computers =
+        marks.seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(marks.seats).value();
     JournalKeys journalKeys;
     try {
         journalKeys = ParseJournal(*game.content);
@@ -450,11 +486,12 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     };
     Resumption resumption;
     resumption.journal = &journalKeys;
-    resumption.startedInText = StartedInText(path).value_or(settings.textFirst);
+    resumption.startedInText = marks.startedInText.value_or(settings.textFirst);
     resumption.prepare = [&]() {
         open();
         if (ownFile) {
-            AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path);
+            AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path,
+                         resumption.startedInText);
         } else {
             ContinueJournal(journal, journalKeys.kept);
         }
@@ -463,7 +500,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     // began on, whatever this start asks for.
     RealSettings resumed = settings;
     resumed.textFirst = false;
-    const int status = Play(resumed, observed, journal, &resumption, *computers);
+    const int status = Play(resumed, observed, journal, &resumption, computers);
     const std::optional<JournalEnd>& end = resumption.end;
     if (!end) {
         return status;
@@ -510,7 +547,12 @@ std::string BaseName(const std::string& path) {
 }
 
 int ListGames(const ObservedProgram& observed) {
-    const std::vector<std::string> files = KeptGameFiles(Folder());
+    std::string why;
+    const std::vector<std::string> files = KeptGameFiles(Folder(), &why);
+    if (!why.empty()) {
+        std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
+        return BadKeysStatus;
+    }
     if (files.empty()) {
         std::printf("No games are kept in %s/games.\n", Folder().c_str());
         return 0;
@@ -534,33 +576,42 @@ int ListGames(const ObservedProgram& observed) {
     return 0;
 }
 
-// --replay last and --replay N pick from the list of --games.
-std::string ReplayPath(const std::string& asked) {
+// --replay last and --replay N pick from the list of --games; `why` says why there is none.
+std::string ReplayPath(const std::string& asked, std::string& why) {
     const bool number = !asked.empty() && asked.size() < 6 &&
                         asked.find_first_not_of("0123456789") == std::string::npos;
     if (asked != "last" && !number) {
         return asked;
     }
-    const std::vector<std::string> files = KeptGameFiles(Folder());
+    const std::vector<std::string> files = KeptGameFiles(Folder(), &why);
     const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
     return index >= 1 && index <= files.size() ? files[index - 1] : "";
 }
 
 int Replay(const RealSettings& settings, const GameProgram& program) {
-    const std::string path = ReplayPath(settings.replay);
+    std::string why;
+    const std::string path = ReplayPath(settings.replay, why);
+    if (!why.empty()) {
+        std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
+        return BadKeysStatus;
+    }
     if (path.empty()) {
         std::fprintf(stderr, "kelvaranthos: there is no game %s in the list of --games\n",
                      settings.replay.c_str());
         return NothingToResumeStatus;
     }
-    const std::optional<std::string> content = ReadKeyFileText(path);
-    if (!content) {
-        std::fprintf(stderr, "kelvaranthos: cannot read %s\n", path.c_str());
+    // A kept game is one of the journal's, read by its rules as --games reads it; a file the
+    // player names may be any key file.
+    const bool kept = path != settings.replay;
+    const UnfinishedGame file = kept ? ReadJournalFile(path) : ReadKeyFile(path);
+    if (!file.error.empty() || !file.content) {
+        std::fprintf(stderr, "kelvaranthos: %s\n",
+                     file.error.empty() ? ("cannot read " + path).c_str() : file.error.c_str());
         return BadKeysStatus;
     }
     std::vector<std::string> keys;
     try {
-        keys = ParseKeyFile(*content);
+        keys = kept ? ParseJournal(*file.content).keys.Strings() : ParseKeyFile(*file.content);
     } catch (const KeyFileError& error) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
         return BadKeysStatus;
@@ -577,21 +628,44 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 
 } // namespace
 
-// The unfinished game that a plain start offers to continue: one whose keys lead to a prompt.
+// What is wrong with a journal, as the question about it says it: "line 1 ends with CR LF".
+std::string FaultOf(const KeyFileError& error) {
+    const std::string what = error.what();
+    const std::string line = "line " + std::to_string(error.lineNumber);
+    return what.starts_with("the line ") ? line + what.substr(8) : line + ": " + what;
+}
+
+// The unfinished game that a plain start offers to continue: one whose keys lead to a prompt,
+// or one it cannot read, with why.
 std::optional<Offer> OfferOf(const std::string& folder) {
-    const std::string path = folder + "/unfinished.keys";
-    std::optional<JournalKeys> journal = JournalOf(path);
-    if (!journal || journal->keys.empty()) {
+    Offer offer;
+    offer.path = folder + "/unfinished.keys";
+    const UnfinishedGame game = ReadUnfinished(folder);
+    if (game.error.empty() && (!game.content || game.content->empty())) {
         return std::nullopt;
     }
-    Offer offer;
-    offer.startedInText = StartedInText(path).value_or(false);
-    offer.when = StampText(GameStamp(LastWritten(path)), false);
-    offer.journal = std::move(*journal);
-    // Seats that cannot be read leave the stopped game's prompts to the people.
-    const std::string seats = JournalSeats(path);
+    offer.when = StampText(GameStamp(LastWritten(offer.path)), false);
+    const JournalMarks marks = ReadMarks(offer.path);
+    offer.fault = !game.error.empty() ? game.error : marks.error;
+    if (!offer.fault.empty()) {
+        // The folder is named on the line above.
+        if (offer.fault.starts_with(folder + "/")) {
+            offer.fault.erase(0, folder.size() + 1);
+        }
+        return offer;
+    }
+    try {
+        offer.journal = ParseJournal(*game.content);
+    } catch (const KeyFileError& error) {
+        offer.fault = FaultOf(error);
+        return offer;
+    }
+    if (offer.journal.keys.empty()) {
+        return std::nullopt;
+    }
+    offer.startedInText = marks.startedInText.value_or(false);
     offer.computers =
-        seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(seats).value_or(ComputerSeats{});
+        marks.seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(marks.seats).value();
     return offer;
 }
 
@@ -642,8 +716,15 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     if (settings.journal) {
         journal = OpenGameJournal(Folder());
         journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
-        if (journal.failure.empty()) {
-            offer = OfferOf(Folder());
+        // A folder that cannot be written (read-only, or another game's lock) does not hide
+        // the stopped game, which can still be played on unsaved; one that cannot even be
+        // read hides only what it would offer to set aside, which it could not do.
+        offer = OfferOf(Folder());
+        if (offer && !offer->fault.empty() && !journal.failure.empty()) {
+            offer.reset();
+        }
+        if (!offer && journal.failure.empty()) {
+            journal.failure = MarkInTheWay(UnfinishedPath(journal));
         }
     }
     return Play(settings, observed, journal, nullptr, computers, offer ? &*offer : nullptr);

@@ -162,7 +162,38 @@ make_nul_tail() { printf '999\n4\nAn\0\0\0\0' >"$1/unfinished.keys"; }
 make_cut_tail() { printf '999\n4\nAn\\x4' >"$1/unfinished.keys"; }
 make_empty() { : >"$1/unfinished.keys"; }
 make_damage() { printf '999\n\0\n4\n' >"$1/unfinished.keys"; }
+# Sizes no game can write, sparse files of them: refused at once, not read into memory.
+make_journal_huge() { truncate -s 64G "$1/unfinished.keys"; }
+make_journal_over() { truncate -s $((64 * 1024 * 1024 + 1)) "$1/unfinished.keys"; }
+make_journal_fifo() { mkfifo "$1/unfinished.keys"; } # waited on, it would never open
+# The marks beside the journal are read as it is.
+make_seats_huge() { echo 999 >"$1/unfinished.keys"; truncate -s 64G "$1/unfinished.keys.seats"; }
+make_seats_link() {
+    echo 999 >"$1/unfinished.keys"
+    echo 1:strong >"$2/file"
+    ln -s "$2/file" "$1/unfinished.keys.seats"
+}
+make_seats_dangling() { echo 999 >"$1/unfinished.keys"; ln -s "$2/none" "$1/unfinished.keys.seats"; }
+make_seats_folder() { echo 999 >"$1/unfinished.keys"; mkdir "$1/unfinished.keys.seats"; }
+make_seats_junk() { echo 999 >"$1/unfinished.keys"; echo 'two:clever' >"$1/unfinished.keys.seats"; }
+make_display_link() { echo 999 >"$1/unfinished.keys"; ln -s "$2/file" "$1/unfinished.keys.display"; }
+make_display_folder() { echo 999 >"$1/unfinished.keys"; mkdir "$1/unfinished.keys.display"; }
+make_display_junk() { echo 999 >"$1/unfinished.keys"; echo terminal >"$1/unfinished.keys.display"; }
+make_display_huge() { echo 999 >"$1/unfinished.keys"; truncate -s 1G "$1/unfinished.keys.display"; }
 link_refused='is a symbolic link, which the journal never follows'
+too_large() { echo "^kelvaranthos: .*/unfinished.keys$1: too large to be a $2 \\($3 bytes\\)\$"; }
+hostile journal_huge 2 "$(too_large '' "game's journal" 68719476736)"
+hostile journal_over 2 "$(too_large '' "game's journal" 67108865)"
+hostile journal_fifo 2 '^kelvaranthos: .*/unfinished.keys is not a file$'
+hostile seats_huge 2 "$(too_large .seats "journal's mark" 68719476736)"
+hostile seats_link 2 "^kelvaranthos: .*/unfinished.keys.seats $link_refused\$"
+hostile seats_dangling 2 "^kelvaranthos: .*/unfinished.keys.seats $link_refused\$"
+hostile seats_folder 2 '^kelvaranthos: .*/unfinished.keys.seats is not a file$'
+hostile seats_junk 2 "^kelvaranthos: .*/unfinished.keys.seats:1: this is not a list of the computer's seats\$"
+hostile display_link 2 "^kelvaranthos: .*/unfinished.keys.display $link_refused\$"
+hostile display_folder 2 '^kelvaranthos: .*/unfinished.keys.display is not a file$'
+hostile display_junk 2 '^kelvaranthos: .*/unfinished.keys.display: this is not the display a game began on$'
+hostile display_huge 2 "$(too_large .display "journal's mark" 1073741824)"
 hostile journal_link 2 "^kelvaranthos: .*/kelvaranthos/unfinished.keys $link_refused\$"
 hostile lock_link 1 "^kelvaranthos: this game is not being saved: .*/lock $link_refused\$"
 hostile games_link 2 "unfinished.keys:$(wc -l <"$four"): the game ends at this key, and it cannot be kept: .*/games $link_refused\$"
@@ -176,6 +207,56 @@ hostile damage 2 '/unfinished.keys:2: the byte 0x00 has no place in a journal$'
 cmp -s "$KEL_WORK/hostile-nul_tail/state/kelvaranthos/unfinished.keys" <(printf '999\n4\n') &&
     cmp -s "$KEL_WORK/hostile-cut_tail/state/kelvaranthos/unfinished.keys" <(printf '999\n4\nAn') ||
     kel_fail "the damaged tails were not cut to what the game goes on from"
+
+# A plain start with an unfinished game it cannot continue asks first, naming the file and
+# what is wrong: N leaves everything as it is, Y sets the game aside and starts a new one.
+# The computer's seats of a stopped game are never dropped unasked.
+unreadable() { # unreadable NAME WHAT; the journal is made by make_NAME, as for hostile
+    local name=$1 state="$KEL_WORK/unreadable-$1" answer
+    local folder="$state/kelvaranthos"
+    for answer in n y; do
+        rm -rf "$state" "$KEL_WORK/outside-$name"
+        mkdir -p "$folder" "$KEL_WORK/outside-$name"
+        "make_$name" "$folder" "$KEL_WORK/outside-$name"
+        touch -h -d '2026-12-18 21:40' "$folder/unfinished.keys"
+        local before
+        before=$(cd "$folder" && find . ! -name lock -printf '%p %s %y\n' | sort)
+        kel_game "unreadable-$name" "$state"
+        kel_wait_row 0 "The unfinished game from 18 Dec 21:40 cannot be continued:"
+        kel_wait_row 1 "$folder/unfinished.keys"
+        kel_wait_row 2 "$2."
+        kel_wait_row 3 "Set it aside and start a new game (Y/n) ?"
+        kel_keys "$answer" Enter
+        if [ "$answer" = n ]; then
+            [ "$(kel_status "unreadable-$name")" = 0 ] &&
+                [ "$(cd "$folder" && find . ! -name lock -printf '%p %s %y\n' | sort)" = "$before" ] ||
+                kel_fail "$name: N changed the folder: $(ls -lR "$folder")"
+        else
+            kel_wait_row 5 "20261218-214000-unfinished.keys:"
+            kel_keys Enter
+            kel_wait_row 4 "$KEL_SEED_PROMPT"
+            kel_keys Escape
+            [ "$(kel_status "unreadable-$name")" = 0 ] && [ ! -e "$folder/unfinished.keys" ] &&
+                [ -e "$folder/games/20261218-214000-unfinished.keys" ] ||
+                kel_fail "$name: Y did not set the game aside: $(ls -lR "$folder")"
+        fi
+    done
+}
+make_crlf() { printf '999\r\n4\r\n' >"$1/unfinished.keys"; }
+make_nul_inside() { printf '999\n\0\0\n4\n' >"$1/unfinished.keys"; }
+unreadable crlf "line 1 ends with CR LF, which the game never writes"
+unreadable nul_inside "line 2: the byte 0x00 has no place in a journal"
+unreadable seats_link "unfinished.keys.seats $link_refused"
+unreadable seats_junk "unfinished.keys.seats:1: this is not a list of the computer's seats"
+unreadable journal_huge "unfinished.keys: too large to be a game's journal (68719476736 bytes)"
+
+# A mark's place taken by a folder, with no game beside it: the new game cannot be saved,
+# and says so at its start.
+mkdir -p "$KEL_WORK/markfolder/kelvaranthos/unfinished.keys.seats"
+kel_game markfolder "$KEL_WORK/markfolder" --computer 1
+kel_wait_row 4 "$KEL_SEED_PROMPT"
+kel_keys Escape
+not_saved markfolder "unfinished.keys.seats is not a file, and a new game's mark cannot be written there" start
 
 # A journal that ends its game by its rules is kept as a finished game.
 state="$KEL_WORK/ended"

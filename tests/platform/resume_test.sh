@@ -110,21 +110,43 @@ stop_case pause 7 "" pause
 stop_case merger 54 "" window
 stop_case lost 30 "" xkill
 
-# A game stopped at a move prompt is resumed in the window when there is no terminal.
-mkdir -p "$KEL_WORK/state-window/kelvaranthos"
-head -n 11 "$golden" >"$KEL_WORK/state-window/kelvaranthos/unfinished.keys"
-DISPLAY=$display XDG_STATE_HOME="$KEL_WORK/state-window" "$program" --resume --scale 1 --mute \
-    </dev/null >"$KEL_WORK/window.log" 2>&1 &
-game=$!
-window=$(DISPLAY=$display kel_wait_window)
-eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
-kel_retry "$KEL_WAIT" 0.2 look
-kel_expect_text "$KEL_WORK/frame.png" 14 0 "Cy, here are your legal moves for this turn" "$glyphs"
-kel_expect_text "$KEL_WORK/frame.png" 10 11 "8  .  .  .  .  .  .  .  .  .  A  A  ." "$glyphs"
-DISPLAY=$display xdotool windowfocus --sync "$window"
-DISPLAY=$display xdotool key Escape
-wait "$game" || kel_fail "the game resumed in the window ended with status $?"
-grep -qxF "$(saved "$KEL_WORK/state-window")" "$KEL_WORK/window.log" || kel_fail "the game resumed in the window is not saved"
+# A game stopped at a move prompt is resumed in the window when there is no terminal (the
+# desktop's "Continue the last game", in a session of its own), whatever display it began
+# on: a journal made by hand, one begun in the window, one begun in the terminal. A plain
+# start there asks in the window, and Y goes on in it.
+for began in none window text plain; do
+    state="$KEL_WORK/state-window-$began"
+    mkdir -p "$state/kelvaranthos"
+    head -n 11 "$golden" >"$state/kelvaranthos/unfinished.keys"
+    case $began in
+    window | text) echo "$began" >"$state/kelvaranthos/unfinished.keys.display" ;;
+    plain) echo text >"$state/kelvaranthos/unfinished.keys.display" ;;
+    esac
+    resume=--resume
+    [ "$began" != plain ] || resume=
+    DISPLAY=$display XDG_STATE_HOME="$state" setsid "$program" $resume --scale 1 --mute \
+        </dev/null >"$KEL_WORK/window.log" 2>&1 &
+    game=$!
+    window=$(DISPLAY=$display kel_wait_window)
+    eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+    DISPLAY=$display xdotool windowfocus --sync "$window"
+    if [ "$began" = plain ]; then
+        question() {
+            DISPLAY=$display kel_shot "$KEL_WORK/shot.png"
+            kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
+            kel_expect_text "$KEL_WORK/frame.png" 1 0 "Continue it (Y/n) ?" "$glyphs"
+        }
+        kel_retry "$KEL_WAIT" 0.2 question
+        DISPLAY=$display xdotool key y Return
+    fi
+    kel_retry "$KEL_WAIT" 0.2 look
+    kel_expect_text "$KEL_WORK/frame.png" 14 0 "Cy, here are your legal moves for this turn" "$glyphs"
+    kel_expect_text "$KEL_WORK/frame.png" 10 11 "8  .  .  .  .  .  .  .  .  .  A  A  ." "$glyphs"
+    DISPLAY=$display xdotool key Escape
+    wait "$game" || kel_fail "$began: the game resumed in the window ended with status $?"
+    grep -qxF "$(saved "$state")" "$KEL_WORK/window.log" ||
+        kel_fail "$began: the game resumed in the window is not saved: $(cat "$KEL_WORK/window.log")"
+done
 
 # Esc during the pause before the first move (about three seconds) ends the game at once:
 # the pause reads no keys, and once took its full length before the Esc was seen.
@@ -210,7 +232,8 @@ kel_game ask-no "$ask"
 kel_wait_row 0 "$asked"
 kel_keys n Enter
 kel_wait_row 2 "It is kept in $ask/kelvaranthos/games as"
-kel_wait_row 3 "20261218-214000-unfinished.keys: kelvaranthos --resume FILE continues it."
+kel_wait_row 3 "20261218-214000-unfinished.keys:"
+kel_wait_screen "^kelvaranthos --text --resume $ask/"
 kel_keys Enter
 kel_wait_row 4 "$KEL_SEED_PROMPT"
 kel_keys Escape
