@@ -47,6 +47,7 @@ struct Resumption {
     bool startedInText = false;
     std::function<void()> prepare;
     std::optional<JournalEnd> end;
+    std::vector<std::string> notices; // said before the game goes on
 };
 
 // Thrown when a resumed game is to go on and nothing can show it.
@@ -100,12 +101,13 @@ bool Saving(const Journal& journal) {
 
 // After the game: a finished game is kept with the others, an unfinished one is said to be
 // saved, or why it is not.
-void CloseGame(Journal& journal, bool endedByRules, const std::string& savedLine,
-               const std::string& saidAtStart) {
+void CloseGame(Journal& journal, bool endedByRules, const std::string& savedLine) {
     if (endedByRules) {
         KeepFinishedGame(journal, std::time(nullptr));
     }
-    if (!journal.failure.empty() && journal.failure != saidAtStart) {
+    // Also when it was said at the start: the terminal's last screen, reprinted at the end,
+    // has covered what was said then.
+    if (!journal.failure.empty()) {
         std::fprintf(stderr, "kelvaranthos: the game was not saved: %s\n", journal.failure.c_str());
     } else if (!endedByRules && Saving(journal)) {
         std::fputs(savedLine.c_str(), stderr);
@@ -134,9 +136,17 @@ class FarewellKeyboard final : public Keyboard {
     void Watch(const Console& console) { watched = &console; }
     // As of the last key: the console is gone once the program has returned.
     const std::string& SavedLine() const { return saved; }
+    // Told the journal's failure as soon as a key finds it (a full disk), to say it then.
+    std::function<void(const std::string&)> failed;
 
   private:
     void Say() {
+        if (kept.failure != failure) {
+            failure = kept.failure;
+            if (failed && !failure.empty()) {
+                failed(failure);
+            }
+        }
         saved = SavedMessage(kept, watched);
         std::string line = Saving(kept) ? saved : "";
         if (line != said) {
@@ -150,6 +160,7 @@ class FarewellKeyboard final : public Keyboard {
     const Console* watched = nullptr;
     std::string saved;
     std::string said = "-";
+    std::string failure;
 };
 
 // A stopped game that a plain start offers to continue.
@@ -168,8 +179,7 @@ struct Offer {
 
 enum class Answer { Continue, StartNew, Quit };
 
-// Thrown out of the replayed game at the question: no game goes on, or a new one starts.
-struct QuitAtQuestion {};
+// Thrown out of the replayed game at the question: a new game starts.
 struct NewGameAtQuestion {};
 
 // The window is refused to the question when the game is to begin in the terminal, and the
@@ -227,6 +237,30 @@ void SetAside(Console& console, Journal& journal) {
     ClearScreen(console);
 }
 
+// Thrown out of the game when the player ends the program at a notice before it.
+struct QuitAtQuestion {};
+
+// What the player must know before the game's first screen (that it is not being saved, that
+// a damaged line was dropped), said on the display the game will use, until Return. Throws
+// QuitAtQuestion when the player ends the program there.
+void ShowNotice(Platform& real, bool inText, const std::vector<std::string>& lines) {
+    QuestionGraphics graphics(real.graphics, inText && real.text.Exists());
+    Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
+    auto console = std::make_unique<Console>(shown);
+    try {
+        LoadGlyphFont(*console);
+        StartConsole(*console);
+        for (const std::string& line : lines) {
+            PrintLine(*console, line);
+        }
+        PrintLine(*console, "");
+        ReadLine(*console, "Press return to play");
+        ClearScreen(*console);
+    } catch (const ProgramEnded&) {
+        throw QuitAtQuestion{};
+    }
+}
+
 // Asked before the title, on the display the game will use, with a console of its own: the
 // answer is no key of the game, and the game's own screens stay as they are. A game that
 // cannot be continued is offered only to be set aside; N leaves it as it is.
@@ -268,19 +302,21 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
     const bool startedInText = resumption != nullptr && resumption->startedInText;
     bool endedByRules = false;
     std::string savedLine;
-    // Said before the terminal opens, so that the player knows it from the first key; for a
-    // resumed game, once its keys are replayed and it goes on.
+    // Said on the game's display before its first screen, so that the player knows it from
+    // the first key; for a resumed game, once its keys are replayed and it goes on.
     std::string saidAtStart;
+    std::vector<std::string> notices = resumption != nullptr ? resumption->notices
+                                                             : std::vector<std::string>{};
     const auto sayNotSaved = [&]() {
         saidAtStart = journal.failure;
         if (!saidAtStart.empty()) {
-            std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
-                         saidAtStart.c_str());
+            notices.insert(notices.begin(), {"This game is not being saved:", saidAtStart, ""});
         }
     };
     if (resumption == nullptr) {
         sayNotSaved();
     }
+    const Console* playing = nullptr; // the game's console, whose display a notice uses
     bool quit = false;
     std::optional<JournalEnd> gameEnd; // of a replayed game that ended among its keys
     const int status = RunShown(
@@ -297,8 +333,14 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                                                   real.clock));
                 JournalKeyboard recorder(seats, journal);
                 FarewellKeyboard farewell(recorder, journal);
+                farewell.failed = [&](const std::string& why) {
+                    if (why != saidAtStart) {
+                        shownOn.ShowStatus({"this game is not being saved: " + why});
+                    }
+                };
                 Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
                 const auto watch = [&](Console& console, const GameState& game) {
+                    playing = &console;
                     recorder.Watch(console);
                     farewell.Watch(console);
                     seats.Attach(console, game);
@@ -336,6 +378,20 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                 savedLine = farewell.SavedLine();
                 return result;
             };
+            const auto tell = [&](bool inText) {
+                if (!notices.empty()) {
+                    ShowNotice(real, inText, notices);
+                    notices.clear();
+                }
+            };
+            if (resumption == nullptr) {
+                try {
+                    tell(settings.textFirst);
+                } catch (const QuitAtQuestion&) {
+                    quit = true;
+                    return 0;
+                }
+            }
             if (offer != nullptr && !offer->fault.empty()) {
                 if (AskToContinue(real, settings.textFirst, *offer, "", journal) == Answer::Quit) {
                     quit = true;
@@ -385,15 +441,25 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                     shownOn.NoteInTitle("this game is not being saved: " + saidAtStart);
                 }
                 if (!shownOn.CanShowAnything()) {
+                    if (!saidAtStart.empty()) { // nothing else can say it
+                        std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
+                                     saidAtStart.c_str());
+                    }
                     throw NothingToShowOn{};
                 }
+                tell(playing != nullptr && playing->graphicsActive == 0);
             };
             if (resumption == nullptr) {
                 return playGame(computers, nullptr, false, {}, nullptr);
             }
-            const int result = playGame(computers, resumed, startedInText, goOn, nullptr);
-            resumption->end = gameEnd;
-            return result;
+            try {
+                const int result = playGame(computers, resumed, startedInText, goOn, nullptr);
+                resumption->end = gameEnd;
+                return result;
+            } catch (const QuitAtQuestion&) {
+                quit = true;
+                return 0;
+            }
         },
         saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart, resumption);
     SetSignalFarewell("");
@@ -405,7 +471,7 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
         std::fprintf(stderr, "kelvaranthos: the unfinished game was moved aside to %s\n",
                      journal.movedAside.c_str());
     }
-    CloseGame(journal, endedByRules, savedLine, saidAtStart);
+    CloseGame(journal, endedByRules, savedLine);
     return status;
 }
 
@@ -470,11 +536,16 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
                       path + ":" + std::to_string(error.lineNumber) + ": " + error.what(),
                       startNew);
     }
+    Resumption resumption;
     if (journalKeys.droppedLine > 0) {
         std::fprintf(stderr,
                      "%s:%d: this last line is not what the game wrote (a crash leaves such "
                      "bytes); the game goes on from the line before\n",
                      path.c_str(), journalKeys.droppedLine);
+        resumption.notices = {"The last line of the journal, line " +
+                                  std::to_string(journalKeys.droppedLine) + ", is not what",
+                              "the game wrote (a crash leaves such bytes): it is dropped, and",
+                              "the game goes on from the line before.", path};
     }
     // The check that the keys lead to a prompt is the replay itself: a game that ends among
     // them is never shown, and its folder is left as it is until it is known how it ends.
@@ -484,7 +555,6 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
             journal = OpenGameJournal(folder);
         }
     };
-    Resumption resumption;
     resumption.journal = &journalKeys;
     resumption.startedInText = marks.startedInText.value_or(settings.textFirst);
     resumption.prepare = [&]() {

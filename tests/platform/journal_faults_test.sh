@@ -17,15 +17,21 @@ two="$goldens/game_two_players.keys"
 four="$goldens/game_four_players.keys"
 kel_golden_screen game_two_players "$(wc -l <"$two")" "$KEL_WORK/two-final.screen"
 
-# not_saved NAME WHY [START]: the game ended with status 0 and one line saying it was not
-# saved: at its start when that was known then (START=start), at its end otherwise.
+# not_saved NAME WHY: the game ended with status 0 and one line, after its screen is given
+# back, saying that it was not saved and why.
 not_saved() {
     [ "$(kel_status "$1")" = 0 ] || kel_fail "$1: the game did not end with status 0"
-    local said="the game was not saved"
-    [ "${3:-}" != start ] || said="this game is not being saved"
     [ "$(wc -l <"$KEL_WORK/$1.log")" = 1 ] &&
-        grep -qE "^kelvaranthos: $said: .*$2" "$KEL_WORK/$1.log" ||
+        grep -qE "^kelvaranthos: the game was not saved: .*$2" "$KEL_WORK/$1.log" ||
         kel_fail "$1: the game says: $(cat "$KEL_WORK/$1.log")"
+}
+# not_being_saved WHY: known at the start, it is said on the game's display before its first
+# screen, until Return.
+not_being_saved() {
+    kel_wait_row 0 "This game is not being saved:"
+    kel_screen | sed -n 2,4p | tr -d '\n' | grep -qE "$1" ||
+        kel_fail "the notice says: $(kel_screen | head -n 5)"
+    kel_keys Enter
 }
 
 # A read-only state folder: the game plays, and says so after Esc.
@@ -41,10 +47,11 @@ else
 fi
 if [ -n "${readonly_folder:-}" ]; then
     kel_game readonly "$KEL_WORK/readonly"
+    not_being_saved "(Read-only file system|Permission denied)"
     kel_type_lines "$four" 1 3
     kel_wait_row 0 "Player         1              what is your name  ?"
     kel_keys Escape
-    not_saved readonly "(Read-only file system|Permission denied)" start
+    not_saved readonly "(Read-only file system|Permission denied)"
     [ -z "$(ls -A "$KEL_WORK/readonly/kelvaranthos")" ] || kel_fail "files were made in the read-only folder"
     if [ "$(id -u)" = 0 ]; then
         umount "$KEL_WORK/readonly"
@@ -57,15 +64,20 @@ fi
 mkdir -p "$KEL_WORK/blocked"
 echo "not a folder" >"$KEL_WORK/blocked/kelvaranthos"
 kel_game blocked "$KEL_WORK/blocked"
+not_being_saved "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory"
 kel_wait_row 4 "$KEL_SEED_PROMPT"
 kel_keys Escape
-not_saved blocked "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory" start
+not_saved blocked "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory"
 
 # A file size limit of 512 bytes (the shell's blocks) fills the disk in the middle of the
 # two-player game, which plays on to its final standings.
 KEL_GAME_PREFIX="ulimit -f 1" kel_game full "$KEL_WORK/full"
 kel_type_lines "$two" 1 "$(($(wc -l <"$two") - 1))"
 kel_wait_for_screen "$KEL_WORK/two-final.screen"
+# Said when it is found, in the terminal's title (an 80 x 25 terminal has no row to spare).
+tmux -L "$KEL_TMUX" display -p -t kel:0.0 '#{pane_title}' |
+    grep -qF "this game is not being saved: cannot write $KEL_WORK/full/kelvaranthos/unfinished.keys: File too large" ||
+    kel_fail "the full disk is not said during the game: $(tmux -L "$KEL_TMUX" display -p -t kel:0.0 '#{pane_title}')"
 kel_keys Enter
 not_saved full "cannot write $KEL_WORK/full/kelvaranthos/unfinished.keys: File too large"
 [ "$(wc -c <"$KEL_WORK/full/kelvaranthos/unfinished.keys")" -le 512 ] &&
@@ -80,13 +92,26 @@ kel_keys Escape
 [ "$(kel_status nojournal)" = 0 ] && [ ! -s "$KEL_WORK/nojournal.log" ] && [ ! -e "$KEL_WORK/nojournal" ] ||
     kel_fail "--no-journal wrote a journal or said: $(cat "$KEL_WORK/nojournal.log")"
 
-# Two games at once: the second plays without a journal.
+# Two games at once: the second plays without a journal; the lock does not hide the first
+# one's game, which the second may play on, unsaved.
 kel_game first "$KEL_WORK/shared"
 kel_keys 9 9 9 Enter
 kel_wait_row 0 "$KEL_PLAYERS_PROMPT"
 KEL_GAME_SESSION=other kel_game second "$KEL_WORK/shared"
-kel_keys_to other 1 2 3 Enter Escape
-not_saved second "another game is being played and saved in $KEL_WORK/shared/kelvaranthos" start
+other_shows() { # other_shows TEXT: waits until a row of the second terminal is TEXT
+    local deadline=$((SECONDS + KEL_WAIT))
+    until tmux -L "$KEL_TMUX" capture-pane -t other:0.0 -p | grep -qxF "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "the second game does not show $1"
+        sleep 0.1
+    done
+}
+other_shows "This game is not being saved:"
+kel_keys_to other Enter
+other_shows "Continue it (Y/n) ?"
+kel_keys_to other y Enter
+other_shows "How many players  (2-4)  ?"
+kel_keys_to other Escape
+not_saved second "another game is being played and saved in $KEL_WORK/shared/kelvaranthos"
 kel_keys Escape
 [ "$(kel_status first)" = 0 ] || kel_fail "the first game did not end with status 0"
 cmp -s "$KEL_WORK/shared/kelvaranthos/unfinished.keys" <(printf '999\n\\e') ||
@@ -254,9 +279,10 @@ unreadable journal_huge "unfinished.keys: too large to be a game's journal (6871
 # and says so at its start.
 mkdir -p "$KEL_WORK/markfolder/kelvaranthos/unfinished.keys.seats"
 kel_game markfolder "$KEL_WORK/markfolder" --computer 1
+not_being_saved "unfinished.keys.seats is not a file, and a new game's mark cannot be written there"
 kel_wait_row 4 "$KEL_SEED_PROMPT"
 kel_keys Escape
-not_saved markfolder "unfinished.keys.seats is not a file, and a new game's mark cannot be written there" start
+not_saved markfolder "unfinished.keys.seats is not a file, and a new game's mark cannot be written there"
 
 # A journal that ends its game by its rules is kept as a finished game.
 state="$KEL_WORK/ended"
