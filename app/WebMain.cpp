@@ -140,7 +140,7 @@ std::optional<Resumable> StoredResumable() {
                        false);
         return std::nullopt;
     }
-    if (journal.keys.empty()) {
+    if (PlaysNothing(journal.keys)) {
         return std::nullopt;
     }
     const std::string about = DescribeProgress(DescribeGame(RunObservedProgram, journal.keys));

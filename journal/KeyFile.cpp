@@ -190,6 +190,11 @@ bool IsBreakKey(const std::string& key) {
     return key == Byte(3) || key == Byte(27);
 }
 
+bool PlaysNothing(const KeyList& keys) {
+    return std::all_of(keys.begin(), keys.end(),
+                       [](const std::string& key) { return key == "\t"; });
+}
+
 std::vector<std::string> ParseKeyFile(const std::string& content) {
     return Read(content, false).result.keys.Strings();
 }

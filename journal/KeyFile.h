@@ -141,6 +141,10 @@ JournalKeys ParseJournal(const std::string& content);
 // Esc and Ctrl-C, which end the game wherever they are read.
 bool IsBreakKey(const std::string& key);
 
+// Keys of which none is of the game: none at all, or only Tabs, which switch the display.
+// Such a journal is no game to continue.
+bool PlaysNothing(const KeyList& keys);
+
 // How the journal writes one key: Enter is the end of its line.
 std::string JournalText(const std::string& key);
 

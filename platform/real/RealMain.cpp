@@ -10,6 +10,7 @@
 #include "platform/terminal/Terminal.h"
 #include "seats/ComputerSeat.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -261,6 +262,46 @@ void ShowNotice(Platform& real, bool inText, const std::vector<std::string>& lin
     }
 }
 
+// Says how far the quiet replay of a large journal has got, on the display the game will use
+// and with a console of its own: a journal of many megabytes takes seconds, which a blank
+// screen would not explain. A journal replayed in less than a moment shows nothing.
+class ReplayProgress {
+  public:
+    ReplayProgress(Platform& shownOn, std::function<bool()> textWanted)
+        : real(shownOn), inText(std::move(textWanted)) {}
+    void Show(std::size_t done, std::size_t all) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - started < std::chrono::milliseconds(500) ||
+            now - shown < std::chrono::milliseconds(200)) {
+            return;
+        }
+        shown = now;
+        if (console == nullptr) {
+            graphics =
+                std::make_unique<QuestionGraphics>(real.graphics, inText() && real.text.Exists());
+            platform = std::make_unique<Platform>(
+                Platform{*graphics, real.text, real.keyboard, real.clock, real.speaker});
+            console = std::make_unique<Console>(*platform);
+            LoadGlyphFont(*console);
+            StartConsole(*console);
+        }
+        ClearScreen(*console);
+        PrintLine(*console, "Reading the journal: " + std::to_string(done * 100 / all) + "% of " +
+                                std::to_string(all) + " keys");
+        RefreshScreen(*console);
+        real.keyboard.WaitForKey(0); // takes no key: it lets the display show the line
+    }
+
+  private:
+    Platform& real;
+    std::function<bool()> inText;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown{};
+    std::unique_ptr<QuestionGraphics> graphics;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Console> console;
+};
+
 // Asked before the title, on the display the game will use, with a console of its own: the
 // answer is no key of the game, and the game's own screens stay as they are. A game that
 // cannot be continued is offered only to be set aside; N leaves it as it is.
@@ -305,8 +346,8 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
     // Said on the game's display before its first screen, so that the player knows it from
     // the first key; for a resumed game, once its keys are replayed and it goes on.
     std::string saidAtStart;
-    std::vector<std::string> notices = resumption != nullptr ? resumption->notices
-                                                             : std::vector<std::string>{};
+    std::vector<std::string> notices =
+        resumption != nullptr ? resumption->notices : std::vector<std::string>{};
     const auto sayNotSaved = [&]() {
         saidAtStart = journal.failure;
         if (!saidAtStart.empty()) {
@@ -356,6 +397,11 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                     // Without a terminal the game goes on in the window, whatever display
                     // it began on: its Tabs then step through the window's states alone.
                     ResumingPlatform resuming(live, *keys, inText && real.text.Exists());
+                    ReplayProgress progress(real, [&] {
+                        return playing != nullptr ? playing->graphicsActive == 0 : inText;
+                    });
+                    resuming.OnProgress(
+                        [&](std::size_t done, std::size_t all) { progress.Show(done, all); });
                     resuming.AtHandover(atHandover);
                     GameSummary ignored;
                     SummaryWatch summary(resuming, *keys, told != nullptr ? *told : ignored);
@@ -730,7 +776,7 @@ std::optional<Offer> OfferOf(const std::string& folder) {
         offer.fault = FaultOf(error);
         return offer;
     }
-    if (offer.journal.keys.empty()) {
+    if (PlaysNothing(offer.journal.keys)) {
         return std::nullopt;
     }
     offer.startedInText = marks.startedInText.value_or(false);

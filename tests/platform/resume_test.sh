@@ -261,6 +261,27 @@ kel_keys Escape
 [ "$(kel_status ask-ended)" = 0 ] && cmp -s "$ended/kelvaranthos/unfinished.keys" "$KEL_WORK/ended.keys" ||
     kel_fail "the ended game's journal changed: $(ls -R "$ended"; cat "$KEL_WORK/ask-ended.log")"
 
+# A large journal (3 MB of answers the game asks again) says how far its replay has got
+# while it is read, and then goes on at its prompt.
+big="$KEL_WORK/state-big"
+mkdir -p "$big/kelvaranthos"
+awk 'BEGIN { print 999; for (i = 0; i < 1500000; i++) print 9 }' >"$big/kelvaranthos/unfinished.keys"
+kel_game big "$big" --resume
+kel_wait_screen '^Reading the journal: [0-9]+% of 3000004 keys$' 60
+kel_wait_screen '^How many players' 120
+kel_keys Escape
+[ "$(kel_status big)" = 0 ] || kel_fail "big: status $(cat "$KEL_WORK/big.status")"
+
+# Nor is one of nothing but Tabs: nothing was played.
+tabs="$KEL_WORK/state-tabs"
+mkdir -p "$tabs/kelvaranthos"
+printf '\\t\\t' >"$tabs/kelvaranthos/unfinished.keys"
+kel_game ask-tabs "$tabs"
+kel_wait_row 4 "$KEL_SEED_PROMPT"
+kel_screen | grep -q "Continue it" && kel_fail "a game of nothing but Tabs was offered"
+kel_keys Escape
+[ "$(kel_status ask-tabs)" = 0 ] || kel_fail "ask-tabs: status $(cat "$KEL_WORK/ask-tabs.status")"
+
 # Without a terminal (the desktop's "Continue the last game") --resume says in the window
 # why it cannot go on; Esc closes it with the status of the refusal.
 DISPLAY=$display XDG_STATE_HOME="$KEL_WORK/state-none" "$program" --resume --scale 1 --mute \
