@@ -57,7 +57,7 @@ stop_case() {
     { head -n "$lines" "$golden"; printf '%s\\-\n' "$partial"; } >"$KEL_WORK/$name.keys"
     kel_expected_screen "$KEL_WORK/$name.keys" "$KEL_WORK/$name.screen"
 
-    if [ "$stop" = window ] || [ "$stop" = xkill ]; then
+    if [ "$stop" = window ] || [ "$stop" = xkill ] || [ "$stop" = destroyed ]; then
         KEL_GAME_DISPLAY=$display kel_game "$name" "$state" --text
     else
         kel_game "$name" "$state"
@@ -83,12 +83,16 @@ stop_case() {
         kel_keys Tab Tab
         DISPLAY=$display xkill -id "$(DISPLAY=$display kel_wait_window)" >/dev/null
         ;;
+    destroyed) # another client destroys the window: a closed window too
+        kel_keys Tab Tab
+        DISPLAY=$display xdotool windowclose "$(DISPLAY=$display kel_wait_window)"
+        ;;
     esac
     status=$(kel_status "$name")
     case $stop in
     esc) [ "$status" = 0 ] && grep -qxF "$(saved "$state" "--text ")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: status $status, and no line that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
-    window | xkill) [ "$status" = 0 ] && grep -qxF "$(saved "$state")" "$KEL_WORK/$name.log" ||
+    window | xkill | destroyed) [ "$status" = 0 ] && grep -qxF "$(saved "$state")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: status $status, and no line that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
     hup) grep -qxF "$(saved "$state" "--text ")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: SIGHUP does not say that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
@@ -100,7 +104,7 @@ stop_case() {
     local answer
     answer=$(sed -n "$((lines + 1))p" "$golden")
     finish "$name-resumed" "$state" $((lines + 1)) "${answer#"$partial"}"
-    [ "$stop" = window ] || [ "$stop" = xkill ] || cmp "$KEL_KEPT" "$golden" || kel_fail "$name: the kept game is not the keys typed"
+    [ "$stop" = window ] || [ "$stop" = xkill ] || [ "$stop" = destroyed ] || cmp "$KEL_KEPT" "$golden" || kel_fail "$name: the kept game is not the keys typed"
 }
 
 stop_case setup 4 Maxi esc
@@ -109,6 +113,7 @@ stop_case share 26 - hup
 stop_case pause 7 "" pause
 stop_case merger 54 "" window
 stop_case lost 30 "" xkill
+stop_case destroyed 20 "" destroyed
 
 # A game stopped at a move prompt is resumed in the window when there is no terminal (the
 # desktop's "Continue the last game", in a session of its own), whatever display it began
