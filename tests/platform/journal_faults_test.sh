@@ -98,9 +98,9 @@ kel_game first "$KEL_WORK/shared"
 kel_keys 9 9 9 Enter
 kel_wait_row 0 "$KEL_PLAYERS_PROMPT"
 KEL_GAME_SESSION=other kel_game second "$KEL_WORK/shared"
-other_shows() { # other_shows TEXT: waits until a row of the second terminal is TEXT
+other_shows() { # other_shows TEXT: waits until a row of the other terminal is TEXT
     local deadline=$((SECONDS + KEL_WAIT))
-    until tmux -L "$KEL_TMUX" capture-pane -t other:0.0 -p | grep -qxF "$1"; do
+    until tmux -L "$KEL_TMUX" capture-pane -t "${KEL_OTHER:-other}:0.0" -p | grep -qxF "$1"; do
         [ "$SECONDS" -lt "$deadline" ] || kel_fail "the second game does not show $1"
         sleep 0.1
     done
@@ -112,6 +112,14 @@ kel_keys_to other y Enter
 other_shows "How many players  (2-4)  ?"
 kel_keys_to other Escape
 not_saved second "another game is being played and saved in $KEL_WORK/shared/kelvaranthos"
+# --resume beside it says so too, when its keys are replayed, and again at its end.
+KEL_OTHER=third
+KEL_GAME_SESSION=third kel_game third "$KEL_WORK/shared" --resume
+other_shows "This game is not being saved:"
+kel_keys_to third Enter
+other_shows "How many players  (2-4)  ?"
+kel_keys_to third Escape
+not_saved third "another game is being played and saved in $KEL_WORK/shared/kelvaranthos"
 kel_keys Escape
 [ "$(kel_status first)" = 0 ] || kel_fail "the first game did not end with status 0"
 cmp -s "$KEL_WORK/shared/kelvaranthos/unfinished.keys" <(printf '999\n\\e') ||
@@ -131,6 +139,16 @@ kel_keys Escape
 [ "$(kel_status cut)" = 0 ] || kel_fail "the resumed game did not end with status 0"
 cmp "$KEL_WORK/cut/kelvaranthos/unfinished.keys" <(head -n 5 "$four"; printf '\\e') ||
     kel_fail "the journal did not go on from the last whole key: $(cat -A "$KEL_WORK/cut/kelvaranthos/unfinished.keys")"
+
+# A damaged last line dropped is said on the game's display before it goes on.
+mkdir -p "$KEL_WORK/nul/kelvaranthos"
+printf '999\n4\nAn\0\0\0\0' >"$KEL_WORK/nul/kelvaranthos/unfinished.keys"
+kel_game nul "$KEL_WORK/nul" --resume
+kel_wait_row 0 "The last line of the journal, line 3, is not what"
+kel_keys Enter
+kel_wait_screen "^Does any player need instructions"
+kel_keys Escape
+[ "$(kel_status nul)" = 0 ] || kel_fail "the game with a dropped line did not end with status 0"
 
 # Journals that --resume refuses, and the line it names.
 refused() { # refused CONTENT LINE REASON

@@ -246,10 +246,12 @@ kel_keys Escape
     [ ! -e "$ask/kelvaranthos/unfinished.keys" ] &&
     grep -qxF "kelvaranthos: the unfinished game was moved aside to $aside" "$KEL_WORK/ask-no.log" ||
     kel_fail "N did not move the game aside: $(cat "$KEL_WORK/ask-no.log")"
-kel_game ask-file "$ask" --resume "$aside"
+kel_game ask-file "$ask" --text --resume "$aside"
 kel_wait_for_screen "$KEL_WORK/ask.screen"
 kel_keys Escape
+# Begun in the terminal as it goes on, by --text: its mark says so, for the next --resume.
 [ "$(kel_status ask-file)" = 0 ] && [ ! -e "$aside" ] &&
+    [ "$(cat "$ask/kelvaranthos/unfinished.keys.display")" = text ] &&
     cmp -s "$ask/kelvaranthos/unfinished.keys" <(head -n 11 "$golden") ||
     kel_fail "--resume FILE did not continue the game moved aside: $(cat "$KEL_WORK/ask-file.log")"
 
