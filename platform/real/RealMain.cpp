@@ -2,6 +2,7 @@
 
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
+#include "journal/Question.h"
 #include "platform/online/OnlineMain.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
@@ -208,19 +209,6 @@ class QuestionGraphics final : public GraphicsDisplay {
     bool refused;
 };
 
-// Y (or Enter alone) or N, asked until it is one of them.
-bool AnswersYes(Console& console, const std::string& question) {
-    for (;;) {
-        const std::string answer = UpperCase(ReadLine(console, question));
-        if (answer.empty() || answer == "Y" || answer == "YES") {
-            return true;
-        }
-        if (answer == "N" || answer == "NO") {
-            return false;
-        }
-    }
-}
-
 // Moves the unfinished game aside and says where, with the command that continues it.
 void SetAside(Console& console, Journal& journal) {
     if (MoveUnfinishedAside(journal)) {
@@ -321,7 +309,7 @@ Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const s
                 return Answer::Quit;
             }
         } else {
-            PrintLine(*console, "An unfinished game from " + offer.when + " (" + details + ").");
+            PrintLine(*console, OfferLine(offer.when, details));
             if (AnswersYes(*console, "Continue it (Y/n) ")) {
                 return Answer::Continue;
             }
@@ -743,13 +731,6 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 }
 
 } // namespace
-
-// What is wrong with a journal, as the question about it says it: "line 1 ends with CR LF".
-std::string FaultOf(const KeyFileError& error) {
-    const std::string what = error.what();
-    const std::string line = "line " + std::to_string(error.lineNumber);
-    return what.starts_with("the line ") ? line + what.substr(8) : line + ": " + what;
-}
 
 // The unfinished game that a plain start offers to continue: one whose keys lead to a prompt,
 // or one it cannot read, with why.
