@@ -131,16 +131,15 @@ std::optional<Resumable> StoredResumable() {
         return std::nullopt;
     }
     const std::string stamp = stored->stamp.empty() ? LocalStamp() : stored->stamp;
-    JournalKeys journal;
-    try {
-        journal = ParseJournal(stored->text);
-    } catch (const KeyFileError& error) {
-        KeepStoredGame(stamp, KeptLabel(stamp, "cannot be read: " + FaultOf(error)), false);
+    std::optional<KeysToOffer> keys = OfferedKeys(stored->text);
+    if (!keys) {
         return std::nullopt;
     }
-    if (PlaysNothing(journal.keys)) {
+    if (!keys->fault.empty()) {
+        KeepStoredGame(stamp, KeptLabel(stamp, "cannot be read: " + keys->fault), false);
         return std::nullopt;
     }
+    JournalKeys journal = std::move(keys->journal);
     const std::string about = DescribeProgress(DescribeGame(RunObservedProgram, journal.keys));
     if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), journal)) {
         KeepStoredGame(stamp, KeptLabel(stamp, about), !end->byBreakKey);

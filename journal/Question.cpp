@@ -27,4 +27,18 @@ std::string FaultOf(const KeyFileError& error) {
     return what.starts_with("the line ") ? line + what.substr(8) : line + ": " + what;
 }
 
+std::optional<KeysToOffer> OfferedKeys(const std::string& text) {
+    KeysToOffer offered;
+    try {
+        offered.journal = ParseJournal(text);
+    } catch (const KeyFileError& error) {
+        offered.fault = FaultOf(error);
+        return offered;
+    }
+    if (PlaysNothing(offered.journal.keys)) {
+        return std::nullopt;
+    }
+    return offered;
+}
+
 } // namespace kel

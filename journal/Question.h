@@ -6,6 +6,7 @@
 
 #include "journal/KeyFile.h"
 
+#include <optional>
 #include <string>
 
 namespace kel {
@@ -21,5 +22,13 @@ bool AnswersYes(Console& console, const std::string& question);
 
 // What is wrong with a journal, as the question says it: "line 1 ends with CR LF, ...".
 std::string FaultOf(const KeyFileError& error);
+
+// What a start makes of the text of a stored unfinished game: the keys to replay, or why it
+// cannot be continued; nothing when there is no game in it (no keys, or only Tabs).
+struct KeysToOffer {
+    JournalKeys journal;
+    std::string fault; // empty when the keys can be replayed
+};
+std::optional<KeysToOffer> OfferedKeys(const std::string& text);
 
 } // namespace kel

@@ -751,14 +751,14 @@ std::optional<Offer> OfferOf(const std::string& folder) {
         }
         return offer;
     }
-    try {
-        offer.journal = ParseJournal(*game.content);
-    } catch (const KeyFileError& error) {
-        offer.fault = FaultOf(error);
-        return offer;
-    }
-    if (PlaysNothing(offer.journal.keys)) {
+    std::optional<KeysToOffer> keys = OfferedKeys(*game.content);
+    if (!keys) {
         return std::nullopt;
+    }
+    offer.journal = std::move(keys->journal);
+    offer.fault = std::move(keys->fault);
+    if (!offer.fault.empty()) {
+        return offer;
     }
     offer.startedInText = marks.startedInText.value_or(false);
     offer.computers =
