@@ -12,6 +12,7 @@
 #include "app/Program.h"
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
+#include "journal/Question.h"
 #include "journal/Resume.h"
 #include "platform/PlacedCursorWatch.h"
 #include "platform/real/Replay.h"
@@ -130,19 +131,15 @@ std::optional<Resumable> StoredResumable() {
         return std::nullopt;
     }
     const std::string stamp = stored->stamp.empty() ? LocalStamp() : stored->stamp;
-    JournalKeys journal;
-    try {
-        journal = ParseJournal(stored->text);
-    } catch (const KeyFileError& error) {
-        KeepStoredGame(stamp,
-                       KeptLabel(stamp, "cannot be read: line " + std::to_string(error.lineNumber) +
-                                            ": " + error.what()),
-                       false);
+    std::optional<KeysToOffer> keys = OfferedKeys(stored->text);
+    if (!keys) {
         return std::nullopt;
     }
-    if (journal.keys.empty()) {
+    if (!keys->fault.empty()) {
+        KeepStoredGame(stamp, KeptLabel(stamp, "cannot be read: " + keys->fault), false);
         return std::nullopt;
     }
+    JournalKeys journal = std::move(keys->journal);
     const std::string about = DescribeProgress(DescribeGame(RunObservedProgram, journal.keys));
     if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), journal)) {
         KeepStoredGame(stamp, KeptLabel(stamp, about), !end->byBreakKey);
@@ -161,7 +158,7 @@ void SetAside(const Resumable& game) {
 // the game, whose screens stay as they are. Enter continues, as the native question does.
 bool AskToContinue(Platform& page, const Resumable& game) {
     std::unique_ptr<Console> console;
-    const std::string about = "An unfinished game from " + game.when + " (" + game.details + ").";
+    const std::string about = OfferLine(game.when, game.details);
     ShowOffer(true, about);
     bool chosen = false;
     for (bool asked = false; !asked;) {
@@ -171,16 +168,7 @@ bool AskToContinue(Platform& page, const Resumable& game) {
             LoadGlyphFont(*console);
             StartConsole(*console);
             PrintLine(*console, about);
-            for (;;) {
-                const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
-                if (answer.empty() || answer == "Y" || answer == "YES") {
-                    chosen = true;
-                    break;
-                }
-                if (answer == "N" || answer == "NO") {
-                    break;
-                }
-            }
+            chosen = AnswersYes(*console, "Continue it (Y/n) ");
             asked = true;
         } catch (const ProgramEnded&) {
         }

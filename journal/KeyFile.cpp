@@ -69,6 +69,10 @@ std::size_t ReadLine(const std::string& content, std::size_t start, std::size_t 
     bool enter = !unended;
     for (std::size_t i = start; i < stop; ++i) {
         const auto byte = static_cast<unsigned char>(content[i]);
+        if (reading.journal && byte == '\r' && i + 1 == stop && !unended) {
+            // A file passed through a system whose lines end so: say that, not the byte.
+            throw KeyFileError(lineNumber, "the line ends with CR LF, which the game never writes");
+        }
         if (reading.journal && (byte < 32 || byte > 126)) {
             throw KeyFileError(lineNumber,
                                "the byte 0x" + HexPair(byte) + " has no place in a journal");
@@ -184,6 +188,11 @@ Reading Read(const std::string& content, bool journal) {
 
 bool IsBreakKey(const std::string& key) {
     return key == Byte(3) || key == Byte(27);
+}
+
+bool PlaysNothing(const KeyList& keys) {
+    return std::all_of(keys.begin(), keys.end(),
+                       [](const std::string& key) { return key == "\t"; });
 }
 
 std::vector<std::string> ParseKeyFile(const std::string& content) {

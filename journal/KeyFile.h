@@ -32,6 +32,9 @@
 
 namespace kel {
 
+// A whole game's journal is a few kilobytes: no file beyond this can be one.
+inline constexpr std::size_t LargestJournal = std::size_t{64} << 20;
+
 struct KeyFileError : std::runtime_error {
     KeyFileError(int line, const std::string& message)
         : std::runtime_error(message), lineNumber(line) {}
@@ -137,6 +140,10 @@ JournalKeys ParseJournal(const std::string& content);
 
 // Esc and Ctrl-C, which end the game wherever they are read.
 bool IsBreakKey(const std::string& key);
+
+// Keys of which none is of the game: none at all, or only Tabs, which switch the display.
+// Such a journal is no game to continue.
+bool PlaysNothing(const KeyList& keys);
 
 // How the journal writes one key: Enter is the end of its line.
 std::string JournalText(const std::string& key);

@@ -8,6 +8,8 @@ namespace kel {
 
 namespace {
 
+constexpr std::size_t ProgressEvery = 4096; // keys: a few milliseconds of the replay
+
 Platform& Shown(Handover& state) {
     return state.handedOver ? state.live : state.quiet.platform;
 }
@@ -136,6 +138,9 @@ std::string HandoverKeyboard::PollKey() {
         return state.live.keyboard.PollKey();
     }
     if (state.next < state.keys.size()) {
+        if (state.progress && state.next % ProgressEvery == 0) {
+            state.progress(state.next, state.keys.size());
+        }
         return state.keys[state.next++];
     }
     if (state.atHandover) {

@@ -50,6 +50,8 @@ struct Handover {
     // The game began in the terminal, its window refused at first (--text): the replay sees
     // that refusal too, so that the display states its Tabs stepped through are the same.
     bool refuseFirstGraphics = false;
+    // Told every so many keys of the quiet replay: the keys read so far, and all of them.
+    std::function<void(std::size_t, std::size_t)> progress;
     Console* console = nullptr;
     bool handedOver = false;
     bool redrawPending = false;
@@ -139,6 +141,10 @@ class ResumingPlatform {
     std::size_t KeysRead() const { return state.next; }
     // May throw, to end the program before it goes on.
     void AtHandover(std::function<void()> prepare) { state.atHandover = std::move(prepare); }
+    // A journal of many megabytes takes seconds to replay: `told` can say how far it got.
+    void OnProgress(std::function<void(std::size_t, std::size_t)> told) {
+        state.progress = std::move(told);
+    }
 
   private:
     KeyList copied;

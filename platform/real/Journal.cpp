@@ -2,6 +2,7 @@
 
 #include "journal/GameEnd.h"
 #include "journal/KeyFile.h"
+#include "seats/ComputerSeat.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,7 @@ constexpr const char* SeatsSuffix = ".seats";
 constexpr std::array<const char*, 2> MarkSuffixes = {DisplaySuffix, SeatsSuffix};
 constexpr std::string_view StartedInTextMark = "text\n";
 constexpr std::string_view StartedInWindowMark = "window\n";
+constexpr std::size_t LargestMark = 64;
 
 std::string Why(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
@@ -64,6 +66,63 @@ std::string CheckFolder(const std::string& path) {
         return path + " belongs to another user";
     }
     return {};
+}
+
+// A whole game's journal is a few kilobytes and a mark a few bytes: a file far beyond what the
+// game can write (a sparse one of many gigabytes, say) is refused before it is read, rather
+// than taking the machine's memory. A FIFO or a device is no file of the game's either, and
+// is not waited on.
+UnfinishedGame ReadBounded(const std::string& path, std::size_t largest, const char* toBe,
+                           bool followLink) {
+    UnfinishedGame game;
+    const int descriptor =
+        open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (descriptor < 0) {
+        if (errno != ENOENT) {
+            game.error = OpenWhy("cannot read", path);
+        }
+        return game;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        game.error = path + " is not a file";
+        close(descriptor);
+        return game;
+    }
+    const auto tooLarge = [&](std::uintmax_t size) {
+        return path + ": too large to be " + toBe + " (" + std::to_string(size) + " bytes)";
+    };
+    if (static_cast<std::uintmax_t>(status.st_size) > largest) {
+        game.error = tooLarge(static_cast<std::uintmax_t>(status.st_size));
+        close(descriptor);
+        return game;
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            game.error = Why("cannot read", path);
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+        if (content.size() > largest) { // it grew while it was read
+            game.error = tooLarge(content.size());
+            break;
+        }
+    }
+    close(descriptor);
+    if (game.error.empty()) {
+        game.content = std::move(content);
+    }
+    return game;
 }
 
 void CloseFile(int& descriptor) {
@@ -199,7 +258,8 @@ namespace {
 // the time it was last written, and the new game gets a file of its own.
 // A small file beside the journal, private whatever an old one was.
 bool WriteMark(const std::string& path, const std::string& text) {
-    const int mark = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, FileMode);
+    const int mark =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, FileMode);
     const bool written = mark >= 0 && WriteAll(mark, text) && fsync(mark) == 0;
     if (mark >= 0) {
         close(mark);
@@ -210,6 +270,10 @@ bool WriteMark(const std::string& path, const std::string& text) {
 bool StartFile(Journal& journal) {
     const std::string path = UnfinishedPath(journal);
     if (!MoveUnfinishedAside(journal)) {
+        return false;
+    }
+    if (std::string why = MarkInTheWay(path); !why.empty()) {
+        Fail(journal, why);
         return false;
     }
     for (const char* mark : MarkSuffixes) {
@@ -236,25 +300,59 @@ bool StartFile(Journal& journal) {
 
 } // namespace
 
-std::optional<bool> StartedInText(const std::string& journalPath) {
-    const int mark = open((journalPath + DisplaySuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (mark < 0) {
-        return std::nullopt;
+JournalMarks ReadMarks(const std::string& journalPath) {
+    JournalMarks marks;
+    const std::string displayPath = journalPath + DisplaySuffix;
+    const UnfinishedGame display = ReadBounded(displayPath, LargestMark, "a journal's mark", false);
+    const std::string said = display.content.value_or("");
+    if (!display.error.empty()) {
+        marks.error = display.error;
+        return marks;
     }
-    char text[8] = {};
-    const ssize_t got = read(mark, text, sizeof text);
-    close(mark);
-    const std::string_view said(text, got > 0 ? static_cast<std::size_t>(got) : 0);
     if (said == StartedInTextMark || said == StartedInWindowMark) {
-        return said == StartedInTextMark;
+        marks.startedInText = said == StartedInTextMark;
+    } else if (!said.empty()) { // empty: the game stopped between making the mark and writing it
+        marks.error = displayPath + ": this is not the display a game began on";
+        return marks;
     }
-    return std::nullopt;
+    const std::string seatsPath = journalPath + SeatsSuffix;
+    const UnfinishedGame seats = ReadBounded(seatsPath, LargestMark, "a journal's mark", false);
+    if (!seats.error.empty()) {
+        marks.error = seats.error;
+        return marks;
+    }
+    if (!seats.content) {
+        return marks;
+    }
+    // The seats are written whole before the journal is made: anything else was not the game's.
+    const std::string& text = *seats.content;
+    const std::string line = text.substr(0, text.find('\n'));
+    if (text != line + "\n" || !ComputerSeatsNamed(line)) {
+        marks.error = seatsPath + ":1: this is not a list of the computer's seats";
+        return marks;
+    }
+    marks.seats = line;
+    return marks;
+}
+
+std::string MarkInTheWay(const std::string& journalPath) {
+    for (const char* mark : MarkSuffixes) {
+        const std::string path = journalPath + mark;
+        struct stat status {};
+        if (lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+            !S_ISLNK(status.st_mode)) {
+            return path + " is not a file, and a new game's mark cannot be written there";
+        }
+    }
+    return {};
+}
+
+std::optional<bool> StartedInText(const std::string& journalPath) {
+    return ReadMarks(journalPath).startedInText;
 }
 
 std::string JournalSeats(const std::string& journalPath) {
-    const UnfinishedGame mark = ReadJournalFile(journalPath + SeatsSuffix);
-    const std::string text = mark.content.value_or("");
-    return text.substr(0, text.find('\n'));
+    return ReadMarks(journalPath).seats;
 }
 
 std::string JournalFolder(const char* stateHome, const char* home) {
@@ -354,42 +452,28 @@ UnfinishedGame ReadUnfinished(const std::string& folder) {
 }
 
 UnfinishedGame ReadJournalFile(const std::string& path) {
-    UnfinishedGame game;
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno != ENOENT) {
-            game.error = OpenWhy("cannot read", path);
-        }
-        return game;
-    }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        game.error = path + " is not a file";
-        close(descriptor);
-        return game;
-    }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(descriptor);
-    game.content = std::move(content);
-    return game;
+    return ReadBounded(path, LargestJournal, "a game's journal", false);
 }
 
-std::vector<std::string> KeptGameFiles(const std::string& folder) {
+UnfinishedGame ReadKeyFile(const std::string& path) {
+    return ReadBounded(path, LargestJournal, "a game's journal", true);
+}
+
+std::vector<std::string> KeptGameFiles(const std::string& folder, std::string* why) {
     std::vector<std::string> files;
     const std::string games = folder + "/games";
-    if (folder.empty() || !CheckFolder(folder).empty() || !CheckFolder(games).empty()) {
+    struct stat found {};
+    if (folder.empty() || lstat(games.c_str(), &found) != 0) {
+        return files; // no game was kept yet
+    }
+    std::string fault = CheckFolder(folder);
+    if (fault.empty()) {
+        fault = CheckFolder(games);
+    }
+    if (!fault.empty()) {
+        if (why != nullptr) {
+            *why = std::move(fault);
+        }
         return files;
     }
     DIR* listing = opendir(games.c_str());
@@ -416,7 +500,6 @@ std::time_t LastWritten(const std::string& path) {
     return lstat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
 }
 
-
 void ContinueJournal(Journal& journal, std::size_t kept) {
     if (!journal.failure.empty()) {
         return;
@@ -433,8 +516,9 @@ void ContinueJournal(Journal& journal, std::size_t kept) {
     }
 }
 
-void AdoptJournal(Journal& journal, const std::string& text, const std::string& from) {
-    journal.startedInText = StartedInText(from).value_or(false);
+void AdoptJournal(Journal& journal, const std::string& text, const std::string& from,
+                  bool startedInText) {
+    journal.startedInText = startedInText;
     journal.seats = JournalSeats(from);
     if (!journal.failure.empty() || journal.lock < 0 || !StartFile(journal)) {
         return;

@@ -50,10 +50,22 @@ struct Journal {
     std::string seats;          // written beside the game's file when it is made
 };
 
-// Beside a journal, FILE.display says whether its game began in the terminal ("text") or
-// the window: the Tabs in its keys switch displays from there. The key file itself stays
-// as the keys were typed. Nothing when there is no such mark (a journal made by hand).
+// The marks beside a journal. FILE.display says whether its game began in the terminal
+// ("text") or the window: the Tabs in its keys switch displays from there; nothing when there
+// is no such mark (a journal made by hand). FILE.seats names the computer's seats.
+// They are read as the journal is: a link, a folder, a file too large or one the game did not
+// write is `error`, naming it, and then nothing else is known.
+struct JournalMarks {
+    std::optional<bool> startedInText;
+    std::string seats; // "1:strong", or empty for a game of people only
+    std::string error;
+};
+JournalMarks ReadMarks(const std::string& journalPath);
+// The first two of the marks, for whoever needs only one (and not why it cannot be read).
 std::optional<bool> StartedInText(const std::string& journalPath);
+// A mark's path taken by something that is no file and cannot be replaced (a folder): a new
+// game could write no mark there. Empty when there is none.
+std::string MarkInTheWay(const std::string& journalPath);
 
 std::string UnfinishedPath(const Journal& journal);
 
@@ -70,17 +82,20 @@ struct UnfinishedGame {
 
 // The text of the unfinished game, if there is one; links are not followed.
 UnfinishedGame ReadUnfinished(const std::string& folder);
-// The same for a journal anywhere, one moved aside for instance.
+// The same for a journal anywhere, one moved aside for instance. Beyond `LargestJournal`
+// it is an error, "FILE: too large to be a game's journal (N bytes)".
 UnfinishedGame ReadJournalFile(const std::string& path);
+// A key file the player names (--replay FILE): read as a journal, but through a link too.
+UnfinishedGame ReadKeyFile(const std::string& path);
 
 // The files of games/ (finished games and stopped ones moved aside), newest first.
-std::vector<std::string> KeptGameFiles(const std::string& folder);
+// A games/ that is a link, or in a folder that is one, lists nothing, and `why` says so.
+std::vector<std::string> KeptGameFiles(const std::string& folder, std::string* why = nullptr);
 
 // When the file was last written; 0 when there is none.
 std::time_t LastWritten(const std::string& path);
 
-// The computer's seats of a stopped game: the first line of FILE.seats beside its journal, or
-// the empty text when there is none.
+// The computer's seats of a stopped game, or the empty text when there are none.
 std::string JournalSeats(const std::string& journalPath);
 
 // Goes on with the unfinished game: its first `kept` bytes stay, what follows them goes,
@@ -89,8 +104,9 @@ void ContinueJournal(Journal& journal, std::size_t kept);
 
 // Goes on with a game kept elsewhere (one moved aside): its text becomes the unfinished game,
 // after an unfinished one is moved aside, and `from` goes when it lies in the folder's
-// games/.
-void AdoptJournal(Journal& journal, const std::string& text, const std::string& from);
+// games/. `startedInText`: the display its game began on, as it is resumed.
+void AdoptJournal(Journal& journal, const std::string& text, const std::string& from,
+                  bool startedInText);
 
 // Moves a stopped game that is in unfinished.keys into games/, as STAMP-unfinished.keys
 // (`movedAside`); an empty one is removed. False, with `failure`, when it cannot.

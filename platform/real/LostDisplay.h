@@ -1,6 +1,7 @@
 #pragma once
 
-// The X server gone, or the window killed from outside (xkill): the connection is lost and
+// The X server gone, the window killed from outside (xkill) or destroyed by another client:
+// the connection is lost (or the window with it) and
 // Xlib ends the program once its handler returns. The journal is synced at every Enter, so
 // this is a closed window: the game is saved, says so, and ends with status 0.
 

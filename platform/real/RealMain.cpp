@@ -2,6 +2,7 @@
 
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
+#include "journal/Question.h"
 #include "platform/online/OnlineMain.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
@@ -10,6 +11,7 @@
 #include "platform/terminal/Terminal.h"
 #include "seats/ComputerSeat.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -47,6 +49,7 @@ struct Resumption {
     bool startedInText = false;
     std::function<void()> prepare;
     std::optional<JournalEnd> end;
+    std::vector<std::string> notices; // said before the game goes on
 };
 
 // Thrown when a resumed game is to go on and nothing can show it.
@@ -100,12 +103,13 @@ bool Saving(const Journal& journal) {
 
 // After the game: a finished game is kept with the others, an unfinished one is said to be
 // saved, or why it is not.
-void CloseGame(Journal& journal, bool endedByRules, const std::string& savedLine,
-               const std::string& saidAtStart) {
+void CloseGame(Journal& journal, bool endedByRules, const std::string& savedLine) {
     if (endedByRules) {
         KeepFinishedGame(journal, std::time(nullptr));
     }
-    if (!journal.failure.empty() && journal.failure != saidAtStart) {
+    // Also when it was said at the start: the terminal's last screen, reprinted at the end,
+    // has covered what was said then.
+    if (!journal.failure.empty()) {
         std::fprintf(stderr, "kelvaranthos: the game was not saved: %s\n", journal.failure.c_str());
     } else if (!endedByRules && Saving(journal)) {
         std::fputs(savedLine.c_str(), stderr);
@@ -134,9 +138,17 @@ class FarewellKeyboard final : public Keyboard {
     void Watch(const Console& console) { watched = &console; }
     // As of the last key: the console is gone once the program has returned.
     const std::string& SavedLine() const { return saved; }
+    // Told the journal's failure as soon as a key finds it (a full disk), to say it then.
+    std::function<void(const std::string&)> failed;
 
   private:
     void Say() {
+        if (kept.failure != failure) {
+            failure = kept.failure;
+            if (failed && !failure.empty()) {
+                failed(failure);
+            }
+        }
         saved = SavedMessage(kept, watched);
         std::string line = Saving(kept) ? saved : "";
         if (line != said) {
@@ -150,6 +162,7 @@ class FarewellKeyboard final : public Keyboard {
     const Console* watched = nullptr;
     std::string saved;
     std::string said = "-";
+    std::string failure;
 };
 
 // A stopped game that a plain start offers to continue.
@@ -160,12 +173,15 @@ struct Offer {
     std::string when; // "18 Dec 21:40"
     JournalKeys journal;
     ComputerSeats computers; // the stopped game's own
+    // Why the game cannot be continued (a journal or a mark the game did not write): it is
+    // then offered to be set aside, before anything is played, rather than dropped unasked.
+    std::string path;
+    std::string fault;
 };
 
 enum class Answer { Continue, StartNew, Quit };
 
-// Thrown out of the replayed game at the question: no game goes on, or a new one starts.
-struct QuitAtQuestion {};
+// Thrown out of the replayed game at the question: a new game starts.
 struct NewGameAtQuestion {};
 
 // The window is refused to the question when the game is to begin in the terminal, and the
@@ -193,8 +209,90 @@ class QuestionGraphics final : public GraphicsDisplay {
     bool refused;
 };
 
+// Moves the unfinished game aside and says where, with the command that continues it.
+void SetAside(Console& console, Journal& journal) {
+    if (MoveUnfinishedAside(journal)) {
+        // The folder and the name on lines of their own, so that neither is broken.
+        const std::size_t slash = journal.movedAside.rfind('/');
+        PrintLine(console, "It is kept in " + journal.movedAside.substr(0, slash) + " as");
+        PrintLine(console, journal.movedAside.substr(slash + 1) + ":");
+        PrintLine(console, std::string("kelvaranthos ") +
+                               (console.graphicsActive == 0 ? "--text " : "") + "--resume " +
+                               journal.movedAside + " continues it.");
+    } else {
+        PrintLine(console, "It cannot be moved aside: " + journal.failure);
+    }
+    ReadLine(console, "Press return to start a new game");
+    ClearScreen(console);
+}
+
+// Thrown out of the game when the player ends the program at a notice before it.
+struct QuitAtQuestion {};
+
+// What the player must know before the game's first screen (that it is not being saved, that
+// a damaged line was dropped), said on the display the game will use, until Return. Throws
+// QuitAtQuestion when the player ends the program there.
+void ShowNotice(Platform& real, bool inText, const std::vector<std::string>& lines) {
+    QuestionGraphics graphics(real.graphics, inText && real.text.Exists());
+    Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
+    auto console = std::make_unique<Console>(shown);
+    try {
+        LoadGlyphFont(*console);
+        StartConsole(*console);
+        for (const std::string& line : lines) {
+            PrintLine(*console, line);
+        }
+        PrintLine(*console, "");
+        ReadLine(*console, "Press return to play");
+        ClearScreen(*console);
+    } catch (const ProgramEnded&) {
+        throw QuitAtQuestion{};
+    }
+}
+
+// Says how far the quiet replay of a large journal has got, on the display the game will use
+// and with a console of its own: a journal of many megabytes takes seconds, which a blank
+// screen would not explain. A journal replayed in less than a moment shows nothing.
+class ReplayProgress {
+  public:
+    ReplayProgress(Platform& shownOn, std::function<bool()> textWanted)
+        : real(shownOn), inText(std::move(textWanted)) {}
+    void Show(std::size_t done, std::size_t all) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - started < std::chrono::milliseconds(500) ||
+            now - shown < std::chrono::milliseconds(200)) {
+            return;
+        }
+        shown = now;
+        if (console == nullptr) {
+            graphics =
+                std::make_unique<QuestionGraphics>(real.graphics, inText() && real.text.Exists());
+            platform = std::make_unique<Platform>(
+                Platform{*graphics, real.text, real.keyboard, real.clock, real.speaker});
+            console = std::make_unique<Console>(*platform);
+            LoadGlyphFont(*console);
+            StartConsole(*console);
+        }
+        ClearScreen(*console);
+        PrintLine(*console, "Reading the journal: " + std::to_string(done * 100 / all) + "% of " +
+                                std::to_string(all) + " keys");
+        RefreshScreen(*console);
+        real.keyboard.WaitForKey(0); // takes no key: it lets the display show the line
+    }
+
+  private:
+    Platform& real;
+    std::function<bool()> inText;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown{};
+    std::unique_ptr<QuestionGraphics> graphics;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Console> console;
+};
+
 // Asked before the title, on the display the game will use, with a console of its own: the
-// answer is no key of the game, and the game's own screens stay as they are.
+// answer is no key of the game, and the game's own screens stay as they are. A game that
+// cannot be continued is offered only to be set aside; N leaves it as it is.
 Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const std::string& details,
                      Journal& journal) {
     QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
@@ -203,27 +301,20 @@ Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const s
     try {
         LoadGlyphFont(*console);
         StartConsole(*console); // the display chosen as the game's own console chooses it
-        PrintLine(*console, "An unfinished game from " + offer.when + " (" + details + ").");
-        for (;;) {
-            const std::string answer = UpperCase(ReadLine(*console, "Continue it (Y/n) "));
-            if (answer.empty() || answer == "Y" || answer == "YES") {
+        if (!offer.fault.empty()) {
+            PrintLine(*console, "The unfinished game from " + offer.when + " cannot be continued:");
+            PrintLine(*console, offer.path);
+            PrintLine(*console, offer.fault + ".");
+            if (!AnswersYes(*console, "Set it aside and start a new game (Y/n) ")) {
+                return Answer::Quit;
+            }
+        } else {
+            PrintLine(*console, OfferLine(offer.when, details));
+            if (AnswersYes(*console, "Continue it (Y/n) ")) {
                 return Answer::Continue;
             }
-            if (answer == "N" || answer == "NO") {
-                break;
-            }
         }
-        if (MoveUnfinishedAside(journal)) {
-            // The folder and the name on lines of their own, so that neither is broken.
-            const std::size_t slash = journal.movedAside.rfind('/');
-            PrintLine(*console, "It is kept in " + journal.movedAside.substr(0, slash) + " as");
-            PrintLine(*console, journal.movedAside.substr(slash + 1) +
-                                    ": kelvaranthos --resume FILE continues it.");
-        } else {
-            PrintLine(*console, "It cannot be moved aside: " + journal.failure);
-        }
-        ReadLine(*console, "Press return to start a new game");
-        ClearScreen(*console);
+        SetAside(*console, journal);
         return Answer::StartNew;
     } catch (const ProgramEnded&) {
         return Answer::Quit;
@@ -240,19 +331,21 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
     const bool startedInText = resumption != nullptr && resumption->startedInText;
     bool endedByRules = false;
     std::string savedLine;
-    // Said before the terminal opens, so that the player knows it from the first key; for a
-    // resumed game, once its keys are replayed and it goes on.
+    // Said on the game's display before its first screen, so that the player knows it from
+    // the first key; for a resumed game, once its keys are replayed and it goes on.
     std::string saidAtStart;
+    std::vector<std::string> notices =
+        resumption != nullptr ? resumption->notices : std::vector<std::string>{};
     const auto sayNotSaved = [&]() {
         saidAtStart = journal.failure;
         if (!saidAtStart.empty()) {
-            std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
-                         saidAtStart.c_str());
+            notices.insert(notices.begin(), {"This game is not being saved:", saidAtStart, ""});
         }
     };
     if (resumption == nullptr) {
         sayNotSaved();
     }
+    const Console* playing = nullptr; // the game's console, whose display a notice uses
     bool quit = false;
     std::optional<JournalEnd> gameEnd; // of a replayed game that ended among its keys
     const int status = RunShown(
@@ -277,8 +370,14 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                                                   real.clock, tell));
                 JournalKeyboard recorder(seats, journal);
                 FarewellKeyboard farewell(recorder, journal);
+                farewell.failed = [&](const std::string& why) {
+                    if (why != saidAtStart) {
+                        shownOn.ShowStatus({"this game is not being saved: " + why});
+                    }
+                };
                 Platform live{real.graphics, real.text, farewell, real.clock, real.speaker};
                 const auto watch = [&](Console& console, const GameState& game) {
+                    playing = &console;
                     recorder.Watch(console);
                     farewell.Watch(console);
                     seats.Attach(console, game);
@@ -291,7 +390,14 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                     }
                     result = program(live, watch);
                 } else {
-                    ResumingPlatform resuming(live, *keys, inText);
+                    // Without a terminal the game goes on in the window, whatever display
+                    // it began on: its Tabs then step through the window's states alone.
+                    ResumingPlatform resuming(live, *keys, inText && real.text.Exists());
+                    ReplayProgress progress(real, [&] {
+                        return playing != nullptr ? playing->graphicsActive == 0 : inText;
+                    });
+                    resuming.OnProgress(
+                        [&](std::size_t done, std::size_t all) { progress.Show(done, all); });
                     resuming.AtHandover(atHandover);
                     GameSummary ignored;
                     SummaryWatch summary(resuming, *keys, told != nullptr ? *told : ignored);
@@ -314,6 +420,27 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                 savedLine = farewell.SavedLine();
                 return result;
             };
+            const auto tell = [&](bool inText) {
+                if (!notices.empty()) {
+                    ShowNotice(real, inText, notices);
+                    notices.clear();
+                }
+            };
+            if (resumption == nullptr) {
+                try {
+                    tell(settings.textFirst);
+                } catch (const QuitAtQuestion&) {
+                    quit = true;
+                    return 0;
+                }
+            }
+            if (offer != nullptr && !offer->fault.empty()) {
+                if (AskToContinue(real, settings.textFirst, *offer, "", journal) == Answer::Quit) {
+                    quit = true;
+                    return 0;
+                }
+                return playGame(computers, nullptr, false, {}, nullptr);
+            }
             if (offer != nullptr) {
                 GameSummary told;
                 const auto ask = [&]() {
@@ -356,15 +483,25 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                     shownOn.NoteInTitle("this game is not being saved: " + saidAtStart);
                 }
                 if (!shownOn.CanShowAnything()) {
+                    if (!saidAtStart.empty()) { // nothing else can say it
+                        std::fprintf(stderr, "kelvaranthos: this game is not being saved: %s\n",
+                                     saidAtStart.c_str());
+                    }
                     throw NothingToShowOn{};
                 }
+                tell(playing != nullptr && playing->graphicsActive == 0);
             };
             if (resumption == nullptr) {
                 return playGame(computers, nullptr, false, {}, nullptr);
             }
-            const int result = playGame(computers, resumed, startedInText, goOn, nullptr);
-            resumption->end = gameEnd;
-            return result;
+            try {
+                const int result = playGame(computers, resumed, startedInText, goOn, nullptr);
+                resumption->end = gameEnd;
+                return result;
+            } catch (const QuitAtQuestion&) {
+                quit = true;
+                return 0;
+            }
         },
         saidAtStart.empty() ? "" : "this game is not being saved: " + saidAtStart, resumption);
     SetSignalFarewell("");
@@ -376,7 +513,7 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
         std::fprintf(stderr, "kelvaranthos: the unfinished game was moved aside to %s\n",
                      journal.movedAside.c_str());
     }
-    CloseGame(journal, endedByRules, savedLine, saidAtStart);
+    CloseGame(journal, endedByRules, savedLine);
     return status;
 }
 
@@ -427,13 +564,12 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
         return Refuse(settings, NothingToResumeStatus,
                       "kelvaranthos: " + path + " is empty: there is nothing to resume", startNew);
     }
-    const std::string seatsText = JournalSeats(path);
-    const std::optional<ComputerSeats> computers =
-        seatsText.empty() ? ComputerSeats{} : ComputerSeatsNamed(seatsText);
-    if (!computers) {
-        return Refuse(settings, BadKeysStatus,
-                      path + ".seats:1: this is not a list of the computer's seats", startNew);
+    const JournalMarks marks = ReadMarks(path);
+    if (!marks.error.empty()) {
+        return Refuse(settings, BadKeysStatus, "kelvaranthos: " + marks.error, startNew);
     }
+    const ComputerSeats computers =
+        marks.seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(marks.seats).value();
     JournalKeys journalKeys;
     try {
         journalKeys = ParseJournal(*game.content);
@@ -442,11 +578,16 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
                       path + ":" + std::to_string(error.lineNumber) + ": " + error.what(),
                       startNew);
     }
+    Resumption resumption;
     if (journalKeys.droppedLine > 0) {
         std::fprintf(stderr,
                      "%s:%d: this last line is not what the game wrote (a crash leaves such "
                      "bytes); the game goes on from the line before\n",
                      path.c_str(), journalKeys.droppedLine);
+        resumption.notices = {"The last line of the journal, line " +
+                                  std::to_string(journalKeys.droppedLine) + ", is not what",
+                              "the game wrote (a crash leaves such bytes): it is dropped, and",
+                              "the game goes on from the line before.", path};
     }
     // The check that the keys lead to a prompt is the replay itself: a game that ends among
     // them is never shown, and its folder is left as it is until it is known how it ends.
@@ -456,13 +597,13 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
             journal = OpenGameJournal(folder);
         }
     };
-    Resumption resumption;
     resumption.journal = &journalKeys;
-    resumption.startedInText = StartedInText(path).value_or(settings.textFirst);
+    resumption.startedInText = marks.startedInText.value_or(settings.textFirst);
     resumption.prepare = [&]() {
         open();
         if (ownFile) {
-            AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path);
+            AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path,
+                         resumption.startedInText);
         } else {
             ContinueJournal(journal, journalKeys.kept);
         }
@@ -471,7 +612,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     // began on, whatever this start asks for.
     RealSettings resumed = settings;
     resumed.textFirst = false;
-    const int status = Play(resumed, observed, journal, &resumption, *computers);
+    const int status = Play(resumed, observed, journal, &resumption, computers);
     const std::optional<JournalEnd>& end = resumption.end;
     if (!end) {
         return status;
@@ -518,7 +659,12 @@ std::string BaseName(const std::string& path) {
 }
 
 int ListGames(const ObservedProgram& observed) {
-    const std::vector<std::string> files = KeptGameFiles(Folder());
+    std::string why;
+    const std::vector<std::string> files = KeptGameFiles(Folder(), &why);
+    if (!why.empty()) {
+        std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
+        return BadKeysStatus;
+    }
     if (files.empty()) {
         std::printf("No games are kept in %s/games.\n", Folder().c_str());
         return 0;
@@ -542,33 +688,42 @@ int ListGames(const ObservedProgram& observed) {
     return 0;
 }
 
-// --replay last and --replay N pick from the list of --games.
-std::string ReplayPath(const std::string& asked) {
+// --replay last and --replay N pick from the list of --games; `why` says why there is none.
+std::string ReplayPath(const std::string& asked, std::string& why) {
     const bool number = !asked.empty() && asked.size() < 6 &&
                         asked.find_first_not_of("0123456789") == std::string::npos;
     if (asked != "last" && !number) {
         return asked;
     }
-    const std::vector<std::string> files = KeptGameFiles(Folder());
+    const std::vector<std::string> files = KeptGameFiles(Folder(), &why);
     const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
     return index >= 1 && index <= files.size() ? files[index - 1] : "";
 }
 
 int Replay(const RealSettings& settings, const GameProgram& program) {
-    const std::string path = ReplayPath(settings.replay);
+    std::string why;
+    const std::string path = ReplayPath(settings.replay, why);
+    if (!why.empty()) {
+        std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
+        return BadKeysStatus;
+    }
     if (path.empty()) {
         std::fprintf(stderr, "kelvaranthos: there is no game %s in the list of --games\n",
                      settings.replay.c_str());
         return NothingToResumeStatus;
     }
-    const std::optional<std::string> content = ReadKeyFileText(path);
-    if (!content) {
-        std::fprintf(stderr, "kelvaranthos: cannot read %s\n", path.c_str());
+    // A kept game is one of the journal's, read by its rules as --games reads it; a file the
+    // player names may be any key file.
+    const bool kept = path != settings.replay;
+    const UnfinishedGame file = kept ? ReadJournalFile(path) : ReadKeyFile(path);
+    if (!file.error.empty() || !file.content) {
+        std::fprintf(stderr, "kelvaranthos: %s\n",
+                     file.error.empty() ? ("cannot read " + path).c_str() : file.error.c_str());
         return BadKeysStatus;
     }
     std::vector<std::string> keys;
     try {
-        keys = ParseKeyFile(*content);
+        keys = kept ? ParseJournal(*file.content).keys.Strings() : ParseKeyFile(*file.content);
     } catch (const KeyFileError& error) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
         return BadKeysStatus;
@@ -585,21 +740,37 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 
 } // namespace
 
-// The unfinished game that a plain start offers to continue: one whose keys lead to a prompt.
+// The unfinished game that a plain start offers to continue: one whose keys lead to a prompt,
+// or one it cannot read, with why.
 std::optional<Offer> OfferOf(const std::string& folder) {
-    const std::string path = folder + "/unfinished.keys";
-    std::optional<JournalKeys> journal = JournalOf(path);
-    if (!journal || journal->keys.empty()) {
+    Offer offer;
+    offer.path = folder + "/unfinished.keys";
+    const UnfinishedGame game = ReadUnfinished(folder);
+    if (game.error.empty() && (!game.content || game.content->empty())) {
         return std::nullopt;
     }
-    Offer offer;
-    offer.startedInText = StartedInText(path).value_or(false);
-    offer.when = StampText(GameStamp(LastWritten(path)), false);
-    offer.journal = std::move(*journal);
-    // Seats that cannot be read leave the stopped game's prompts to the people.
-    const std::string seats = JournalSeats(path);
+    offer.when = StampText(GameStamp(LastWritten(offer.path)), false);
+    const JournalMarks marks = ReadMarks(offer.path);
+    offer.fault = !game.error.empty() ? game.error : marks.error;
+    if (!offer.fault.empty()) {
+        // The folder is named on the line above.
+        if (offer.fault.starts_with(folder + "/")) {
+            offer.fault.erase(0, folder.size() + 1);
+        }
+        return offer;
+    }
+    std::optional<KeysToOffer> keys = OfferedKeys(*game.content);
+    if (!keys) {
+        return std::nullopt;
+    }
+    offer.journal = std::move(keys->journal);
+    offer.fault = std::move(keys->fault);
+    if (!offer.fault.empty()) {
+        return offer;
+    }
+    offer.startedInText = marks.startedInText.value_or(false);
     offer.computers =
-        seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(seats).value_or(ComputerSeats{});
+        marks.seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(marks.seats).value();
     return offer;
 }
 
@@ -650,8 +821,15 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     if (settings.journal) {
         journal = OpenGameJournal(Folder());
         journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
-        if (journal.failure.empty()) {
-            offer = OfferOf(Folder());
+        // A folder that cannot be written (read-only, or another game's lock) does not hide
+        // the stopped game, which can still be played on unsaved; one that cannot even be
+        // read hides only what it would offer to set aside, which it could not do.
+        offer = OfferOf(Folder());
+        if (offer && !offer->fault.empty() && !journal.failure.empty()) {
+            offer.reset();
+        }
+        if (!offer && journal.failure.empty()) {
+            journal.failure = MarkInTheWay(UnfinishedPath(journal));
         }
     }
     return Play(settings, observed, journal, nullptr, computers, offer ? &*offer : nullptr);

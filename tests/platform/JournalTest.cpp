@@ -297,6 +297,64 @@ TEST_F(JournalFiles, TheComputersSeatsAreKeptBesideTheUnfinishedGame) {
               4); // the three stopped games and the finished one, beside the stopped ones' marks
 }
 
+// The marks beside a journal are input like the journal: what the game did not write is an
+// error naming the mark, never a silent default (a person in the computer's seat).
+TEST_F(JournalFiles, AMarkTheGameDidNotWriteIsAnErrorNamingIt) {
+    fs::create_directories(folder);
+    const std::string journal = folder + "/unfinished.keys";
+    Write(journal, "999\n");
+    struct MarkCase {
+        std::string suffix;
+        std::string content; // "<folder>", "<link>", "<huge>" make no file of text
+        std::string error;   // the end of the message, or empty for none
+    };
+    const std::vector<MarkCase> cases = {
+        {".display", "text\n", ""},
+        {".display", "", ""}, // made, not yet written, when the game stopped
+        {".display", "terminal\n", ": this is not the display a game began on"},
+        {".display", "<link>", " is a symbolic link, which the journal never follows"},
+        {".display", "<folder>", " is not a file"},
+        {".display", "<huge>", ": too large to be a journal's mark (65 bytes)"},
+        {".seats", "1:strong\n", ""},
+        {".seats", "1:strong", ":1: this is not a list of the computer's seats"},
+        {".seats", "1:strong\n2\n", ":1: this is not a list of the computer's seats"},
+        {".seats", "two:clever\n", ":1: this is not a list of the computer's seats"},
+        {".seats", "<link>", " is a symbolic link, which the journal never follows"},
+        {".seats", "<folder>", " is not a file"},
+        {".seats", "<huge>", ": too large to be a journal's mark (65 bytes)"},
+    };
+    for (const MarkCase& c : cases) {
+        const fs::path mark = journal + c.suffix;
+        fs::remove_all(mark);
+        if (c.content == "<link>") {
+            fs::create_symlink(base / "elsewhere", mark);
+        } else if (c.content == "<folder>") {
+            fs::create_directory(mark);
+        } else {
+            Write(mark, c.content == "<huge>" ? std::string(65, 'x') : c.content);
+        }
+        const JournalMarks marks = ReadMarks(journal);
+        EXPECT_EQ(marks.error, c.error.empty() ? "" : mark.string() + c.error)
+            << c.suffix << " \"" << c.content << "\"";
+        fs::remove_all(mark);
+    }
+}
+
+TEST_F(JournalFiles, AFileBeyondTheBoundIsRefusedUnreadAndAFifoIsNotWaitedOn) {
+    fs::create_directories(folder);
+    const std::string journal = folder + "/unfinished.keys";
+    Write(journal, "");
+    fs::resize_file(journal, LargestJournal + 1);
+    EXPECT_EQ(ReadJournalFile(journal).error,
+              journal + ": too large to be a game's journal (67108865 bytes)");
+    EXPECT_FALSE(ReadJournalFile(journal).content);
+    fs::resize_file(journal, LargestJournal);
+    EXPECT_EQ(ReadJournalFile(journal).error, "");
+    fs::remove(journal);
+    ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    EXPECT_EQ(ReadJournalFile(journal).error, journal + " is not a file");
+}
+
 TEST_F(JournalFiles, ASecondProgramPlaysWithoutAJournal) {
     Journal first = OpenJournal(folder);
     Journal second = OpenJournal(folder);

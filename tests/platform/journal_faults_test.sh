@@ -17,15 +17,21 @@ two="$goldens/game_two_players.keys"
 four="$goldens/game_four_players.keys"
 kel_golden_screen game_two_players "$(wc -l <"$two")" "$KEL_WORK/two-final.screen"
 
-# not_saved NAME WHY [START]: the game ended with status 0 and one line saying it was not
-# saved: at its start when that was known then (START=start), at its end otherwise.
+# not_saved NAME WHY: the game ended with status 0 and one line, after its screen is given
+# back, saying that it was not saved and why.
 not_saved() {
     [ "$(kel_status "$1")" = 0 ] || kel_fail "$1: the game did not end with status 0"
-    local said="the game was not saved"
-    [ "${3:-}" != start ] || said="this game is not being saved"
     [ "$(wc -l <"$KEL_WORK/$1.log")" = 1 ] &&
-        grep -qE "^kelvaranthos: $said: .*$2" "$KEL_WORK/$1.log" ||
+        grep -qE "^kelvaranthos: the game was not saved: .*$2" "$KEL_WORK/$1.log" ||
         kel_fail "$1: the game says: $(cat "$KEL_WORK/$1.log")"
+}
+# not_being_saved WHY: known at the start, it is said on the game's display before its first
+# screen, until Return.
+not_being_saved() {
+    kel_wait_row 0 "This game is not being saved:"
+    kel_screen | sed -n 2,4p | tr -d '\n' | grep -qE "$1" ||
+        kel_fail "the notice says: $(kel_screen | head -n 5)"
+    kel_keys Enter
 }
 
 # A read-only state folder: the game plays, and says so after Esc.
@@ -41,10 +47,11 @@ else
 fi
 if [ -n "${readonly_folder:-}" ]; then
     kel_game readonly "$KEL_WORK/readonly"
+    not_being_saved "(Read-only file system|Permission denied)"
     kel_type_lines "$four" 1 3
     kel_wait_row 0 "Player         1              what is your name  ?"
     kel_keys Escape
-    not_saved readonly "(Read-only file system|Permission denied)" start
+    not_saved readonly "(Read-only file system|Permission denied)"
     [ -z "$(ls -A "$KEL_WORK/readonly/kelvaranthos")" ] || kel_fail "files were made in the read-only folder"
     if [ "$(id -u)" = 0 ]; then
         umount "$KEL_WORK/readonly"
@@ -57,15 +64,20 @@ fi
 mkdir -p "$KEL_WORK/blocked"
 echo "not a folder" >"$KEL_WORK/blocked/kelvaranthos"
 kel_game blocked "$KEL_WORK/blocked"
+not_being_saved "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory"
 kel_wait_row 4 "$KEL_SEED_PROMPT"
 kel_keys Escape
-not_saved blocked "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory" start
+not_saved blocked "cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory"
 
 # A file size limit of 512 bytes (the shell's blocks) fills the disk in the middle of the
 # two-player game, which plays on to its final standings.
 KEL_GAME_PREFIX="ulimit -f 1" kel_game full "$KEL_WORK/full"
 kel_type_lines "$two" 1 "$(($(wc -l <"$two") - 1))"
 kel_wait_for_screen "$KEL_WORK/two-final.screen"
+# Said when it is found, in the terminal's title (an 80 x 25 terminal has no row to spare).
+tmux -L "$KEL_TMUX" display -p -t kel:0.0 '#{pane_title}' |
+    grep -qF "this game is not being saved: cannot write $KEL_WORK/full/kelvaranthos/unfinished.keys: File too large" ||
+    kel_fail "the full disk is not said during the game: $(tmux -L "$KEL_TMUX" display -p -t kel:0.0 '#{pane_title}')"
 kel_keys Enter
 not_saved full "cannot write $KEL_WORK/full/kelvaranthos/unfinished.keys: File too large"
 [ "$(wc -c <"$KEL_WORK/full/kelvaranthos/unfinished.keys")" -le 512 ] &&
@@ -80,13 +92,34 @@ kel_keys Escape
 [ "$(kel_status nojournal)" = 0 ] && [ ! -s "$KEL_WORK/nojournal.log" ] && [ ! -e "$KEL_WORK/nojournal" ] ||
     kel_fail "--no-journal wrote a journal or said: $(cat "$KEL_WORK/nojournal.log")"
 
-# Two games at once: the second plays without a journal.
+# Two games at once: the second plays without a journal; the lock does not hide the first
+# one's game, which the second may play on, unsaved.
 kel_game first "$KEL_WORK/shared"
 kel_keys 9 9 9 Enter
 kel_wait_row 0 "$KEL_PLAYERS_PROMPT"
 KEL_GAME_SESSION=other kel_game second "$KEL_WORK/shared"
-kel_keys_to other 1 2 3 Enter Escape
-not_saved second "another game is being played and saved in $KEL_WORK/shared/kelvaranthos" start
+other_shows() { # other_shows TEXT: waits until a row of the other terminal is TEXT
+    local deadline=$((SECONDS + KEL_WAIT))
+    until tmux -L "$KEL_TMUX" capture-pane -t "${KEL_OTHER:-other}:0.0" -p | grep -qxF "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "the second game does not show $1"
+        sleep 0.1
+    done
+}
+other_shows "This game is not being saved:"
+kel_keys_to other Enter
+other_shows "Continue it (Y/n) ?"
+kel_keys_to other y Enter
+other_shows "How many players  (2-4)  ?"
+kel_keys_to other Escape
+not_saved second "another game is being played and saved in $KEL_WORK/shared/kelvaranthos"
+# --resume beside it says so too, when its keys are replayed, and again at its end.
+KEL_OTHER=third
+KEL_GAME_SESSION=third kel_game third "$KEL_WORK/shared" --resume
+other_shows "This game is not being saved:"
+kel_keys_to third Enter
+other_shows "How many players  (2-4)  ?"
+kel_keys_to third Escape
+not_saved third "another game is being played and saved in $KEL_WORK/shared/kelvaranthos"
 kel_keys Escape
 [ "$(kel_status first)" = 0 ] || kel_fail "the first game did not end with status 0"
 cmp -s "$KEL_WORK/shared/kelvaranthos/unfinished.keys" <(printf '999\n\\e') ||
@@ -106,6 +139,16 @@ kel_keys Escape
 [ "$(kel_status cut)" = 0 ] || kel_fail "the resumed game did not end with status 0"
 cmp "$KEL_WORK/cut/kelvaranthos/unfinished.keys" <(head -n 5 "$four"; printf '\\e') ||
     kel_fail "the journal did not go on from the last whole key: $(cat -A "$KEL_WORK/cut/kelvaranthos/unfinished.keys")"
+
+# A damaged last line dropped is said on the game's display before it goes on.
+mkdir -p "$KEL_WORK/nul/kelvaranthos"
+printf '999\n4\nAn\0\0\0\0' >"$KEL_WORK/nul/kelvaranthos/unfinished.keys"
+kel_game nul "$KEL_WORK/nul" --resume
+kel_wait_row 0 "The last line of the journal, line 3, is not what"
+kel_keys Enter
+kel_wait_screen "^Does any player need instructions"
+kel_keys Escape
+[ "$(kel_status nul)" = 0 ] || kel_fail "the game with a dropped line did not end with status 0"
 
 # Journals that --resume refuses, and the line it names.
 refused() { # refused CONTENT LINE REASON
@@ -162,7 +205,38 @@ make_nul_tail() { printf '999\n4\nAn\0\0\0\0' >"$1/unfinished.keys"; }
 make_cut_tail() { printf '999\n4\nAn\\x4' >"$1/unfinished.keys"; }
 make_empty() { : >"$1/unfinished.keys"; }
 make_damage() { printf '999\n\0\n4\n' >"$1/unfinished.keys"; }
+# Sizes no game can write, sparse files of them: refused at once, not read into memory.
+make_journal_huge() { truncate -s 64G "$1/unfinished.keys"; }
+make_journal_over() { truncate -s $((64 * 1024 * 1024 + 1)) "$1/unfinished.keys"; }
+make_journal_fifo() { mkfifo "$1/unfinished.keys"; } # waited on, it would never open
+# The marks beside the journal are read as it is.
+make_seats_huge() { echo 999 >"$1/unfinished.keys"; truncate -s 64G "$1/unfinished.keys.seats"; }
+make_seats_link() {
+    echo 999 >"$1/unfinished.keys"
+    echo 1:strong >"$2/file"
+    ln -s "$2/file" "$1/unfinished.keys.seats"
+}
+make_seats_dangling() { echo 999 >"$1/unfinished.keys"; ln -s "$2/none" "$1/unfinished.keys.seats"; }
+make_seats_folder() { echo 999 >"$1/unfinished.keys"; mkdir "$1/unfinished.keys.seats"; }
+make_seats_junk() { echo 999 >"$1/unfinished.keys"; echo 'two:clever' >"$1/unfinished.keys.seats"; }
+make_display_link() { echo 999 >"$1/unfinished.keys"; ln -s "$2/file" "$1/unfinished.keys.display"; }
+make_display_folder() { echo 999 >"$1/unfinished.keys"; mkdir "$1/unfinished.keys.display"; }
+make_display_junk() { echo 999 >"$1/unfinished.keys"; echo terminal >"$1/unfinished.keys.display"; }
+make_display_huge() { echo 999 >"$1/unfinished.keys"; truncate -s 1G "$1/unfinished.keys.display"; }
 link_refused='is a symbolic link, which the journal never follows'
+too_large() { echo "^kelvaranthos: .*/unfinished.keys$1: too large to be a $2 \\($3 bytes\\)\$"; }
+hostile journal_huge 2 "$(too_large '' "game's journal" 68719476736)"
+hostile journal_over 2 "$(too_large '' "game's journal" 67108865)"
+hostile journal_fifo 2 '^kelvaranthos: .*/unfinished.keys is not a file$'
+hostile seats_huge 2 "$(too_large .seats "journal's mark" 68719476736)"
+hostile seats_link 2 "^kelvaranthos: .*/unfinished.keys.seats $link_refused\$"
+hostile seats_dangling 2 "^kelvaranthos: .*/unfinished.keys.seats $link_refused\$"
+hostile seats_folder 2 '^kelvaranthos: .*/unfinished.keys.seats is not a file$'
+hostile seats_junk 2 "^kelvaranthos: .*/unfinished.keys.seats:1: this is not a list of the computer's seats\$"
+hostile display_link 2 "^kelvaranthos: .*/unfinished.keys.display $link_refused\$"
+hostile display_folder 2 '^kelvaranthos: .*/unfinished.keys.display is not a file$'
+hostile display_junk 2 '^kelvaranthos: .*/unfinished.keys.display: this is not the display a game began on$'
+hostile display_huge 2 "$(too_large .display "journal's mark" 1073741824)"
 hostile journal_link 2 "^kelvaranthos: .*/kelvaranthos/unfinished.keys $link_refused\$"
 hostile lock_link 1 "^kelvaranthos: this game is not being saved: .*/lock $link_refused\$"
 hostile games_link 2 "unfinished.keys:$(wc -l <"$four"): the game ends at this key, and it cannot be kept: .*/games $link_refused\$"
@@ -176,6 +250,57 @@ hostile damage 2 '/unfinished.keys:2: the byte 0x00 has no place in a journal$'
 cmp -s "$KEL_WORK/hostile-nul_tail/state/kelvaranthos/unfinished.keys" <(printf '999\n4\n') &&
     cmp -s "$KEL_WORK/hostile-cut_tail/state/kelvaranthos/unfinished.keys" <(printf '999\n4\nAn') ||
     kel_fail "the damaged tails were not cut to what the game goes on from"
+
+# A plain start with an unfinished game it cannot continue asks first, naming the file and
+# what is wrong: N leaves everything as it is, Y sets the game aside and starts a new one.
+# The computer's seats of a stopped game are never dropped unasked.
+unreadable() { # unreadable NAME WHAT; the journal is made by make_NAME, as for hostile
+    local name=$1 state="$KEL_WORK/unreadable-$1" answer
+    local folder="$state/kelvaranthos"
+    for answer in n y; do
+        rm -rf "$state" "$KEL_WORK/outside-$name"
+        mkdir -p "$folder" "$KEL_WORK/outside-$name"
+        "make_$name" "$folder" "$KEL_WORK/outside-$name"
+        touch -h -d '2026-12-18 21:40' "$folder/unfinished.keys"
+        local before
+        before=$(cd "$folder" && find . ! -name lock -printf '%p %s %y\n' | sort)
+        kel_game "unreadable-$name" "$state"
+        kel_wait_row 0 "The unfinished game from 18 Dec 21:40 cannot be continued:"
+        kel_wait_row 1 "$folder/unfinished.keys"
+        kel_wait_row 2 "$2."
+        kel_wait_row 3 "Set it aside and start a new game (Y/n) ?"
+        kel_keys "$answer" Enter
+        if [ "$answer" = n ]; then
+            [ "$(kel_status "unreadable-$name")" = 0 ] &&
+                [ "$(cd "$folder" && find . ! -name lock -printf '%p %s %y\n' | sort)" = "$before" ] ||
+                kel_fail "$name: N changed the folder: $(ls -lR "$folder")"
+        else
+            kel_wait_row 5 "20261218-214000-unfinished.keys:"
+            kel_keys Enter
+            kel_wait_row 4 "$KEL_SEED_PROMPT"
+            kel_keys Escape
+            [ "$(kel_status "unreadable-$name")" = 0 ] && [ ! -e "$folder/unfinished.keys" ] &&
+                [ -e "$folder/games/20261218-214000-unfinished.keys" ] ||
+                kel_fail "$name: Y did not set the game aside: $(ls -lR "$folder")"
+        fi
+    done
+}
+make_crlf() { printf '999\r\n4\r\n' >"$1/unfinished.keys"; }
+make_nul_inside() { printf '999\n\0\0\n4\n' >"$1/unfinished.keys"; }
+unreadable crlf "line 1 ends with CR LF, which the game never writes"
+unreadable nul_inside "line 2: the byte 0x00 has no place in a journal"
+unreadable seats_link "unfinished.keys.seats $link_refused"
+unreadable seats_junk "unfinished.keys.seats:1: this is not a list of the computer's seats"
+unreadable journal_huge "unfinished.keys: too large to be a game's journal (68719476736 bytes)"
+
+# A mark's place taken by a folder, with no game beside it: the new game cannot be saved,
+# and says so at its start.
+mkdir -p "$KEL_WORK/markfolder/kelvaranthos/unfinished.keys.seats"
+kel_game markfolder "$KEL_WORK/markfolder" --computer 1
+not_being_saved "unfinished.keys.seats is not a file, and a new game's mark cannot be written there"
+kel_wait_row 4 "$KEL_SEED_PROMPT"
+kel_keys Escape
+not_saved markfolder "unfinished.keys.seats is not a file, and a new game's mark cannot be written there"
 
 # A journal that ends its game by its rules is kept as a finished game.
 state="$KEL_WORK/ended"

@@ -46,6 +46,28 @@ kel_wait_for_screen "$KEL_WORK/last.screen"
 kel_keys Space
 [ "$(kel_status last)" = 0 ] || kel_fail "--replay last ended with status $(cat "$KEL_WORK/last.status")"
 
+# A kept game is read by the journal's rules, whether listed or watched: one with CR LF
+# line ends is listed as one that cannot be read, and --replay refuses it rather than take
+# each CR for an Enter. A games/ that is a link is said to be one, by --games and --replay.
+sed 's/$/\r/' "$four" >"$kept/kelvaranthos/games/20261216-100000.keys"
+XDG_STATE_HOME=$kept "$program" --games >"$KEL_WORK/games.out" 2>&1 || kel_fail "--games failed"
+grep -qxF "4  16 Dec 2026 10:00  cannot be read  seed -  unfinished" "$KEL_WORK/games.out" ||
+    kel_fail "--games lists the CR LF game as: $(sed -n 7p "$KEL_WORK/games.out")"
+status=0
+XDG_STATE_HOME=$kept "$program" --replay 4 </dev/null >/dev/null 2>"$KEL_WORK/crlf.err" || status=$?
+[ "$status" = 2 ] && grep -qxF "$kept/kelvaranthos/games/20261216-100000.keys:1: the line ends with CR LF, which the game never writes" "$KEL_WORK/crlf.err" ||
+    kel_fail "--replay of the CR LF game: status $status, $(cat "$KEL_WORK/crlf.err")"
+rm "$kept/kelvaranthos/games/20261216-100000.keys"
+linked="$KEL_WORK/linked"
+mkdir -p "$linked/kelvaranthos"
+ln -s "$kept/kelvaranthos/games" "$linked/kelvaranthos/games"
+for asked in --games "--replay last"; do
+    status=0
+    XDG_STATE_HOME=$linked "$program" $asked </dev/null >/dev/null 2>"$KEL_WORK/linked.err" || status=$?
+    [ "$status" = 2 ] && grep -qxF "kelvaranthos: $linked/kelvaranthos/games is a symbolic link, which the journal never follows" "$KEL_WORK/linked.err" ||
+        kel_fail "$asked with a linked games/: status $status, $(cat "$KEL_WORK/linked.err")"
+done
+
 # Esc ends a replay, even one typed during the game's pause before the first move.
 kel_game early "$kept" --replay 3
 kel_wait_screen 'Now I will decide who goes first'

@@ -57,7 +57,7 @@ stop_case() {
     { head -n "$lines" "$golden"; printf '%s\\-\n' "$partial"; } >"$KEL_WORK/$name.keys"
     kel_expected_screen "$KEL_WORK/$name.keys" "$KEL_WORK/$name.screen"
 
-    if [ "$stop" = window ] || [ "$stop" = xkill ]; then
+    if [ "$stop" = window ] || [ "$stop" = xkill ] || [ "$stop" = destroyed ]; then
         KEL_GAME_DISPLAY=$display kel_game "$name" "$state" --text
     else
         kel_game "$name" "$state"
@@ -83,12 +83,16 @@ stop_case() {
         kel_keys Tab Tab
         DISPLAY=$display xkill -id "$(DISPLAY=$display kel_wait_window)" >/dev/null
         ;;
+    destroyed) # another client destroys the window: a closed window too
+        kel_keys Tab Tab
+        DISPLAY=$display xdotool windowclose "$(DISPLAY=$display kel_wait_window)"
+        ;;
     esac
     status=$(kel_status "$name")
     case $stop in
     esc) [ "$status" = 0 ] && grep -qxF "$(saved "$state" "--text ")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: status $status, and no line that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
-    window | xkill) [ "$status" = 0 ] && grep -qxF "$(saved "$state")" "$KEL_WORK/$name.log" ||
+    window | xkill | destroyed) [ "$status" = 0 ] && grep -qxF "$(saved "$state")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: status $status, and no line that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
     hup) grep -qxF "$(saved "$state" "--text ")" "$KEL_WORK/$name.log" ||
         kel_fail "$name: SIGHUP does not say that the game is saved: $(cat "$KEL_WORK/$name.log")" ;;
@@ -100,7 +104,7 @@ stop_case() {
     local answer
     answer=$(sed -n "$((lines + 1))p" "$golden")
     finish "$name-resumed" "$state" $((lines + 1)) "${answer#"$partial"}"
-    [ "$stop" = window ] || [ "$stop" = xkill ] || cmp "$KEL_KEPT" "$golden" || kel_fail "$name: the kept game is not the keys typed"
+    [ "$stop" = window ] || [ "$stop" = xkill ] || [ "$stop" = destroyed ] || cmp "$KEL_KEPT" "$golden" || kel_fail "$name: the kept game is not the keys typed"
 }
 
 stop_case setup 4 Maxi esc
@@ -109,22 +113,45 @@ stop_case share 26 - hup
 stop_case pause 7 "" pause
 stop_case merger 54 "" window
 stop_case lost 30 "" xkill
+stop_case destroyed 20 "" destroyed
 
-# A game stopped at a move prompt is resumed in the window when there is no terminal.
-mkdir -p "$KEL_WORK/state-window/kelvaranthos"
-head -n 11 "$golden" >"$KEL_WORK/state-window/kelvaranthos/unfinished.keys"
-DISPLAY=$display XDG_STATE_HOME="$KEL_WORK/state-window" "$program" --resume --scale 1 --mute \
-    </dev/null >"$KEL_WORK/window.log" 2>&1 &
-game=$!
-window=$(DISPLAY=$display kel_wait_window)
-eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
-kel_retry "$KEL_WAIT" 0.2 look
-kel_expect_text "$KEL_WORK/frame.png" 14 0 "Cy, here are your legal moves for this turn" "$glyphs"
-kel_expect_text "$KEL_WORK/frame.png" 10 11 "8  .  .  .  .  .  .  .  .  .  A  A  ." "$glyphs"
-DISPLAY=$display xdotool windowfocus --sync "$window"
-DISPLAY=$display xdotool key Escape
-wait "$game" || kel_fail "the game resumed in the window ended with status $?"
-grep -qxF "$(saved "$KEL_WORK/state-window")" "$KEL_WORK/window.log" || kel_fail "the game resumed in the window is not saved"
+# A game stopped at a move prompt is resumed in the window when there is no terminal (the
+# desktop's "Continue the last game", in a session of its own), whatever display it began
+# on: a journal made by hand, one begun in the window, one begun in the terminal. A plain
+# start there asks in the window, and Y goes on in it.
+for began in none window text plain; do
+    state="$KEL_WORK/state-window-$began"
+    mkdir -p "$state/kelvaranthos"
+    head -n 11 "$golden" >"$state/kelvaranthos/unfinished.keys"
+    case $began in
+    window | text) echo "$began" >"$state/kelvaranthos/unfinished.keys.display" ;;
+    plain) echo text >"$state/kelvaranthos/unfinished.keys.display" ;;
+    esac
+    resume=--resume
+    [ "$began" != plain ] || resume=
+    DISPLAY=$display XDG_STATE_HOME="$state" setsid "$program" $resume --scale 1 --mute \
+        </dev/null >"$KEL_WORK/window.log" 2>&1 &
+    game=$!
+    window=$(DISPLAY=$display kel_wait_window)
+    eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+    DISPLAY=$display xdotool windowfocus --sync "$window"
+    if [ "$began" = plain ]; then
+        question() {
+            DISPLAY=$display kel_shot "$KEL_WORK/shot.png"
+            kel_frame "$KEL_WORK/shot.png" "$X" "$Y" 1 "$KEL_WORK/frame.png"
+            kel_expect_text "$KEL_WORK/frame.png" 1 0 "Continue it (Y/n) ?" "$glyphs"
+        }
+        kel_retry "$KEL_WAIT" 0.2 question
+        DISPLAY=$display xdotool key y Return
+    fi
+    kel_retry "$KEL_WAIT" 0.2 look
+    kel_expect_text "$KEL_WORK/frame.png" 14 0 "Cy, here are your legal moves for this turn" "$glyphs"
+    kel_expect_text "$KEL_WORK/frame.png" 10 11 "8  .  .  .  .  .  .  .  .  .  A  A  ." "$glyphs"
+    DISPLAY=$display xdotool key Escape
+    wait "$game" || kel_fail "$began: the game resumed in the window ended with status $?"
+    grep -qxF "$(saved "$state")" "$KEL_WORK/window.log" ||
+        kel_fail "$began: the game resumed in the window is not saved: $(cat "$KEL_WORK/window.log")"
+done
 
 # Esc during the pause before the first move (about three seconds) ends the game at once:
 # the pause reads no keys, and once took its full length before the Esc was seen.
@@ -210,7 +237,8 @@ kel_game ask-no "$ask"
 kel_wait_row 0 "$asked"
 kel_keys n Enter
 kel_wait_row 2 "It is kept in $ask/kelvaranthos/games as"
-kel_wait_row 3 "20261218-214000-unfinished.keys: kelvaranthos --resume FILE continues it."
+kel_wait_row 3 "20261218-214000-unfinished.keys:"
+kel_wait_screen "^kelvaranthos --text --resume $ask/"
 kel_keys Enter
 kel_wait_row 4 "$KEL_SEED_PROMPT"
 kel_keys Escape
@@ -218,10 +246,12 @@ kel_keys Escape
     [ ! -e "$ask/kelvaranthos/unfinished.keys" ] &&
     grep -qxF "kelvaranthos: the unfinished game was moved aside to $aside" "$KEL_WORK/ask-no.log" ||
     kel_fail "N did not move the game aside: $(cat "$KEL_WORK/ask-no.log")"
-kel_game ask-file "$ask" --resume "$aside"
+kel_game ask-file "$ask" --text --resume "$aside"
 kel_wait_for_screen "$KEL_WORK/ask.screen"
 kel_keys Escape
+# Begun in the terminal as it goes on, by --text: its mark says so, for the next --resume.
 [ "$(kel_status ask-file)" = 0 ] && [ ! -e "$aside" ] &&
+    [ "$(cat "$ask/kelvaranthos/unfinished.keys.display")" = text ] &&
     cmp -s "$ask/kelvaranthos/unfinished.keys" <(head -n 11 "$golden") ||
     kel_fail "--resume FILE did not continue the game moved aside: $(cat "$KEL_WORK/ask-file.log")"
 
@@ -237,6 +267,27 @@ kel_screen | grep -q "Continue it" && kel_fail "a game that had ended among its 
 kel_keys Escape
 [ "$(kel_status ask-ended)" = 0 ] && cmp -s "$ended/kelvaranthos/unfinished.keys" "$KEL_WORK/ended.keys" ||
     kel_fail "the ended game's journal changed: $(ls -R "$ended"; cat "$KEL_WORK/ask-ended.log")"
+
+# A large journal (3 MB of answers the game asks again) says how far its replay has got
+# while it is read, and then goes on at its prompt.
+big="$KEL_WORK/state-big"
+mkdir -p "$big/kelvaranthos"
+awk 'BEGIN { print 999; for (i = 0; i < 1500000; i++) print 9 }' >"$big/kelvaranthos/unfinished.keys"
+kel_game big "$big" --resume
+kel_wait_screen '^Reading the journal: [0-9]+% of 3000004 keys$' 60
+kel_wait_screen '^How many players' 120
+kel_keys Escape
+[ "$(kel_status big)" = 0 ] || kel_fail "big: status $(cat "$KEL_WORK/big.status")"
+
+# Nor is one of nothing but Tabs: nothing was played.
+tabs="$KEL_WORK/state-tabs"
+mkdir -p "$tabs/kelvaranthos"
+printf '\\t\\t' >"$tabs/kelvaranthos/unfinished.keys"
+kel_game ask-tabs "$tabs"
+kel_wait_row 4 "$KEL_SEED_PROMPT"
+kel_screen | grep -q "Continue it" && kel_fail "a game of nothing but Tabs was offered"
+kel_keys Escape
+[ "$(kel_status ask-tabs)" = 0 ] || kel_fail "ask-tabs: status $(cat "$KEL_WORK/ask-tabs.status")"
 
 # Without a terminal (the desktop's "Continue the last game") --resume says in the window
 # why it cannot go on; Esc closes it with the status of the refusal.

@@ -187,6 +187,22 @@ test('a tab closed and the page opened again offers the game, and New game sets 
   await context.close();
 });
 
+test('a game of nothing but Tabs is not offered: nothing was played', async () => {
+  const { native } = golden();
+  const context = await session.browser.createBrowserContext();
+  const page = await openGame(session, null, { context });
+  await typeKeys(page, [{ key: 'Tab' }, { key: 'Tab' }]);
+  await page.waitForFunction(() => localStorage.getItem('kelvaranthos/unfinished.keys') === '\\t\\t',
+      { timeout: 60000 });
+  await page.reload();
+  await page.waitForFunction(() => !document.getElementById('offer').hidden ||
+      globalThis.kelvaranthosTest.screens.length >= 1, { timeout: 60000 });
+  assert.equal(await visible(page, 'offer'), false);
+  assert.equal((await pageScreens(page))[0].hash, native[0].hash, 'a new game begins');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 for (const [refusal, prepare, why] of [
   ['full', () => {
     Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
