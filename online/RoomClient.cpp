@@ -273,6 +273,8 @@ void RoomKeyboard::WaitForKey(double maxSeconds) {
 
 SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
     return [&client, computer](Whole players) {
+        // From here on, a line of a seat beyond them counts for nothing.
+        client.room.players = static_cast<int>(players);
         std::vector<Seat> seats;
         for (int seat = 1; seat <= players; ++seat) {
             if (seat == client.seat && !client.catchingUp) {

@@ -213,6 +213,8 @@ std::vector<std::string> StatusLines(const RoomClient& client, const RoomServer&
     std::string second;
     if (!client.room.problem.empty()) {
         second = client.room.problem;
+    } else if (!client.room.notice.empty()) {
+        second = client.room.notice;
     } else if (client.seat == 0) {
         second = "watching";
     } else {

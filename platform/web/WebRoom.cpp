@@ -1,7 +1,7 @@
 #include "platform/web/WebRoom.h"
 
-#include "online/RoomCode.h"
 #include "journal/Resume.h"
+#include "online/RoomCode.h"
 
 namespace kel {
 
@@ -109,7 +109,8 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
     } else if (bar.promptSeat != 0) {
         turn = "Waiting for " + NameOfSeat(bar, bar.promptSeat);
     }
-    ShowRoom(who, turn, client.room.problem, bar.promptLine);
+    ShowRoom(who, turn, client.room.problem.empty() ? client.room.notice : client.room.problem,
+             bar.promptLine);
 }
 
 int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,

@@ -9,13 +9,20 @@
 //   kel_room_inject SERVER CODE digest SEEDFILE SEAT
 //                                                  a digest that no game has, signed by SEAT's
 //                                                  own key, at the prompt the game is at
+//   kel_room_inject SERVER CODE claim SEAT SEEDFILE
+//                                                  claims SEAT with a new key, whose seed it
+//                                                  writes to SEEDFILE
+//   kel_room_inject SERVER CODE unreadable SEEDFILE SEAT
+//                                                  lines signed by SEAT's own key that no
+//                                                  client can read: a kind no client knows,
+//                                                  keys holding an Enter, a malformed digest
 //   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
 //   kel_room_inject SERVER CODE last               writes nothing
 // Prints the room's last sequence after writing.
 
+#include "journal/KeyFile.h"
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
-#include "journal/KeyFile.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 
@@ -31,9 +38,23 @@ using namespace kel;
 
 int Usage() {
     std::fputs("usage: kel_room_inject SERVER CODE junk|forged SEAT KEYS|seat SEEDFILE SEAT "
-               "KEYS|digest SEEDFILE SEAT|room VERSION|last\n",
+               "KEYS|digest SEEDFILE SEAT|claim SEAT SEEDFILE|unreadable SEEDFILE SEAT|room "
+               "VERSION|last\n",
                stderr);
     return 2;
+}
+
+std::optional<SeatKey> KeyFromFile(const char* path) {
+    std::ifstream file(path);
+    std::string text;
+    std::getline(file, text);
+    const auto seed = FromBase64Url(text);
+    return seed ? SeatKeyFromSeed(*seed) : std::nullopt;
+}
+
+std::string SignedBy(const SeatKey& key, const std::string& code, SignedLine line) {
+    line.signature = Sign(key, SignedText(code, line));
+    return EncodeSignedLine(line);
 }
 
 // The index the game waits for next, as far as the log shows: every line of keys that its
@@ -86,6 +107,25 @@ int main(int argc, char** argv) {
               std::string("KEYS 2 1 short 1A"), std::string(900, 'K'),
               std::string("CLAIM 2 0 ") + std::string(86, '*') + " x"}) {
             server.PublishAnyway(subject, junk);
+        }
+    } else if (kind == "claim" && argc == 6) {
+        const SeatKey key = NewSeatKey();
+        std::ofstream(argv[5]) << Base64Url(key.seed) << "\n";
+        server.PublishAnyway(subject,
+                             ClaimLine(*code, std::atoi(argv[4]), key.publicKey, Signer(key)));
+    } else if (kind == "unreadable" && argc == 6) {
+        const std::optional<SeatKey> key = KeyFromFile(argv[4]);
+        if (!key) {
+            std::fprintf(stderr, "cannot read the seed in %s\n", argv[4]);
+            return 1;
+        }
+        const int seat = std::atoi(argv[5]);
+        const std::uint64_t last = server.LastSequence(subject, failure);
+        const std::int64_t index = NextIndex(server, subject, *code, last);
+        for (const SignedLine& line : {SignedLine{"NEWS", seat, index, {}, "the end"},
+                                       SignedLine{"KEYS", seat, index, {}, "1A\\x0D2"},
+                                       SignedLine{"DIGEST", seat, index, {}, "not a digest"}}) {
+            server.PublishAnyway(subject, SignedBy(*key, *code, line));
         }
     } else if ((kind == "forged" && argc == 6) || (kind == "seat" && argc == 7) ||
                (kind == "digest" && argc == 6)) {
