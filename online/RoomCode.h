@@ -21,12 +21,15 @@ inline constexpr std::size_t RoomCodeLength = 10;
 inline constexpr std::string_view RoomSubjectPrefix = "kelvaranthos.room.";
 inline constexpr std::string_view RoomStreamName = "KELVARANTHOS_ROOMS";
 inline constexpr std::string_view RoomStreamSubjects = "kelvaranthos.room.*";
-// The stream's limits, for every client that makes it: a room's lines expire 30 days after
-// each was written (JetStream 2.9 ages messages one by one), and a room holds at most 100000
-// (a whole game is some thousand with its digests); a full room refuses new lines rather than
-// dropping its first ones (discard "new" per subject). File storage, one replica.
+// The stream's rules, which only the server's keeper (kelvaranthos-keeper) sets, and which
+// every client checks before it plays there: a room's lines expire 30 days after each was
+// written (JetStream 2.9 ages messages one by one), and a room holds at most 100000 (a whole
+// game is some thousand with its digests); a full room refuses new lines rather than dropping
+// its first ones (discard "new" per subject). No line is ever deleted, purged or rolled up.
+// At most RoomStreamConsumers readers at once. File storage, one replica.
 inline constexpr std::int64_t RoomStreamMaxAgeSeconds = 30LL * 24 * 3600;
 inline constexpr std::int64_t RoomStreamLinesPerRoom = 100000;
+inline constexpr std::int64_t RoomStreamConsumers = 10000;
 
 // A new code from random bytes (each byte below 240 gives one symbol, so every symbol is
 // equally likely); nothing when the bytes run out first. 32 bytes are nearly always enough.

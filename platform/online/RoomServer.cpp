@@ -39,10 +39,13 @@ struct RoomConnection {
     std::atomic<bool> connected{false};
 
     ~RoomConnection() {
-        if (subscription != nullptr) {
-            natsSubscription_Unsubscribe(subscription);
-            natsSubscription_Destroy(subscription);
+        // Closed first: players may not delete consumers (not even their own, for a name is
+        // all a deletion asks for), so the server drops the ordered consumer itself once its
+        // reader is gone, and nothing here waits for an answer that cannot come.
+        if (connection != nullptr) {
+            natsConnection_Close(connection);
         }
+        natsSubscription_Destroy(subscription);
         jsCtx_Destroy(jetStream);
         natsConnection_Destroy(connection);
         natsOptions_Destroy(options);
@@ -90,8 +93,73 @@ std::string ServerUrl(const std::string& address) {
 RoomServer::RoomServer() : connection(std::make_unique<RoomConnection>()) {}
 RoomServer::~RoomServer() = default;
 
-std::string RoomServer::Connect(const std::string& address) {
-    RoomConnection& c = *connection;
+namespace {
+
+// The stream of rooms as this program wants it; `config` points into `names`.
+struct StreamRules {
+    std::string name{RoomStreamName};
+    std::string subjects{RoomStreamSubjects};
+    const char* subjectList[1] = {nullptr};
+    jsStreamConfig config{};
+};
+
+void SetStreamRules(StreamRules& rules) {
+    jsStreamConfig_Init(&rules.config);
+    rules.subjectList[0] = rules.subjects.c_str();
+    jsStreamConfig& config = rules.config;
+    config.Name = rules.name.c_str();
+    config.Subjects = rules.subjectList;
+    config.SubjectsLen = 1;
+    config.Retention = js_LimitsPolicy;
+    config.Storage = js_FileStorage;
+    config.Replicas = 1;
+    config.MaxAge = RoomStreamMaxAgeSeconds * 1000000000LL;
+    config.MaxMsgsPerSubject = RoomStreamLinesPerRoom;
+    config.MaxConsumers = RoomStreamConsumers;
+    config.Discard = js_DiscardNew;
+    config.DiscardNewPerSubject = true;
+    config.MaxMsgSize = static_cast<std::int32_t>(MaxRoomLineBytes);
+    config.DenyDelete = true;
+    config.DenyPurge = true;
+    config.AllowRollup = false;
+}
+
+// The first of the stream's rules that differs from this program's; empty when none does.
+// Whoever made a stream of this name with other rules could cut rooms short (roll-ups,
+// deletes, purges) or fill them: a client plays only on the project's.
+std::string DifferingRule(const jsStreamConfig& there) {
+    StreamRules rules;
+    SetStreamRules(rules);
+    const jsStreamConfig& ours = rules.config;
+    const bool sameSubjects =
+        there.SubjectsLen == 1 && there.Subjects != nullptr && rules.subjects == there.Subjects[0];
+    const std::pair<bool, const char*> checks[] = {
+        {sameSubjects, "subjects"},
+        {there.Retention == ours.Retention, "retention"},
+        {there.Storage == ours.Storage, "storage"},
+        {there.MaxAge == ours.MaxAge, "max_age"},
+        {there.MaxMsgsPerSubject == ours.MaxMsgsPerSubject, "max_msgs_per_subject"},
+        {there.MaxConsumers == ours.MaxConsumers, "max_consumers"},
+        {there.Discard == ours.Discard && there.DiscardNewPerSubject, "discard"},
+        {there.MaxMsgSize == ours.MaxMsgSize, "max_msg_size"},
+        {!there.AllowRollup, "allow_rollup_hdrs"},
+        {there.DenyDelete, "deny_delete"},
+        {there.DenyPurge, "deny_purge"},
+        {!there.Sealed, "sealed"},
+        {there.Mirror == nullptr && there.SourcesLen == 0, "sources"},
+        {there.RePublish == nullptr, "republish"},
+        {there.NoAck == ours.NoAck, "no_ack"},
+    };
+    for (const auto& [same, rule] : checks) {
+        if (!same) {
+            return rule;
+        }
+    }
+    return {};
+}
+
+natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::string& user,
+                     const std::string& password) {
     natsStatus status = natsOptions_Create(&c.options);
     if (status == NATS_OK) {
         const std::string url = ServerUrl(address);
@@ -103,46 +171,76 @@ std::string RoomServer::Connect(const std::string& address) {
         natsOptions_SetMaxPingsOut(c.options, 2);
         natsOptions_SetDisconnectedCB(c.options, OnDisconnected, &c);
         natsOptions_SetReconnectedCB(c.options, OnReconnected, &c);
+        if (!user.empty()) {
+            natsOptions_SetUserInfo(c.options, user.c_str(), password.c_str());
+        }
         status = natsConnection_Connect(&c.connection, c.options);
     }
-    if (status != NATS_OK) {
+    if (status == NATS_OK) {
+        c.connected = true;
+        status = natsConnection_JetStream(&c.jetStream, c.connection, nullptr);
+    }
+    return status;
+}
+
+} // namespace
+
+std::string RoomServer::Connect(const std::string& address) {
+    RoomConnection& c = *connection;
+    if (const natsStatus status = ConnectTo(c, address, {}, {}); status != NATS_OK) {
         return "cannot reach the server at " + ServerUrl(address) + ": " +
                StatusText(status, jsErrCode{});
     }
-    c.connected = true;
-    status = natsConnection_JetStream(&c.jetStream, c.connection, nullptr);
-    if (status != NATS_OK) {
-        return "the server has no JetStream: " + StatusText(status, jsErrCode{});
-    }
-    jsStreamConfig config;
-    jsStreamConfig_Init(&config);
-    const std::string name(RoomStreamName);
-    const std::string subjects(RoomStreamSubjects);
-    const char* subjectList[] = {subjects.c_str()};
-    config.Name = name.c_str();
-    config.Subjects = subjectList;
-    config.SubjectsLen = 1;
-    config.Storage = js_FileStorage;
-    config.MaxAge = RoomStreamMaxAgeSeconds * 1000000000LL;
-    config.MaxMsgsPerSubject = RoomStreamLinesPerRoom;
-    config.Discard = js_DiscardNew;
-    config.DiscardNewPerSubject = true;
-    config.MaxMsgSize = static_cast<std::int32_t>(MaxRoomLineBytes);
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
-    // Asked first: the stream is nearly always there, and asking costs the server less.
-    status = js_GetStreamInfo(&info, c.jetStream, name.c_str(), nullptr, &code);
+    const natsStatus status =
+        js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr, &code);
+    if (status != NATS_OK) {
+        return code == JSStreamNotFoundErr
+                   ? "the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made "
+                     "their stream"
+                   : "the server does not say how it keeps rooms: " + StatusText(status, code);
+    }
+    const std::string rule = DifferingRule(*info->Config);
+    jsStreamInfo_Destroy(info);
+    if (!rule.empty()) {
+        return "the server keeps rooms by other rules than this program's (" + rule +
+               "): it does not play there";
+    }
+    return {};
+}
+
+std::string KeepRoomStream(const std::string& address, const std::string& user,
+                           const std::string& password) {
+    RoomConnection c;
+    if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
+        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+               StatusText(status, jsErrCode{});
+    }
+    StreamRules rules;
+    SetStreamRules(rules);
+    jsErrCode code{};
+    jsStreamInfo* info = nullptr;
+    natsStatus status = js_GetStreamInfo(&info, c.jetStream, rules.name.c_str(), nullptr, &code);
+    const bool there = status == NATS_OK;
+    const bool same = there && DifferingRule(*info->Config).empty();
     jsStreamInfo_Destroy(info);
     info = nullptr;
-    if (status == NATS_OK) {
+    if (same) {
         return {};
     }
-    status = js_AddStream(&info, c.jetStream, &config, nullptr, &code);
+    code = jsErrCode{};
+    status = there ? js_UpdateStream(&info, c.jetStream, &rules.config, nullptr, &code)
+                   : js_AddStream(&info, c.jetStream, &rules.config, nullptr, &code);
+    const std::string rule =
+        status == NATS_OK ? DifferingRule(*info->Config) : std::string("refused");
     jsStreamInfo_Destroy(info);
-    // Already made, perhaps with other limits by an older version: the rooms are there all the
-    // same.
-    if (status != NATS_OK && code != JSStreamNameExistErr) {
-        return "the server refuses the stream of rooms: " + StatusText(status, code);
+    if (status != NATS_OK || !rule.empty()) {
+        return std::string(there ? "the stream of rooms there cannot be given this program's "
+                                   "rules (" +
+                                       rule + ")"
+                                 : "the server refuses the stream of rooms") +
+               (status != NATS_OK ? ": " + StatusText(status, code) : std::string());
     }
     return {};
 }

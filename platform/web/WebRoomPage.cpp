@@ -22,10 +22,11 @@ EM_JS(void, kel_room_random, (void* out, int count), {
     HEAPU8.set(kelRoom.randomBytes(count), out);
 });
 EM_ASYNC_JS(int, kel_room_connect, (const char* server, const char* stream, const char* subjects,
-                                    double maxAgeSeconds, double linesPerRoom, double maxLineBytes), {
+                                    double maxAgeSeconds, double linesPerRoom, double maxLineBytes,
+                                    double consumers), {
     kelRoom.failure = await kelRoom.connect(UTF8ToString(server), {
         name: UTF8ToString(stream), subjects: UTF8ToString(subjects), maxAgeSeconds, linesPerRoom,
-        maxLineBytes });
+        maxLineBytes, consumers });
     return lengthBytesUTF8(kelRoom.failure);
 });
 EM_ASYNC_JS(double, kel_room_last_sequence, (const char* subject), {
@@ -121,10 +122,10 @@ std::vector<std::uint8_t> RandomBytesOfPage(std::size_t count) {
 std::string ConnectToServer(const std::string& server) {
     const std::string stream(RoomStreamName);
     const std::string subjects(RoomStreamSubjects);
-    kel_room_connect(server.c_str(), stream.c_str(), subjects.c_str(),
-                     static_cast<double>(RoomStreamMaxAgeSeconds),
-                     static_cast<double>(RoomStreamLinesPerRoom),
-                     static_cast<double>(MaxRoomLineBytes));
+    kel_room_connect(
+        server.c_str(), stream.c_str(), subjects.c_str(),
+        static_cast<double>(RoomStreamMaxAgeSeconds), static_cast<double>(RoomStreamLinesPerRoom),
+        static_cast<double>(MaxRoomLineBytes), static_cast<double>(RoomStreamConsumers));
     return Failure();
 }
 

@@ -23,16 +23,20 @@ kel_free_port() {
     echo "$port"
 }
 
-# kel_nats_start: starts nats-server with the project's configuration; the first start
-# chooses the ports, KEL_NATS_PORT and KEL_SERVER (host:port); a later start keeps them and
-# the store, as a restarted server does.
+# kel_nats_start: starts nats-server with the project's configuration, and its keeper
+# (KEL_KEEPER, or kelvaranthos-keeper beside the program's folder) makes the stream of rooms;
+# the first start chooses the ports, KEL_NATS_PORT and KEL_SERVER (host:port); a later start
+# keeps them and the store, as a restarted server does. KEL_NO_KEEPER=1 leaves the stream
+# unmade.
 kel_nats_start() {
     if [ -z "${KEL_NATS_PORT:-}" ]; then
         KEL_NATS_PORT=$(kel_free_port)
         KEL_SERVER=${KEL_NATS_BIND:-127.0.0.1}:$KEL_NATS_PORT
+        KEL_WS_PORT=$(kel_free_port)
         mkdir -p "$KEL_WORK/server"
-        kel_nats_config "${KEL_NATS_BIND:-127.0.0.1}" "$KEL_NATS_PORT" "$(kel_free_port)" \
-            "$KEL_WORK/server/store" >"$KEL_WORK/server/nats.conf"
+        kel_nats_config "${KEL_NATS_BIND:-127.0.0.1}" "$KEL_NATS_PORT" "$KEL_WS_PORT" \
+            "$KEL_WORK/server/store" "$(kel_nats_password "$KEL_WORK/server/keeper")" \
+            >"$KEL_WORK/server/nats.conf"
     fi
     nats-server -c "$KEL_WORK/server/nats.conf" >>"$KEL_WORK/server.log" 2>&1 &
     KEL_NATS_PID=$!
@@ -42,6 +46,10 @@ kel_nats_start() {
         [ "$SECONDS" -lt "$deadline" ] || kel_fail "nats-server does not listen"
         sleep 0.1
     done
+    if [ "${KEL_NO_KEEPER:-0}" != 1 ]; then
+        kel_nats_keep "${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}" \
+            "$KEL_SERVER" "$KEL_WORK/server/keeper" || kel_fail "the keeper did not make the stream"
+    fi
 }
 
 kel_nats_stop() {

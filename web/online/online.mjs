@@ -126,29 +126,44 @@ function showStatus() {
 
 const SubjectOfRoom = /^kelvaranthos\.room\.[34679ACEFGHKMNPRTWXY]{10}$/;
 
-// The stream of rooms, made with the settings the game gives (online/RoomCode.h) when the
-// server has none yet.
-async function keepRooms(stream) {
+// The first of the stream's rules that differs from the game's (online/RoomCode.h); empty
+// when none does. Only the server's keeper makes the stream; a stream of that name with other
+// rules (roll-ups, deletes, purges, other limits) could cut a room short, and the page does not
+// play there, as the native program does not.
+function differingRule(config, stream) {
+  const checks = [
+    [config.subjects?.length === 1 && config.subjects[0] === stream.subjects, 'subjects'],
+    [config.retention === 'limits', 'retention'],
+    [config.storage === StorageType.File, 'storage'],
+    [config.max_age === stream.maxAgeSeconds * 1e9, 'max_age'],
+    [config.max_msgs_per_subject === stream.linesPerRoom, 'max_msgs_per_subject'],
+    [config.max_consumers === stream.consumers, 'max_consumers'],
+    [config.discard === DiscardPolicy.New && config.discard_new_per_subject === true, 'discard'],
+    [config.max_msg_size === stream.maxLineBytes, 'max_msg_size'],
+    [!config.allow_rollup_hdrs, 'allow_rollup_hdrs'],
+    [config.deny_delete === true, 'deny_delete'],
+    [config.deny_purge === true, 'deny_purge'],
+    [!config.sealed, 'sealed'],
+    [!config.mirror && !(config.sources?.length), 'sources'],
+    [!config.republish, 'republish'],
+  ];
+  const differing = checks.find(([same]) => !same);
+  return differing ? differing[1] : '';
+}
+
+async function checkRooms(stream) {
   const jsm = await jetstreamManager(room.connection);
-  if ((await jsm.streams.info(stream.name).catch(() => null)) === null) {
-    await jsm.streams.add({
-      name: stream.name,
-      subjects: [stream.subjects],
-      storage: StorageType.File,
-      max_age: stream.maxAgeSeconds * 1e9,
-      max_msgs_per_subject: stream.linesPerRoom,
-      discard: DiscardPolicy.New,
-      discard_new_per_subject: true,
-      max_msg_size: stream.maxLineBytes,
-    }).catch((error) => {
-      // Made meanwhile by another client, perhaps with the limits of another version.
-      if (!/already in use/i.test(error.message)) {
-        throw error;
-      }
-    });
+  const info = await jsm.streams.info(stream.name).catch(() => null);
+  if (info === null) {
+    return 'the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made their stream';
+  }
+  const rule = differingRule(info.config, stream);
+  if (rule) {
+    return `the server keeps rooms by other rules than this page's (${rule}): it does not play there`;
   }
   room.jsm = jsm;
   room.js = jetstream(room.connection);
+  return '';
 }
 
 // Called by the game (platform/web/WebRoomPage.cpp), which decides everything about the room.
@@ -183,11 +198,10 @@ globalThis.kelRoom = {
     })();
     try {
       store('kelvaranthos server', server);
-      await keepRooms(stream);
+      return await checkRooms(stream);
     } catch (error) {
       return `the server cannot keep rooms: ${error.message}`;
     }
-    return '';
   },
 
   async lastSequence(subject) {

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# A stranger on the room server (tests/online/tools/RoomAttack.cpp, a raw NATS client that
+# connects as any client may) tries what the project's configuration and its keeper refuse,
+# while three clients and a watcher play the golden game: to make the stream of rooms first
+# with roll-ups allowed (before the keeper has made it), to change its rules, purge it, delete
+# a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
+# players' consumers and feed their inboxes forged heartbeats. Every try is refused and the
+# game ends on the golden's standings. Then a server whose stream was made with other rules
+# (by its own keeper's user), or none: the program refuses to play there.
+# Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
+. "$(dirname "$0")/../platform/lib.sh"
+. "$(dirname "$0")/lib.sh"
+KEL_PROGRAM=$1
+ATTACK=$3
+
+attack() {
+    "$ATTACK" "$KEL_SERVER" "$@" >>"$KEL_WORK/attacks.log" 2>&1 ||
+        kel_fail "the stranger's $1 was not refused: $(cat "$KEL_WORK/attacks.log")"
+}
+
+# A fresh server: the stranger comes before the keeper.
+KEL_NO_KEEPER=1 kel_nats_start
+attack make-stream
+kel_nats_stop
+kel_start_room
+code=$KEL_CODE
+
+attacked=""
+reader=""
+stranger() {
+    if [ "$1" -ge 20 ] && [ -z "$attacked" ]; then
+        local client
+        for client in $KEL_CLIENTS; do
+            kel_wait_golden "$client" "$1"
+        done
+        attack stream-rules
+        attack rollup "$code"
+        # Reads the inboxes while the game goes on, then attacks what it saw.
+        attack inboxes 3 &
+        reader=$!
+        attacked=$1
+    elif [ -n "$reader" ] && [ "$1" -ge $((attacked + 8)) ]; then
+        wait "$reader" || kel_fail "the stranger's attack on the inboxes was not refused"
+        reader=""
+        grep -q "^read [0-9]* messages of others, [1-9][0-9]* inboxes, [1-9][0-9]* consumers" "$KEL_WORK/attacks.log" ||
+            kel_fail "the stranger saw no inbox to attack: $(cat "$KEL_WORK/attacks.log")"
+    fi
+}
+
+last=$(grep -c '' "$KEL_GOLDEN.keys")
+kel_play_golden 1 $((last - 1)) stranger
+[ -n "$attacked" ] && [ -z "$reader" ] || kel_fail "the game had no place for the stranger"
+for client in $KEL_CLIENTS; do
+    kel_wait_golden "$client" "$last"
+done
+kel_nats_stop
+
+# A server whose stream has other rules, made there by its keeper's user: not played on.
+unset KEL_NATS_PORT
+KEL_WORK=$KEL_WORK/other KEL_NO_KEEPER=1 kel_nats_start
+status=0
+XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/null \
+    >"$KEL_WORK/x.out" 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "keeps no rooms" "$KEL_WORK/x.out" ||
+    kel_fail "a server without the stream of rooms: $status $(cat "$KEL_WORK/x.out")"
+"$ATTACK" "$KEL_SERVER" make-stream keeper "$KEL_WORK/other/server/keeper" >>"$KEL_WORK/attacks.log" 2>&1 ||
+    true # made, as it should be for the keeper's user
+status=0
+XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/null \
+    >"$KEL_WORK/x.out" 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "by other rules than this program's (allow_rollup_hdrs)" "$KEL_WORK/x.out" ||
+    kel_fail "a stream of other rules was played on: $status $(cat "$KEL_WORK/x.out")"
+echo "PASS: the stranger's tries at line $attacked refused, the game played to its end"

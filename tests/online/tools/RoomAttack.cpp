@@ -1,0 +1,219 @@
+// A stranger on the room server, for the hostile tests: a raw NATS client, connected as any
+// client may (no user), that tries one of the attacks of a room server's stranger.
+//   kel_room_attack SERVER make-stream [USER PASSWORD_FILE]
+//                                             makes the stream of rooms first, roll-ups
+//                                             allowed (as USER: a server's own keeper gone
+//                                             astray)
+//   kel_room_attack SERVER stream-rules       changes the stream's rules, purges it, deletes a
+//                                             line of it, makes a durable consumer
+//   kel_room_attack SERVER rollup CODE        cuts the room short with a roll-up header
+//   kel_room_attack SERVER inboxes SECONDS    reads every inbox for SECONDS, then deletes the
+//                                             consumers it saw and feeds their inboxes forged
+//                                             idle heartbeats
+// Prints what the server did with each try; the status is 0 when every try was refused, 1
+// when one had an effect, 2 when the attack could not be tried at all.
+
+#include "online/RoomCode.h"
+#include "online/RoomLog.h"
+
+#include <nats/nats.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+std::atomic<int> violations{0};
+
+void OnError(natsConnection*, natsSubscription*, natsStatus status, void*) {
+    if (status == NATS_NOT_PERMITTED) {
+        ++violations;
+    }
+}
+
+const std::string Stream(kel::RoomStreamName);
+
+// A JetStream API request: true when the server did what was asked (an answer without an
+// error); refused by permissions there is no answer at all.
+bool Asked(natsConnection* nc, const std::string& subject, const std::string& body) {
+    natsMsg* reply = nullptr;
+    const natsStatus status = natsConnection_Request(&reply, nc, subject.c_str(), body.data(),
+                                                     static_cast<int>(body.size()), 1000);
+    if (status != NATS_OK) {
+        std::printf("refused: %s (%s)\n", subject.c_str(), natsStatus_GetText(status));
+        return false;
+    }
+    const std::string answer(natsMsg_GetData(reply),
+                             static_cast<std::size_t>(natsMsg_GetDataLength(reply)));
+    natsMsg_Destroy(reply);
+    const bool done = answer.find("\"error\"") == std::string::npos;
+    std::printf("%s: %s %s\n", done ? "EFFECT" : "refused", subject.c_str(), answer.c_str());
+    return done;
+}
+
+// A publish that the server takes (true) or refuses for want of permission.
+bool Published(natsConnection* nc, natsMsg* message) {
+    const int before = violations;
+    natsConnection_PublishMsg(nc, message);
+    natsConnection_FlushTimeout(nc, 1000); // the server's -ERR comes before its PONG...
+    nats_Sleep(300);                       // ...and is told in a thread of libnats
+    return violations == before;
+}
+
+int MakeStream(jsCtx* js) {
+    jsStreamConfig config;
+    jsStreamConfig_Init(&config);
+    const std::string subjects(kel::RoomStreamSubjects);
+    const char* list[] = {subjects.c_str()};
+    config.Name = Stream.c_str();
+    config.Subjects = list;
+    config.SubjectsLen = 1;
+    config.Storage = js_FileStorage;
+    // The project's rules but roll-ups.
+    config.MaxAge = kel::RoomStreamMaxAgeSeconds * 1000000000LL;
+    config.MaxMsgsPerSubject = kel::RoomStreamLinesPerRoom;
+    config.MaxConsumers = kel::RoomStreamConsumers;
+    config.Discard = js_DiscardNew;
+    config.DiscardNewPerSubject = true;
+    config.MaxMsgSize = static_cast<std::int32_t>(kel::MaxRoomLineBytes);
+    config.DenyDelete = true;
+    config.AllowRollup = true; // which JetStream allows only with purges
+    jsStreamInfo* info = nullptr;
+    jsErrCode code{};
+    const natsStatus status = js_AddStream(&info, js, &config, nullptr, &code);
+    jsStreamInfo_Destroy(info);
+    std::printf("%s: the stream made first with roll-ups (%s)\n",
+                status == NATS_OK ? "EFFECT" : "refused", natsStatus_GetText(status));
+    return status == NATS_OK ? 1 : 0;
+}
+
+int StreamRules(natsConnection* nc) {
+    const std::string api = "$JS.API.";
+    bool effect = Asked(nc, api + "STREAM.UPDATE." + Stream,
+                        "{\"name\":\"" + Stream + "\",\"subjects\":[\"" +
+                            std::string(kel::RoomStreamSubjects) +
+                            "\"],\"storage\":\"file\",\"allow_rollup_hdrs\":true}");
+    effect = Asked(nc, api + "STREAM.PURGE." + Stream, "{}") || effect;
+    effect = Asked(nc, api + "STREAM.MSG.DELETE." + Stream, "{\"seq\":2}") || effect;
+    effect = Asked(nc, api + "STREAM.DELETE." + Stream, "") || effect;
+    effect = Asked(nc, api + "CONSUMER.DURABLE.CREATE." + Stream + ".stranger",
+                   "{\"stream_name\":\"" + Stream +
+                       "\",\"config\":{\"durable_name\":\"stranger\",\"ack_policy\":\"none\"}}") ||
+             effect;
+    return effect ? 1 : 0;
+}
+
+int Rollup(jsCtx* js, const std::string& code) {
+    natsMsg* message = nullptr;
+    const std::string subject = kel::RoomSubject(code);
+    natsMsg_Create(&message, subject.c_str(), nullptr, "ROOM cut", 8);
+    natsMsgHeader_Set(message, "Nats-Rollup", "sub");
+    jsPubAck* ack = nullptr;
+    jsErrCode error{};
+    const natsStatus status = js_PublishMsg(&ack, js, message, nullptr, &error);
+    jsPubAck_Destroy(ack);
+    natsMsg_Destroy(message);
+    std::printf("%s: a roll-up on the room (%s, JetStream error %d)\n",
+                status == NATS_OK ? "EFFECT" : "refused", natsStatus_GetText(status),
+                static_cast<int>(error));
+    return status == NATS_OK ? 1 : 0;
+}
+
+int Inboxes(natsConnection* nc, double seconds) {
+    natsSubscription* sub = nullptr;
+    if (natsConnection_SubscribeSync(&sub, nc, "_INBOX.>") != NATS_OK) {
+        std::printf("refused: reading every inbox\n");
+        return 0;
+    }
+    natsConnection_FlushTimeout(nc, 1000);
+    natsConnection_FlushTimeout(nc, 1000);
+    std::set<std::string> inboxes;
+    std::set<std::string> consumers;
+    const std::string ack = "$JS.ACK." + Stream + ".";
+    int read = 0;
+    for (int waited = 0; waited < static_cast<int>(seconds * 10); ++waited) {
+        natsMsg* message = nullptr;
+        if (natsSubscription_NextMsg(&message, sub, 100) != NATS_OK) {
+            continue;
+        }
+        ++read;
+        // What comes to an inbox is delivered under the subject it was published to.
+        if (std::string subject = natsMsg_GetSubject(message); subject.rfind("_INBOX.", 0) == 0) {
+            inboxes.insert(subject);
+        }
+        const char* reply = natsMsg_GetReply(message);
+        if (reply != nullptr && std::string(reply).rfind(ack, 0) == 0) {
+            const std::string rest = std::string(reply).substr(ack.size());
+            consumers.insert(rest.substr(0, rest.find('.')));
+        }
+        natsMsg_Destroy(message);
+    }
+    natsSubscription_Destroy(sub);
+    std::printf("read %d messages of others, %zu inboxes, %zu consumers' names\n", read,
+                inboxes.size(), consumers.size());
+    bool effect = false;
+    for (const std::string& consumer : consumers) {
+        effect = Asked(nc, "$JS.API.CONSUMER.DELETE." + Stream + "." + consumer, "") || effect;
+    }
+    for (const std::string& inbox : inboxes) {
+        natsMsg* beat = nullptr;
+        natsMsg_Create(&beat, inbox.c_str(), nullptr, nullptr, 0);
+        natsMsgHeader_Set(beat, "Nats-Last-Consumer", "0");
+        natsMsgHeader_Set(beat, "Nats-Last-Stream", "0");
+        const bool taken = Published(nc, beat);
+        natsMsg_Destroy(beat);
+        std::printf("%s: a forged heartbeat into %s\n", taken ? "EFFECT" : "refused",
+                    inbox.c_str());
+        effect = effect || taken;
+    }
+    return effect ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: kel_room_attack SERVER make-stream|stream-rules|rollup CODE|inboxes "
+                   "SECONDS\n",
+                   stderr);
+        return 2;
+    }
+    const std::string attack = argv[2];
+    natsOptions* options = nullptr;
+    natsConnection* nc = nullptr;
+    jsCtx* js = nullptr;
+    natsOptions_Create(&options);
+    const std::string url = std::string("nats://") + argv[1];
+    natsOptions_SetURL(options, url.c_str());
+    natsOptions_SetErrorHandler(options, OnError, nullptr);
+    if (attack == "make-stream" && argc == 5) {
+        std::ifstream file(argv[4]);
+        std::string password;
+        std::getline(file, password);
+        natsOptions_SetUserInfo(options, argv[3], password.c_str());
+    }
+    if (natsConnection_Connect(&nc, options) != NATS_OK ||
+        natsConnection_JetStream(&js, nc, nullptr) != NATS_OK) {
+        std::fprintf(stderr, "cannot connect to %s\n", url.c_str());
+        return 2;
+    }
+    int status = 2;
+    if (attack == "make-stream") {
+        status = MakeStream(js);
+    } else if (attack == "stream-rules") {
+        status = StreamRules(nc);
+    } else if (attack == "rollup" && argc == 4) {
+        const auto code = kel::ParseRoomCode(argv[3]);
+        status = code ? Rollup(js, *code) : 2;
+    } else if (attack == "inboxes" && argc == 4) {
+        status = Inboxes(nc, std::atof(argv[3]));
+    }
+    jsCtx_Destroy(js);
+    natsConnection_Destroy(nc);
+    natsOptions_Destroy(options);
+    return status;
+}
