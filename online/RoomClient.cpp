@@ -3,6 +3,7 @@
 #include "journal/KeyFile.h"
 #include "online/RecordDigest.h"
 #include "online/RoomCode.h"
+#include "online/RoomSeal.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <chrono>
@@ -59,8 +60,8 @@ void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
         }
     }
     std::uint64_t sequence = 0;
-    if (client.server->Publish(client.subject, unpublished, client.lastSequence, sequence) ==
-        Published::Done) {
+    if (client.server->Publish(client.subject, SealLine(client.box, client.secret, unpublished),
+                               client.lastSequence, sequence) == Published::Done) {
         unpublished.clear();
     }
 }
@@ -139,6 +140,12 @@ Seat RoomComputerSeat(RoomClient& client, int seat, const RoomComputer& computer
 
 } // namespace
 
+void EnterRoom(RoomClient& client, const std::string& code, const std::string& version) {
+    client.secret = DeriveRoomSecret(client.box, code);
+    client.subject = client.secret.subject;
+    client.room = NewRoomState(code, version);
+}
+
 void ReadNewLines(RoomClient& client) {
     if (client.server == nullptr) {
         return;
@@ -149,7 +156,9 @@ void ReadNewLines(RoomClient& client) {
             continue;
         }
         client.lastSequence = message.sequence;
-        ReadRoomLine(client.room, message.bytes, client.verify);
+        // A message not sealed with the room's key is no line at all.
+        const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
+        ReadRoomLine(client.room, line ? *line : std::string("\x7f"), client.verify);
     }
 }
 
@@ -161,7 +170,8 @@ bool PublishNext(RoomClient& client, const std::string& line,
             return false;
         }
         std::uint64_t sequence = 0;
-        switch (client.server->Publish(client.subject, line, client.lastSequence, sequence)) {
+        switch (client.server->Publish(client.subject, SealLine(client.box, client.secret, line),
+                                       client.lastSequence, sequence)) {
         case Published::Done:
             return true;
         case Published::Refused:
@@ -349,8 +359,10 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
         published->second[static_cast<std::size_t>(client.seat)]) {
         return;
     }
-    client.server->PublishAnyway(client.subject, DigestLine(client.room.code, client.seat, index,
-                                                            digest, client.identity->sign));
+    client.server->PublishAnyway(
+        client.subject,
+        SealLine(client.box, client.secret,
+                 DigestLine(client.room.code, client.seat, index, digest, client.identity->sign)));
 }
 
 void WatchPrompts(RoomClient& client, Console& console, const GameState& game,
@@ -413,8 +425,9 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
             continue;
         }
         std::uint64_t sequence = 0;
-        const Published made =
-            client.server->Publish(RoomSubject(*code), RoomMadeLine(version), 0, sequence);
+        const RoomSecret secret = DeriveRoomSecret(client.box, *code);
+        const Published made = client.server->Publish(
+            secret.subject, SealLine(client.box, secret, RoomMadeLine(version)), 0, sequence);
         if (made == Published::Failed) {
             // No answer in time: a busy server, or one out of reach for a moment.
             if (++unanswered == 5) {
@@ -424,8 +437,7 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
             continue;
         }
         if (made == Published::Done) {
-            client.subject = RoomSubject(*code);
-            client.room = NewRoomState(*code, version);
+            EnterRoom(client, *code, version);
             client.identity = newSeat(*code);
             return {};
         }

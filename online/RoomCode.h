@@ -2,9 +2,9 @@
 
 // Room codes and the subjects they name. A code is what friends read to each other, so it
 // uses twenty symbols that neither look nor sound like one another (no 0/O/Q/D, 1/I/L/J,
-// 2/Z, 5/S, 8/B, U/V), ten of them: 20^10 is about 2^43, too many to guess. It is the only
-// part of a subject that comes from outside, and it is checked symbol by symbol, so that no
-// typed text can reach another subject or a wildcard.
+// 2/Z, 5/S, 8/B, U/V), ten of them: 20^10 is about 2^43, too many to guess. It is checked
+// symbol by symbol as it is typed. No subject holds it: a room's subject is a digest of it
+// (online/RoomSeal.h).
 
 #include <cstdint>
 #include <optional>
@@ -41,8 +41,5 @@ std::optional<std::string> ParseRoomCode(std::string_view typed);
 
 // "ACE34-MNPRT": the code as shown to be read aloud.
 std::string ShownRoomCode(const std::string& code);
-
-// The room's subject; `code` must come from ParseRoomCode or RoomCodeFromBytes.
-std::string RoomSubject(const std::string& code);
 
 } // namespace kel

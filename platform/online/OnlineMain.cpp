@@ -239,6 +239,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     RoomClient client;
     client.server = server.get();
     client.verify = Verifier();
+    client.box = SodiumSeal();
     RoomFiles files;
     files.folder = RoomsFolder(settings);
     const NewSeatIdentity newSeat = [&files](const std::string& code) {
@@ -252,8 +253,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
             return Fail(failure);
         }
     } else {
-        client.subject = RoomSubject(settings.roomCode);
-        client.room = NewRoomState(settings.roomCode, version);
+        EnterRoom(client, settings.roomCode, version);
     }
     const std::string shownCode = ShownRoomCode(client.room.code);
     std::string failure;

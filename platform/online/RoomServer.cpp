@@ -2,6 +2,7 @@
 
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
+#include "online/RoomSeal.h"
 
 #include <nats/nats.h>
 
@@ -118,7 +119,7 @@ void SetStreamRules(StreamRules& rules) {
     config.MaxConsumers = RoomStreamConsumers;
     config.Discard = js_DiscardNew;
     config.DiscardNewPerSubject = true;
-    config.MaxMsgSize = static_cast<std::int32_t>(MaxRoomLineBytes);
+    config.MaxMsgSize = static_cast<std::int32_t>(MaxSealedLineBytes());
     config.DenyDelete = true;
     config.DenyPurge = true;
     config.AllowRollup = false;

@@ -53,8 +53,7 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
             return "\"" + request.room + "\" is not a room's code: it has ten letters and " +
                    "digits, like ACE34-MNPRT.";
         }
-        client.subject = RoomSubject(*code);
-        client.room = NewRoomState(*code, version);
+        EnterRoom(client, *code, version);
         client.identity = PageSeatIdentity(*code);
     }
     std::string failure;
@@ -120,6 +119,7 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
     RoomClient client;
     client.server = &link;
     client.verify = VerifyOnPage;
+    client.box = SealOnPage();
     RoomBar bar;
     if (std::string problem = EnterRoom(client, request, version); !problem.empty()) {
         client.room.problem = problem;

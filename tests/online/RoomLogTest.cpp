@@ -2,6 +2,7 @@
 #include "journal/KeyFile.h"
 #include "online/RecordDigest.h"
 #include "online/RoomCode.h"
+#include "online/RoomSeal.h"
 #include "platform/online/SeatKey.h"
 
 #include <gtest/gtest.h>
@@ -377,7 +378,35 @@ TEST(RoomCode, TypedCodesAreReadStrictly) {
         EXPECT_EQ(ParseRoomCode(typed), code) << typed;
     }
     EXPECT_EQ(ShownRoomCode("ACE34MNPRT"), "ACE34-MNPRT");
-    EXPECT_EQ(RoomSubject("ACE34MNPRT"), "kelvaranthos.room.ACE34MNPRT");
+}
+
+// What a stranger who lists every subject and reads every message sees of a room: a subject
+// that is a digest of its code, and lines that open with its key only.
+TEST(RoomSeal, SubjectAndLinesSayNothingOfTheCode) {
+    const SealPrimitives box = SodiumSeal();
+    const RoomSecret room = DeriveRoomSecret(box, "ACE34MNPRT");
+    const RoomSecret other = DeriveRoomSecret(box, "ACE34MNPRW");
+    EXPECT_EQ(DeriveRoomSecret(box, "ACE34MNPRT").subject, room.subject);
+    EXPECT_EQ(room.subject.size(), std::string("kelvaranthos.room.").size() + 32);
+    EXPECT_EQ(room.subject.find_first_not_of("0123456789abcdef", 18), std::string::npos);
+    EXPECT_EQ(room.subject.find("ACE34"), std::string::npos);
+    EXPECT_NE(room.subject, other.subject);
+    EXPECT_NE(room.key, other.key);
+    const std::string line = Claim(Ann, 1);
+    const std::string sealed = SealLine(box, room, line);
+    EXPECT_EQ(sealed.find("CLAIM"), std::string::npos);
+    EXPECT_NE(sealed, SealLine(box, room, line)); // a nonce of its own each time
+    EXPECT_EQ(OpenLine(box, room, sealed), line);
+    EXPECT_EQ(OpenLine(box, other, sealed), std::nullopt);
+    std::string tampered = sealed;
+    tampered[40] = tampered[40] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(OpenLine(box, room, tampered), std::nullopt);
+    for (const std::string& junk : {std::string(), line, std::string(40, 'A'),
+                                    std::string("\0\xff", 2), std::string(4000, 'A')}) {
+        EXPECT_EQ(OpenLine(box, room, junk), std::nullopt) << junk.size();
+    }
+    const std::string longest = SealLine(box, room, std::string(MaxRoomLineBytes, 'K'));
+    EXPECT_EQ(longest.size(), MaxSealedLineBytes());
 }
 
 TEST(RoomCode, EverySymbolIsEquallyLikely) {

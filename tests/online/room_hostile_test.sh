@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A stranger on the room server (tests/online/tools/RoomAttack.cpp, a raw NATS client that
-# connects as any client may) tries what the project's configuration and its keeper refuse,
-# while three clients and a watcher play the golden game: to make the stream of rooms first
+# connects as any client may) tries what the project's configuration, its keeper and the
+# rooms' seal refuse, while three clients and a watcher play the golden game: to learn the
+# room's code or read its lines by a consumer of every room or by reading every inbox (he
+# reads, but nothing that tells), to make the stream of rooms first
 # with roll-ups allowed (before the keeper has made it), to change its rules, purge it, delete
 # a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
 # players' consumers and feed their inboxes forged heartbeats. Every try is refused and the
@@ -35,8 +37,9 @@ stranger() {
         done
         attack stream-rules
         attack rollup "$code"
+        attack wildcard "$code"
         # Reads the inboxes while the game goes on, then attacks what it saw.
-        attack inboxes 3 &
+        attack inboxes 3 "$code" &
         reader=$!
         attacked=$1
     elif [ -n "$reader" ] && [ "$1" -ge $((attacked + 8)) ]; then

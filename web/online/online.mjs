@@ -124,7 +124,8 @@ function showStatus() {
   element('room-problem').hidden = !room.problem;
 }
 
-const SubjectOfRoom = /^kelvaranthos\.room\.[34679ACEFGHKMNPRTWXY]{10}$/;
+// A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent.
+const SubjectOfRoom = /^kelvaranthos\.room\.[0-9a-f]{32}$/;
 
 // The first of the stream's rules that differs from the game's (online/RoomCode.h); empty
 // when none does. Only the server's keeper makes the stream; a stream of that name with other
@@ -221,7 +222,7 @@ globalThis.kelRoom = {
       return `${subject} is not a room`;
     }
     room.subject = subject;
-    room.code = subject.slice(subject.lastIndexOf('.') + 1);
+    room.code = shown;
     room.shown = shown;
     showStatus();
     try {
@@ -297,6 +298,16 @@ globalThis.kelRoom = {
   },
   verify(publicKey, message, signature) {
     return nacl.sign.detached.verify(message, signature, publicKey);
+  },
+  // The room's seal (online/RoomSeal.h): NaCl's secretbox and SHA-512, as libsodium has them.
+  sha512(bytes) {
+    return nacl.hash(bytes);
+  },
+  seal(key, nonce, message) {
+    return nacl.secretbox(message, nonce, key);
+  },
+  open(key, nonce, box) {
+    return nacl.secretbox.open(box, nonce, key);
   },
 
   // Asked for at every wait of the game: the bar is touched only when it changes.

@@ -7,14 +7,19 @@
 //   kel_room_attack SERVER stream-rules       changes the stream's rules, purges it, deletes a
 //                                             line of it, makes a durable consumer
 //   kel_room_attack SERVER rollup CODE        cuts the room short with a roll-up header
-//   kel_room_attack SERVER inboxes SECONDS    reads every inbox for SECONDS, then deletes the
+//   kel_room_attack SERVER inboxes SECONDS CODE
+//                                             reads every inbox for SECONDS, then deletes the
 //                                             consumers it saw and feeds their inboxes forged
-//                                             idle heartbeats
+//                                             idle heartbeats; looks for room CODE in all it read
+//   kel_room_attack SERVER wildcard CODE      reads every room's lines through one consumer of
+//                                             them all and looks for room CODE in them
 // Prints what the server did with each try; the status is 0 when every try was refused, 1
 // when one had an effect, 2 when the attack could not be tried at all.
 
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
+#include "online/RoomSeal.h"
+#include "platform/online/SeatKey.h"
 
 #include <nats/nats.h>
 
@@ -79,7 +84,7 @@ int MakeStream(jsCtx* js) {
     config.MaxConsumers = kel::RoomStreamConsumers;
     config.Discard = js_DiscardNew;
     config.DiscardNewPerSubject = true;
-    config.MaxMsgSize = static_cast<std::int32_t>(kel::MaxRoomLineBytes);
+    config.MaxMsgSize = static_cast<std::int32_t>(kel::MaxSealedLineBytes());
     config.DenyDelete = true;
     config.AllowRollup = true; // which JetStream allows only with purges
     jsStreamInfo* info = nullptr;
@@ -109,7 +114,8 @@ int StreamRules(natsConnection* nc) {
 
 int Rollup(jsCtx* js, const std::string& code) {
     natsMsg* message = nullptr;
-    const std::string subject = kel::RoomSubject(code);
+    // This stranger was given the code.
+    const std::string subject = kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject;
     natsMsg_Create(&message, subject.c_str(), nullptr, "ROOM cut", 8);
     natsMsgHeader_Set(message, "Nats-Rollup", "sub");
     jsPubAck* ack = nullptr;
@@ -123,7 +129,52 @@ int Rollup(jsCtx* js, const std::string& code) {
     return status == NATS_OK ? 1 : 0;
 }
 
-int Inboxes(natsConnection* nc, double seconds) {
+// Whether what a stranger read tells him the room: its code, or a line as the room's log holds
+// it (its first line says "ROOM", claims and keys are written out).
+bool Tells(const std::string& text, const std::string& code) {
+    for (const std::string& clue : {code, kel::ShownRoomCode(code), std::string("ROOM "),
+                                    std::string("CLAIM "), std::string("KEYS ")}) {
+        if (text.find(clue) != std::string::npos) {
+            std::printf("EFFECT: read \"%s\" in %s\n", clue.c_str(), text.substr(0, 80).c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TextOf(natsMsg* message) {
+    const char* reply = natsMsg_GetReply(message);
+    return std::string(natsMsg_GetSubject(message)) + " " + (reply ? reply : "") + " " +
+           std::string(natsMsg_GetData(message),
+                       static_cast<std::size_t>(natsMsg_GetDataLength(message)));
+}
+
+int Wildcard(jsCtx* js, const std::string& code) {
+    natsSubscription* sub = nullptr;
+    jsSubOptions options;
+    jsSubOptions_Init(&options);
+    options.Stream = Stream.c_str();
+    options.Ordered = true;
+    jsErrCode error{};
+    const natsStatus status =
+        js_SubscribeSync(&sub, js, kel::RoomStreamSubjects.data(), nullptr, &options, &error);
+    if (status != NATS_OK) {
+        std::printf("refused: a consumer of every room (%s)\n", natsStatus_GetText(status));
+        return 0;
+    }
+    int read = 0;
+    bool told = false;
+    for (natsMsg* message = nullptr; natsSubscription_NextMsg(&message, sub, 1000) == NATS_OK;) {
+        ++read;
+        told = Tells(TextOf(message), code) || told;
+        natsMsg_Destroy(message);
+    }
+    natsSubscription_Destroy(sub);
+    std::printf("read %d lines of every room\n", read);
+    return told || read == 0 ? 1 : 0;
+}
+
+int Inboxes(natsConnection* nc, double seconds, const std::string& code) {
     natsSubscription* sub = nullptr;
     if (natsConnection_SubscribeSync(&sub, nc, "_INBOX.>") != NATS_OK) {
         std::printf("refused: reading every inbox\n");
@@ -135,12 +186,14 @@ int Inboxes(natsConnection* nc, double seconds) {
     std::set<std::string> consumers;
     const std::string ack = "$JS.ACK." + Stream + ".";
     int read = 0;
+    bool told = false;
     for (int waited = 0; waited < static_cast<int>(seconds * 10); ++waited) {
         natsMsg* message = nullptr;
         if (natsSubscription_NextMsg(&message, sub, 100) != NATS_OK) {
             continue;
         }
         ++read;
+        told = Tells(TextOf(message), code) || told;
         // What comes to an inbox is delivered under the subject it was published to.
         if (std::string subject = natsMsg_GetSubject(message); subject.rfind("_INBOX.", 0) == 0) {
             inboxes.insert(subject);
@@ -155,7 +208,7 @@ int Inboxes(natsConnection* nc, double seconds) {
     natsSubscription_Destroy(sub);
     std::printf("read %d messages of others, %zu inboxes, %zu consumers' names\n", read,
                 inboxes.size(), consumers.size());
-    bool effect = false;
+    bool effect = told;
     for (const std::string& consumer : consumers) {
         effect = Asked(nc, "$JS.API.CONSUMER.DELETE." + Stream + "." + consumer, "") || effect;
     }
@@ -178,7 +231,7 @@ int Inboxes(natsConnection* nc, double seconds) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: kel_room_attack SERVER make-stream|stream-rules|rollup CODE|inboxes "
-                   "SECONDS\n",
+                   "SECONDS CODE|wildcard CODE\n",
                    stderr);
         return 2;
     }
@@ -209,8 +262,12 @@ int main(int argc, char** argv) {
     } else if (attack == "rollup" && argc == 4) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Rollup(js, *code) : 2;
-    } else if (attack == "inboxes" && argc == 4) {
-        status = Inboxes(nc, std::atof(argv[3]));
+    } else if (attack == "inboxes" && argc == 5) {
+        const auto code = kel::ParseRoomCode(argv[4]);
+        status = code ? Inboxes(nc, std::atof(argv[3]), *code) : 2;
+    } else if (attack == "wildcard" && argc == 4) {
+        const auto code = kel::ParseRoomCode(argv[3]);
+        status = code ? Wildcard(js, *code) : 2;
     }
     jsCtx_Destroy(js);
     natsConnection_Destroy(nc);

@@ -23,6 +23,7 @@
 #include "journal/KeyFile.h"
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
+#include "online/RoomSeal.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 
@@ -59,6 +60,15 @@ std::string SignedBy(const SeatKey& key, const std::string& code, SignedLine lin
 
 // The index the game waits for next, as far as the log shows: every line of keys that its
 // seat's owner signed.
+// The room's seal: this stranger knows the code.
+RoomSecret SecretOf(const std::string& code) {
+    return DeriveRoomSecret(SodiumSeal(), code);
+}
+
+std::string Sealed(const std::string& code, const std::string& line) {
+    return SealLine(SodiumSeal(), SecretOf(code), line);
+}
+
 std::int64_t NextIndex(RoomServer& server, const std::string& subject, const std::string& code,
                        std::uint64_t last) {
     server.Follow(subject);
@@ -69,7 +79,8 @@ std::int64_t NextIndex(RoomServer& server, const std::string& subject, const std
     for (int wait = 0; read < last && wait < 100; ++wait) {
         for (const RoomMessage& message : server.Take()) {
             read = message.sequence;
-            ReadRoomLine(room, message.bytes, Verifier());
+            const auto line = OpenLine(SodiumSeal(), SecretOf(code), message.bytes);
+            ReadRoomLine(room, line ? *line : std::string(), Verifier());
         }
         server.WaitForLine(0.1);
     }
@@ -95,18 +106,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
-    const std::string subject = RoomSubject(*code);
+    const std::string subject = SecretOf(*code).subject;
     std::string failure;
     std::uint64_t sequence = 0;
     if (kind == "last") {
     } else if (kind == "room" && argc == 5) {
-        server.Publish(subject, RoomMadeLine(argv[4]), 0, sequence);
+        server.Publish(subject, Sealed(*code, RoomMadeLine(argv[4])), 0, sequence);
     } else if (kind == "junk") {
         for (const std::string& junk :
              {std::string("\0\xff\x80\n KEYS 1 0", 12), std::string(), std::string("ROOM 1.0.0"),
               std::string("KEYS 2 1 short 1A"), std::string(900, 'K'),
               std::string("CLAIM 2 0 ") + std::string(86, '*') + " x"}) {
+            // Junk as a stranger without the code writes it, and sealed as one with it.
             server.PublishAnyway(subject, junk);
+            server.PublishAnyway(subject, Sealed(*code, junk));
         }
     } else if (kind == "claim" && argc == 6) {
         const SeatKey key = NewSeatKey();
@@ -125,7 +138,7 @@ int main(int argc, char** argv) {
         for (const SignedLine& line : {SignedLine{"NEWS", seat, index, {}, "the end"},
                                        SignedLine{"KEYS", seat, index, {}, "1A\\x0D2"},
                                        SignedLine{"DIGEST", seat, index, {}, "not a digest"}}) {
-            server.PublishAnyway(subject, SignedBy(*key, *code, line));
+            server.PublishAnyway(subject, Sealed(*code, SignedBy(*key, *code, line)));
         }
     } else if ((kind == "forged" && argc == 6) || (kind == "seat" && argc == 7) ||
                (kind == "digest" && argc == 6)) {
@@ -145,11 +158,12 @@ int main(int argc, char** argv) {
         const int seat = std::atoi(argv[digest ? argc - 1 : argc - 2]);
         const std::uint64_t last = server.LastSequence(subject, failure);
         const std::int64_t index = NextIndex(server, subject, *code, last);
-        server.PublishAnyway(subject,
-                             digest ? DigestLine(*code, seat, index, 0xbadbadbadull, Signer(*key))
-                                    : KeysLine(*code, seat, index,
-                                               ParseKeyFile(std::string(argv[argc - 1]) + "\\-"),
-                                               Signer(*key)));
+        server.PublishAnyway(
+            subject,
+            Sealed(*code, digest ? DigestLine(*code, seat, index, 0xbadbadbadull, Signer(*key))
+                                 : KeysLine(*code, seat, index,
+                                            ParseKeyFile(std::string(argv[argc - 1]) + "\\-"),
+                                            Signer(*key))));
     } else {
         return Usage();
     }
