@@ -16,6 +16,9 @@ namespace {
 
 constexpr double NetworkPollSeconds = 0.01;
 constexpr double CatchUpSeconds = 20;
+// Lines that count for nothing beyond which the room is said to be flooded: a whole game passes
+// over a few (lines sent again after a lost link, a claim that came second).
+constexpr std::int64_t FloodedLines = 200;
 const std::string Enter = "\r";
 
 std::string RowText(const Console& console, Whole row) {
@@ -159,6 +162,10 @@ void ReadNewLines(RoomClient& client) {
         // A message not sealed with the room's key is no line at all.
         const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
         ReadRoomLine(client.room, line ? *line : std::string("\x7f"), client.verify);
+    }
+    if (client.room.ignored >= FloodedLines) {
+        client.room.notice = "someone floods this room: " + std::to_string(client.room.ignored) +
+                             " lines that count for nothing; the game goes on";
     }
 }
 

@@ -6,8 +6,9 @@
 # reads, but nothing that tells), to make the stream of rooms first
 # with roll-ups allowed (before the keeper has made it), to change its rules, purge it, delete
 # a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
-# players' consumers and feed their inboxes forged heartbeats. Every try is refused and the
-# game ends on the golden's standings. Then a server whose stream was made with other rules
+# players' consumers and feed their inboxes forged heartbeats; and he floods the room's subject
+# with junk. Every try is refused or harmless (the players are told of the flood), and the game
+# ends on the golden's standings. Then a server whose stream was made with other rules
 # (by its own keeper's user), or none: the program refuses to play there.
 # Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
 . "$(dirname "$0")/../platform/lib.sh"
@@ -29,6 +30,7 @@ code=$KEL_CODE
 
 attacked=""
 reader=""
+flooded=""
 stranger() {
     if [ "$1" -ge 20 ] && [ -z "$attacked" ]; then
         local client
@@ -47,12 +49,25 @@ stranger() {
         reader=""
         grep -q "^read [0-9]* messages of others, [1-9][0-9]* inboxes, [1-9][0-9]* consumers" "$KEL_WORK/attacks.log" ||
             kel_fail "the stranger saw no inbox to attack: $(cat "$KEL_WORK/attacks.log")"
+        # A flood of junk on the room's subject: the players are told, and the game goes on.
+        local client deadline=$((SECONDS + KEL_WAIT))
+        for client in $KEL_CLIENTS; do
+            kel_wait_golden "$client" "$1"
+        done
+        attack flood "$code" 5000
+        for client in $KEL_CLIENTS; do
+            until kel_pane "$client" | tail -2 | grep -q "someone floods this room: [0-9]* lines"; do
+                [ "$SECONDS" -lt "$deadline" ] || kel_fail "$client does not say the room is flooded: $(kel_pane "$client" | tail -2)"
+                sleep 0.1
+            done
+        done
+        flooded=$1
     fi
 }
 
 last=$(grep -c '' "$KEL_GOLDEN.keys")
 kel_play_golden 1 $((last - 1)) stranger
-[ -n "$attacked" ] && [ -z "$reader" ] || kel_fail "the game had no place for the stranger"
+[ -n "$attacked" ] && [ -n "$flooded" ] || kel_fail "the game had no place for the stranger"
 for client in $KEL_CLIENTS; do
     kel_wait_golden "$client" "$last"
 done

@@ -11,6 +11,8 @@
 //                                             reads every inbox for SECONDS, then deletes the
 //                                             consumers it saw and feeds their inboxes forged
 //                                             idle heartbeats; looks for room CODE in all it read
+//   kel_room_attack SERVER flood CODE COUNT   publishes COUNT lines of junk on the room's
+//                                             subject (found by listing the rooms' subjects)
 //   kel_room_attack SERVER wildcard CODE      reads every room's lines through one consumer of
 //                                             them all and looks for room CODE in them
 // Prints what the server did with each try; the status is 0 when every try was refused, 1
@@ -174,6 +176,25 @@ int Wildcard(jsCtx* js, const std::string& code) {
     return told || read == 0 ? 1 : 0;
 }
 
+// A flood is harmless when the room still takes lines after it (the game goes on).
+int Flood(natsConnection* nc, jsCtx* js, const std::string& code, int count) {
+    const std::string subject = kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject;
+    const std::string junk(200, 'J');
+    for (int i = 0; i < count; ++i) {
+        natsConnection_Publish(nc, subject.c_str(), junk.data(), static_cast<int>(junk.size()));
+    }
+    natsConnection_FlushTimeout(nc, 5000);
+    jsPubAck* ack = nullptr;
+    jsErrCode error{};
+    const natsStatus status =
+        js_Publish(&ack, js, subject.c_str(), junk.data(), static_cast<int>(junk.size()), nullptr,
+                   &error);
+    jsPubAck_Destroy(ack);
+    std::printf("%s: %d lines of junk; the room %s\n", status == NATS_OK ? "harmless" : "EFFECT",
+                count, status == NATS_OK ? "still takes lines" : "is full");
+    return status == NATS_OK ? 0 : 1;
+}
+
 int Inboxes(natsConnection* nc, double seconds, const std::string& code) {
     natsSubscription* sub = nullptr;
     if (natsConnection_SubscribeSync(&sub, nc, "_INBOX.>") != NATS_OK) {
@@ -231,7 +252,7 @@ int Inboxes(natsConnection* nc, double seconds, const std::string& code) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: kel_room_attack SERVER make-stream|stream-rules|rollup CODE|inboxes "
-                   "SECONDS CODE|wildcard CODE\n",
+                   "SECONDS CODE|flood CODE COUNT|wildcard CODE\n",
                    stderr);
         return 2;
     }
@@ -265,6 +286,9 @@ int main(int argc, char** argv) {
     } else if (attack == "inboxes" && argc == 5) {
         const auto code = kel::ParseRoomCode(argv[4]);
         status = code ? Inboxes(nc, std::atof(argv[3]), *code) : 2;
+    } else if (attack == "flood" && argc == 5) {
+        const auto code = kel::ParseRoomCode(argv[3]);
+        status = code ? Flood(nc, js, *code, std::atoi(argv[4])) : 2;
     } else if (attack == "wildcard" && argc == 4) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Wildcard(js, *code) : 2;
