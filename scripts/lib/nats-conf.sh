@@ -1,9 +1,13 @@
 # The room server's configuration. Sourced by scripts/host and by the tests that start a
 # server of their own.
 #
-# kel_nats_config BIND PORT WS_PORT STORE_DIR KEEPER_PASSWORD: prints a nats-server
+# kel_nats_config BIND PORT WS_PORT STORE_DIR KEEPER_PASSWORD [ORIGIN...]: prints a nats-server
 # configuration that listens for native clients at BIND:PORT and for the page's WebSocket at
-# BIND:WS_PORT, and keeps JetStream's file store in STORE_DIR.
+# BIND:WS_PORT, and keeps JetStream's file store in STORE_DIR. The WebSocket takes pages of
+# the ORIGINs given only (scripts/host gives the page's own), so that no other site's page
+# opened in a player's browser can use the server; without one, pages of any origin.
+# KEL_NATS_TLS_CERT and KEL_NATS_TLS_KEY, when set, name a certificate and its key: then both
+# listeners speak TLS only (tls:// for the native program, wss:// for the page).
 #
 # Two users. "keeper", with KEEPER_PASSWORD, is the room server's own side: kelvaranthos-keeper
 # connects as it to make the stream of rooms with the project's rules (online/RoomCode.h) and
@@ -28,6 +32,16 @@ kel_nats_free_half() {
 
 kel_nats_config() {
     local bind=$1 port=$2 ws_port=$3 store=$4 keeper=$5
+    shift 5
+    local origins="" origin
+    for origin in "$@"; do
+        origins+="${origins:+, }\"$origin\""
+    done
+    local tls="" ws_tls="no_tls: true"
+    if [ -n "${KEL_NATS_TLS_CERT:-}" ]; then
+        tls="tls { cert_file: \"$KEL_NATS_TLS_CERT\", key_file: \"$KEL_NATS_TLS_KEY\" }"
+        ws_tls=$tls
+    fi
     local api='$JS.API'
     local stream=KELVARANTHOS_ROOMS
     cat <<CONF
@@ -43,11 +57,12 @@ jetstream {
     max_memory_store: 64MB
 }
 
+$tls
+
 websocket {
     listen: "$bind:$ws_port"
-    # Without TLS here: in front of the internet, put the server's own tls block here
-    # (see docs/ONLINE.md) and the page connects with wss://.
-    no_tls: true
+    $ws_tls
+    ${origins:+allowed_origins: [$origins]}
 }
 
 authorization {

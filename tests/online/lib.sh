@@ -27,16 +27,17 @@ kel_free_port() {
 # (KEL_KEEPER, or kelvaranthos-keeper beside the program's folder) makes the stream of rooms;
 # the first start chooses the ports, KEL_NATS_PORT and KEL_SERVER (host:port); a later start
 # keeps them and the store, as a restarted server does. KEL_NO_KEEPER=1 leaves the stream
-# unmade.
+# unmade; KEL_NATS_SCHEME (tls://) goes before KEL_SERVER's host, KEL_NATS_ORIGINS are the
+# origins the WebSocket takes pages of.
 kel_nats_start() {
     if [ -z "${KEL_NATS_PORT:-}" ]; then
         KEL_NATS_PORT=$(kel_free_port)
-        KEL_SERVER=${KEL_NATS_BIND:-127.0.0.1}:$KEL_NATS_PORT
+        KEL_SERVER=${KEL_NATS_SCHEME:-}${KEL_NATS_BIND:-127.0.0.1}:$KEL_NATS_PORT
         KEL_WS_PORT=$(kel_free_port)
         mkdir -p "$KEL_WORK/server"
         kel_nats_config "${KEL_NATS_BIND:-127.0.0.1}" "$KEL_NATS_PORT" "$KEL_WS_PORT" \
             "$KEL_WORK/server/store" "$(kel_nats_password "$KEL_WORK/server/keeper")" \
-            >"$KEL_WORK/server/nats.conf"
+            ${KEL_NATS_ORIGINS:-} >"$KEL_WORK/server/nats.conf"
     fi
     nats-server -c "$KEL_WORK/server/nats.conf" >>"$KEL_WORK/server.log" 2>&1 &
     KEL_NATS_PID=$!
