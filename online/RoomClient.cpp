@@ -63,7 +63,7 @@ void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
         }
     }
     std::uint64_t sequence = 0;
-    if (client.server->Publish(client.subject, SealLine(client.box, client.secret, unpublished),
+    if (client.server->Publish(client.subject, GateMessage(client.box, client.secret, unpublished),
                                client.lastSequence, sequence) == Published::Done) {
         unpublished.clear();
     }
@@ -177,7 +177,7 @@ bool PublishNext(RoomClient& client, const std::string& line,
             return false;
         }
         std::uint64_t sequence = 0;
-        switch (client.server->Publish(client.subject, SealLine(client.box, client.secret, line),
+        switch (client.server->Publish(client.subject, GateMessage(client.box, client.secret, line),
                                        client.lastSequence, sequence)) {
         case Published::Done:
             return true;
@@ -368,7 +368,7 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
     }
     client.server->PublishAnyway(
         client.subject,
-        SealLine(client.box, client.secret,
+        GateMessage(client.box, client.secret,
                  DigestLine(client.room.code, client.seat, index, digest, client.identity->sign)));
 }
 
@@ -434,7 +434,7 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
         std::uint64_t sequence = 0;
         const RoomSecret secret = DeriveRoomSecret(client.box, *code);
         const Published made = client.server->Publish(
-            secret.subject, SealLine(client.box, secret, RoomMadeLine(version)), 0, sequence);
+            secret.subject, GateMessage(client.box, secret, RoomMadeLine(version)), 0, sequence);
         if (made == Published::Failed) {
             // No answer in time: a busy server, or one out of reach for a moment.
             if (++unanswered == 5) {

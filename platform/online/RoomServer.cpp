@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <map>
 #include <utility>
 
 namespace kel {
@@ -293,46 +295,170 @@ void RoomServer::WaitForLine(double seconds) {
 
 namespace {
 
-Published PublishWith(jsCtx* jetStream, const std::string& subject, const std::string& line,
-                      jsPubOptions* options, std::uint64_t* sequence) {
-    jsPubAck* ack = nullptr;
-    jsErrCode code{};
-    const natsStatus status = js_Publish(&ack, jetStream, subject.c_str(), line.data(),
-                                         static_cast<int>(line.size()), options, &code);
-    if (status == NATS_OK && sequence != nullptr) {
-        *sequence = ack->Sequence;
+// The number after `"name":` in a JetStream answer; 0 when there is none.
+std::uint64_t NumberIn(const std::string& answer, const std::string& name) {
+    const std::size_t at = answer.find("\"" + name + "\":");
+    return at == std::string::npos
+               ? 0
+               : std::strtoull(answer.c_str() + at + name.size() + 3, nullptr, 10);
+}
+
+// Through the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
+Published PublishWith(natsConnection* connection, const std::string& subject,
+                      const std::string& message, const std::string* expected,
+                      std::uint64_t* sequence) {
+    const std::string gate = GateSubject(subject);
+    natsMsg* request = nullptr;
+    if (gate.empty() || natsMsg_Create(&request, gate.c_str(), nullptr, message.data(),
+                                       static_cast<int>(message.size())) != NATS_OK) {
+        return Published::Failed;
     }
-    jsPubAck_Destroy(ack);
-    if (status == NATS_OK) {
-        return Published::Done;
+    if (expected != nullptr) {
+        natsMsgHeader_Set(request, "Nats-Expected-Last-Subject-Sequence", expected->c_str());
     }
-    return code == JSStreamWrongLastSequenceErr ? Published::Refused : Published::Failed;
+    natsMsg* reply = nullptr;
+    const natsStatus status =
+        natsConnection_RequestMsg(&reply, connection, request, PublishWaitMilliseconds);
+    natsMsg_Destroy(request);
+    if (status != NATS_OK) {
+        return Published::Failed;
+    }
+    const std::string answer(natsMsg_GetData(reply),
+                             static_cast<std::size_t>(natsMsg_GetDataLength(reply)));
+    natsMsg_Destroy(reply);
+    if (answer.find("\"error\"") != std::string::npos) {
+        return NumberIn(answer, "err_code") == JSStreamWrongLastSequenceErr ? Published::Refused
+                                                                           : Published::Failed;
+    }
+    const std::uint64_t stored = NumberIn(answer, "seq");
+    if (stored == 0) {
+        return Published::Failed;
+    }
+    if (sequence != nullptr) {
+        *sequence = stored;
+    }
+    return Published::Done;
 }
 
 } // namespace
 
 Published RoomServer::Publish(const std::string& subject, const std::string& line,
                               std::uint64_t expected, std::uint64_t& sequence) {
-    jsPubOptions options;
-    jsPubOptions_Init(&options);
-    options.MaxWait = PublishWaitMilliseconds;
-    if (expected == 0) {
-        options.ExpectNoMessage = true;
-    } else {
-        options.ExpectLastSubjectSeq = expected;
-    }
-    return PublishWith(connection->jetStream, subject, line, &options, &sequence);
+    const std::string last = std::to_string(expected);
+    return PublishWith(connection->connection, subject, line, &last, &sequence);
 }
 
 Published RoomServer::PublishAnyway(const std::string& subject, const std::string& line) {
-    jsPubOptions options;
-    jsPubOptions_Init(&options);
-    options.MaxWait = PublishWaitMilliseconds;
-    return PublishWith(connection->jetStream, subject, line, &options, nullptr);
+    return PublishWith(connection->connection, subject, line, nullptr, nullptr);
 }
 
 bool RoomServer::Connected() const {
     return connection->connected;
+}
+
+namespace {
+
+// A room takes at most GateBurst lines at once and GateLinesPerSecond on end: far more than a
+// game writes (a line and a digest a seat for each prompt), and a flood by someone who holds the
+// code takes hours to fill a room.
+constexpr double GateLinesPerSecond = 50;
+constexpr double GateBurst = 500;
+
+struct GateRoom {
+    double allowance = GateBurst;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+struct Gate {
+    natsConnection* connection = nullptr;
+    SealPrimitives box;
+    std::mutex lock;
+    std::map<std::string, GateRoom> rooms;
+};
+
+bool WithinRate(Gate& gate, const std::string& room) {
+    const std::lock_guard<std::mutex> held(gate.lock);
+    GateRoom& state = gate.rooms[room];
+    const auto now = std::chrono::steady_clock::now();
+    state.allowance = std::min(
+        GateBurst,
+        state.allowance + GateLinesPerSecond * std::chrono::duration<double>(now - state.last).count());
+    state.last = now;
+    if (state.allowance < 1) {
+        return false;
+    }
+    state.allowance -= 1;
+    return true;
+}
+
+void Answer(natsConnection* connection, natsMsg* request, const std::string& answer) {
+    if (const char* reply = natsMsg_GetReply(request); reply != nullptr) {
+        natsConnection_Publish(connection, reply, answer.data(), static_cast<int>(answer.size()));
+    }
+}
+
+void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* request,
+                   void* closure) {
+    Gate& gate = *static_cast<Gate*>(closure);
+    const std::string subject = natsMsg_GetSubject(request);
+    const std::string message(natsMsg_GetData(request),
+                              static_cast<std::size_t>(natsMsg_GetDataLength(request)));
+    const std::optional<std::string> sealed = PassedByGate(gate.box, subject, message);
+    if (!sealed) {
+        Answer(connection, request, "{\"error\":{\"code\":403,\"description\":\"not the room's key\"}}");
+    } else if (!WithinRate(gate, subject)) {
+        Answer(connection, request, "{\"error\":{\"code\":429,\"description\":\"too many lines\"}}");
+    } else {
+        natsMsg* line = nullptr;
+        const std::string room = RoomSubjectOfGate(subject);
+        natsMsg_Create(&line, room.c_str(), nullptr, sealed->data(),
+                       static_cast<int>(sealed->size()));
+        const char* expected = nullptr;
+        if (natsMsgHeader_Get(request, "Nats-Expected-Last-Subject-Sequence", &expected) ==
+            NATS_OK) {
+            natsMsgHeader_Set(line, "Nats-Expected-Last-Subject-Sequence", expected);
+        }
+        natsMsg* stored = nullptr;
+        if (natsConnection_RequestMsg(&stored, connection, line, PublishWaitMilliseconds) ==
+            NATS_OK) {
+            Answer(connection, request,
+                   std::string(natsMsg_GetData(stored),
+                               static_cast<std::size_t>(natsMsg_GetDataLength(stored))));
+            natsMsg_Destroy(stored);
+        }
+        natsMsg_Destroy(line);
+    }
+    natsMsg_Destroy(request);
+}
+
+} // namespace
+
+std::string ServeRoomGate(const std::string& address, const std::string& user,
+                          const std::string& password, const SealPrimitives& box,
+                          const std::function<bool()>& goOn) {
+    RoomConnection c;
+    if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
+        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+               StatusText(status, jsErrCode{});
+    }
+    Gate gate;
+    gate.connection = c.connection;
+    gate.box = box;
+    const std::string subjects = std::string(RoomGatePrefix) + "*";
+    natsSubscription* subscription = nullptr;
+    // One queue group, so that several gates may serve one server.
+    if (const natsStatus status =
+            natsConnection_QueueSubscribe(&subscription, c.connection, subjects.c_str(),
+                                          "kelvaranthos-gate", OnGateMessage, &gate);
+        status != NATS_OK) {
+        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    }
+    while (goOn()) {
+        nats_Sleep(200);
+    }
+    natsSubscription_Unsubscribe(subscription);
+    natsSubscription_Destroy(subscription);
+    return {};
 }
 
 } // namespace kel

@@ -4,7 +4,9 @@
 // every room and keeps them; this is all the input and output of a room.
 
 #include "online/RoomLink.h"
+#include "online/RoomSeal.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,5 +46,10 @@ std::string ServerUrl(const std::string& address);
 // rules, or sets them on the stream there. Gives the reason when it cannot.
 std::string KeepRoomStream(const std::string& address, const std::string& user,
                            const std::string& password);
+
+// The server's gate (online/RoomSeal.h), connected as `user`, while `goOn` says so.
+std::string ServeRoomGate(const std::string& address, const std::string& user,
+                          const std::string& password, const SealPrimitives& box,
+                          const std::function<bool()>& goOn);
 
 } // namespace kel

@@ -11,8 +11,9 @@
 #
 # Two users. "keeper", with KEEPER_PASSWORD, is the room server's own side: kelvaranthos-keeper
 # connects as it to make the stream of rooms with the project's rules (online/RoomCode.h) and
-# nothing else does. Clients connect without credentials and get the permissions of "player":
-# to publish to rooms, to read a room through JetStream (an ephemeral ordered consumer and the
+# nothing else does, and it is the gate that alone publishes on the rooms' subjects (online/
+# RoomSeal.h). Clients connect without credentials and get the permissions of "player": to
+# send lines to the gate, to read a room through JetStream (an ephemeral ordered consumer and the
 # room's last line) and to read the stream's rules, which every client checks. Not to make,
 # change, purge or delete the stream, nor to delete a message or another's consumer, nor to
 # make durable consumers, nor to publish into anyone's inbox (so nobody can feed a player
@@ -74,7 +75,7 @@ authorization {
             permissions: {
                 publish: {
                     allow: [
-                        "kelvaranthos.room.*",
+                        "kelvaranthos.gate.*",
                         "$api.INFO",
                         "$api.STREAM.INFO.$stream",
                         "$api.STREAM.MSG.GET.$stream",
@@ -110,4 +111,10 @@ kel_nats_keep() {
         sleep 0.1
     done
     "$1" "$2" keeper "$3"
+}
+
+# kel_nats_gate KEEPER ADDRESS PASSWORD_FILE: runs the gate (in the background; its process is
+# $!) once the keeper has made the stream.
+kel_nats_gate() {
+    "$1" "$2" keeper "$3" --gate &
 }

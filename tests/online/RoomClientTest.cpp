@@ -43,17 +43,26 @@ class MemoryLink final : public RoomLink {
         return lines;
     }
     void WaitForLine(double) override {}
+    // As the server's gate does: only a message with the room's write key goes in.
     Published Publish(const std::string& on, const std::string& line, std::uint64_t expected,
                       std::uint64_t& sequence) override {
+        const auto sealed = PassedByGate(SodiumSeal(), GateSubject(on), line);
+        if (!sealed) {
+            return Published::Failed;
+        }
         if (server.LastOf(on) != expected) {
             return Published::Refused;
         }
         sequence = server.log.size() + 1;
-        server.log.push_back({on, RoomMessage{sequence, line}});
+        server.log.push_back({on, RoomMessage{sequence, *sealed}});
         return Published::Done;
     }
     Published PublishAnyway(const std::string& on, const std::string& line) override {
-        server.log.push_back({on, RoomMessage{server.log.size() + 1, line}});
+        const auto sealed = PassedByGate(SodiumSeal(), GateSubject(on), line);
+        if (!sealed) {
+            return Published::Failed;
+        }
+        server.log.push_back({on, RoomMessage{server.log.size() + 1, *sealed}});
         return Published::Done;
     }
     bool Connected() const override { return true; }

@@ -48,12 +48,20 @@ kel_nats_start() {
         sleep 0.1
     done
     if [ "${KEL_NO_KEEPER:-0}" != 1 ]; then
-        kel_nats_keep "${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}" \
-            "$KEL_SERVER" "$KEL_WORK/server/keeper" || kel_fail "the keeper did not make the stream"
+        local keeper=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
+        kel_nats_keep "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" ||
+            kel_fail "the keeper did not make the stream"
+        kel_nats_gate "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" 2>>"$KEL_WORK/gate.log"
+        KEL_GATE_PID=$!
     fi
 }
 
 kel_nats_stop() {
+    if [ -n "${KEL_GATE_PID:-}" ]; then
+        kill "$KEL_GATE_PID" 2>/dev/null || true
+        wait "$KEL_GATE_PID" 2>/dev/null || true
+        KEL_GATE_PID=""
+    fi
     if [ -n "$KEL_NATS_PID" ]; then
         kill "$KEL_NATS_PID" 2>/dev/null || true
         wait "$KEL_NATS_PID" 2>/dev/null || true

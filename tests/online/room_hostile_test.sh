@@ -6,14 +6,16 @@
 # reads, but nothing that tells), to make the stream of rooms first
 # with roll-ups allowed (before the keeper has made it), to change its rules, purge it, delete
 # a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
-# players' consumers and feed their inboxes forged heartbeats; and he floods the room's subject
-# with junk. Every try is refused or harmless (the players are told of the flood), and the game
-# ends on the golden's standings. Then a server whose stream was made with other rules
+# players' consumers and feed their inboxes forged heartbeats, flood the room's subject with junk
+# or write into it through the gate with a key of his own. Every try is refused or harmless, and
+# the game ends on the golden's standings; one who holds the code floods the room through the
+# gate, and the players are told. Then a server whose stream was made with other rules
 # (by its own keeper's user), or none: the program refuses to play there.
 # Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
 . "$(dirname "$0")/../platform/lib.sh"
 . "$(dirname "$0")/lib.sh"
 KEL_PROGRAM=$1
+INJECT=$2
 ATTACK=$3
 
 attack() {
@@ -49,12 +51,15 @@ stranger() {
         reader=""
         grep -q "^read [0-9]* messages of others, [1-9][0-9]* inboxes, [1-9][0-9]* consumers" "$KEL_WORK/attacks.log" ||
             kel_fail "the stranger saw no inbox to attack: $(cat "$KEL_WORK/attacks.log")"
-        # A flood of junk on the room's subject: the players are told, and the game goes on.
+        # A flood of junk on the room's subject, and through the gate without the room's key:
+        # refused. One who holds the code floods through the gate: the players are told, and
+        # the game goes on.
         local client deadline=$((SECONDS + KEL_WAIT))
         for client in $KEL_CLIENTS; do
             kel_wait_golden "$client" "$1"
         done
         attack flood "$code" 5000
+        "$INJECT" "$KEL_SERVER" "$code" flood 300 >/dev/null || kel_fail "no flood of one with the code"
         for client in $KEL_CLIENTS; do
             until kel_pane "$client" | tail -2 | grep -q "someone floods this room: [0-9]* lines"; do
                 [ "$SECONDS" -lt "$deadline" ] || kel_fail "$client does not say the room is flooded: $(kel_pane "$client" | tail -2)"

@@ -112,7 +112,7 @@ function forgedLines(code, seat, index, keys) {
 }
 
 // The room's subject and `lines` sealed for it (online/RoomSeal.h), as one who holds the
-// code makes them, with the page's own primitives.
+// code sends them to the server's gate, with the page's own primitives.
 async function sealedFor(page, code, lines) {
   return page.evaluate((plain, texts) => {
     const room = globalThis.kelRoom;
@@ -127,27 +127,32 @@ async function sealedFor(page, code, lines) {
     for (let round = 0; round < 16384; ++round) {
       secret = room.sha512(secret);
     }
-    const hex = [...room.sha512(joined(bytes('subject'), secret)).slice(0, 16)]
+    const write = room.sha512(joined(bytes('write'), secret)).slice(0, 32);
+    const hex = [...room.sha512(write).slice(0, 16)]
       .map((byte) => byte.toString(16).padStart(2, '0')).join('');
     const key = room.sha512(joined(bytes('key'), secret)).slice(0, 32);
+    const base64url = (all) => btoa(String.fromCharCode(...all)).replace(/\+/g, '-')
+      .replace(/\//g, '_').replace(/=+$/, '');
+    // Each for the server's gate: the room's write key, a space, the sealed line.
     const sealed = texts.map((text) => {
       const nonce = room.randomBytes(24);
-      const box = joined(nonce, room.seal(key, nonce, bytes(text)));
-      return btoa(String.fromCharCode(...box)).replace(/\+/g, '-').replace(/\//g, '_')
-        .replace(/=+$/, '');
+      return `${base64url(write)} ${base64url(joined(nonce, room.seal(key, nonce, bytes(text))))}`;
     });
     return { subject: `kelvaranthos.room.${hex}`, sealed };
   }, code.replace('-', ''), lines);
 }
 
-// Publishes on the room's subject through the page's connection to the server: each line as
-// one who holds the code seals it, and as a stranger without the code writes it.
+// Publishes into the room through the page's connection to the server: each line as one who
+// holds the code seals it (taken), and as a stranger without the code writes it (refused).
 async function publishFrom(page, code, lines) {
   const { subject, sealed } = await sealedFor(page, code, lines);
-  for (const line of [...sealed, ...lines]) {
-    const result = await page.evaluate((to, text) =>
-      globalThis.kelRoom.publish(to, Uint8Array.from(text, (c) => c.charCodeAt(0)), -1), subject, line);
-    assert.equal(result, 0);
+  const publish = (line) => page.evaluate((to, text) =>
+    globalThis.kelRoom.publish(to, Uint8Array.from(text, (c) => c.charCodeAt(0)), -1), subject, line);
+  for (const line of sealed) {
+    assert.equal(await publish(line), 0);
+  }
+  for (const line of lines) {
+    assert.equal(await publish(line), 2);
   }
 }
 

@@ -2,7 +2,7 @@
 // WebSocket, the seat's Ed25519 key in the browser's storage, and the room's panel in the bar.
 // The game in WebAssembly decides everything about the room (platform/web/WebRoom.cpp); this
 // file only carries its lines to and from the server, signs them and shows what it is told.
-import { wsconnect } from '@nats-io/nats-core';
+import { headers, wsconnect } from '@nats-io/nats-core';
 import { DeliverPolicy, DiscardPolicy, jetstream, jetstreamManager, StorageType } from '@nats-io/jetstream';
 // tweetnacl rather than WebCrypto's Ed25519: the room's C++ checks each line as it reads it,
 // synchronously, and a page served over plain http from another machine of the network
@@ -270,20 +270,28 @@ globalThis.kelRoom = {
   },
 
   // `expected`: the sequence of the room's last line it must follow (0: the room is empty),
-  // or -1 to publish after whatever came. The sequence given is in `published`.
+  // or -1 to publish after whatever came. The sequence given is in `published`. The line goes
+  // to the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
   async publish(subject, line, expected) {
     if (!SubjectOfRoom.test(subject)) {
       return Published.Failed;
     }
     const options = { timeout: 5000 };
     if (expected >= 0) {
-      options.expect = { lastSubjectSequence: expected };
+      options.headers = headers();
+      options.headers.set('Nats-Expected-Last-Subject-Sequence', String(expected));
     }
     try {
-      room.published = (await room.js.publish(subject, line, options)).seq;
+      const gate = subject.replace(/^kelvaranthos\.room\./, 'kelvaranthos.gate.');
+      const reply = await room.connection.request(gate, line, options);
+      const answer = JSON.parse(new TextDecoder().decode(reply.data));
+      if (answer.error) {
+        return answer.error.err_code === WrongLastSequence ? Published.Refused : Published.Failed;
+      }
+      room.published = answer.seq;
       return Published.Done;
-    } catch (error) {
-      return error.code === WrongLastSequence ? Published.Refused : Published.Failed;
+    } catch {
+      return Published.Failed;
     }
   },
 

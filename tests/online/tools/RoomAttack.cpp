@@ -12,7 +12,8 @@
 //                                             consumers it saw and feeds their inboxes forged
 //                                             idle heartbeats; looks for room CODE in all it read
 //   kel_room_attack SERVER flood CODE COUNT   publishes COUNT lines of junk on the room's
-//                                             subject (found by listing the rooms' subjects)
+//                                             subject (found by listing the rooms' subjects),
+//                                             and one through the gate with a key of his own
 //   kel_room_attack SERVER wildcard CODE      reads every room's lines through one consumer of
 //                                             them all and looks for room CODE in them
 // Prints what the server did with each try; the status is 0 when every try was refused, 1
@@ -119,6 +120,7 @@ int Rollup(jsCtx* js, const std::string& code) {
     // This stranger was given the code.
     const std::string subject = kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject;
     natsMsg_Create(&message, subject.c_str(), nullptr, "ROOM cut", 8);
+    // (Players may not publish there at all now; the stream's rule is tried all the same.)
     natsMsgHeader_Set(message, "Nats-Rollup", "sub");
     jsPubAck* ack = nullptr;
     jsErrCode error{};
@@ -176,23 +178,24 @@ int Wildcard(jsCtx* js, const std::string& code) {
     return told || read == 0 ? 1 : 0;
 }
 
-// A flood is harmless when the room still takes lines after it (the game goes on).
-int Flood(natsConnection* nc, jsCtx* js, const std::string& code, int count) {
+// A flood on the room's subject (listed by a consumer of every room), and through the gate
+// without the room's write key: both refused.
+int Flood(natsConnection* nc, const std::string& code, int count) {
     const std::string subject = kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject;
+    const std::string gate = kel::GateSubject(subject);
     const std::string junk(200, 'J');
+    const int before = violations;
     for (int i = 0; i < count; ++i) {
         natsConnection_Publish(nc, subject.c_str(), junk.data(), static_cast<int>(junk.size()));
     }
     natsConnection_FlushTimeout(nc, 5000);
-    jsPubAck* ack = nullptr;
-    jsErrCode error{};
-    const natsStatus status =
-        js_Publish(&ack, js, subject.c_str(), junk.data(), static_cast<int>(junk.size()), nullptr,
-                   &error);
-    jsPubAck_Destroy(ack);
-    std::printf("%s: %d lines of junk; the room %s\n", status == NATS_OK ? "harmless" : "EFFECT",
-                count, status == NATS_OK ? "still takes lines" : "is full");
-    return status == NATS_OK ? 0 : 1;
+    nats_Sleep(300);
+    const bool stored = violations == before;
+    std::printf("%s: %d lines of junk on the room's subject\n", stored ? "EFFECT" : "refused",
+                count);
+    const std::string forged = kel::Base64Url(std::string(32, 'k')) + " " + junk;
+    const bool passed = Asked(nc, gate, forged);
+    return stored || passed ? 1 : 0;
 }
 
 int Inboxes(natsConnection* nc, double seconds, const std::string& code) {
@@ -288,7 +291,7 @@ int main(int argc, char** argv) {
         status = code ? Inboxes(nc, std::atof(argv[3]), *code) : 2;
     } else if (attack == "flood" && argc == 5) {
         const auto code = kel::ParseRoomCode(argv[3]);
-        status = code ? Flood(nc, js, *code, std::atoi(argv[4])) : 2;
+        status = code ? Flood(nc, *code, std::atoi(argv[4])) : 2;
     } else if (attack == "wildcard" && argc == 4) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Wildcard(js, *code) : 2;

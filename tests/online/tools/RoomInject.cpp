@@ -16,6 +16,8 @@
 //                                                  lines signed by SEAT's own key that no
 //                                                  client can read: a kind no client knows,
 //                                                  keys holding an Enter, a malformed digest
+//   kel_room_inject SERVER CODE flood COUNT        COUNT sealed lines of junk, as one who holds
+//                                                  the code may write them
 //   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
 //   kel_room_inject SERVER CODE last               writes nothing
 // Prints the room's last sequence after writing.
@@ -65,8 +67,9 @@ RoomSecret SecretOf(const std::string& code) {
     return DeriveRoomSecret(SodiumSeal(), code);
 }
 
+// Through the gate, with the room's write key.
 std::string Sealed(const std::string& code, const std::string& line) {
-    return SealLine(SodiumSeal(), SecretOf(code), line);
+    return GateMessage(SodiumSeal(), SecretOf(code), line);
 }
 
 std::int64_t NextIndex(RoomServer& server, const std::string& subject, const std::string& code,
@@ -117,9 +120,14 @@ int main(int argc, char** argv) {
              {std::string("\0\xff\x80\n KEYS 1 0", 12), std::string(), std::string("ROOM 1.0.0"),
               std::string("KEYS 2 1 short 1A"), std::string(900, 'K'),
               std::string("CLAIM 2 0 ") + std::string(86, '*') + " x"}) {
-            // Junk as a stranger without the code writes it, and sealed as one with it.
+            // Junk as a stranger without the code writes it (the gate refuses it), and
+            // sealed as one with it.
             server.PublishAnyway(subject, junk);
             server.PublishAnyway(subject, Sealed(*code, junk));
+        }
+    } else if (kind == "flood" && argc == 5) {
+        for (int i = 0; i < std::atoi(argv[4]); ++i) {
+            server.PublishAnyway(subject, Sealed(*code, std::string(200, 'J')));
         }
     } else if (kind == "claim" && argc == 6) {
         const SeatKey key = NewSeatKey();

@@ -59,6 +59,7 @@ export async function startRoomServer() {
   const password = path.join(work, 'keeper');
   writeFileSync(conf, configuration(port, wsPort, path.join(work, 'jetstream'), password));
   let child = null;
+  let gate = null;
   const start = async () => {
     child = spawn('nats-server', ['-c', conf], { stdio: ['ignore', 'ignore', 'pipe'] });
     child.stderr.resume();
@@ -67,8 +68,16 @@ export async function startRoomServer() {
     // Only the keeper makes the stream of rooms.
     execFileSync('bash', ['-c', '. "$0"; kel_nats_keep "$1" "$2" "$3"', Script, Keeper,
       `127.0.0.1:${port}`, password], { stdio: 'inherit' });
+    // Only the gate publishes on the rooms' subjects.
+    gate = spawn(Keeper, [`127.0.0.1:${port}`, 'keeper', password, '--gate'],
+      { stdio: ['ignore', 'ignore', 'inherit'] });
   };
   const stop = async () => {
+    if (gate !== null && gate.exitCode === null) {
+      const ended = new Promise((resolve) => gate.once('exit', resolve));
+      gate.kill('SIGTERM');
+      await ended;
+    }
     if (child !== null && child.exitCode === null) {
       const ended = new Promise((resolve) => child.once('exit', resolve));
       child.kill('SIGTERM');
