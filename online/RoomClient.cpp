@@ -366,10 +366,10 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
         published->second[static_cast<std::size_t>(client.seat)]) {
         return;
     }
-    client.server->PublishAnyway(
-        client.subject,
-        GateMessage(client.box, client.secret,
-                 DigestLine(client.room.code, client.seat, index, digest, client.identity->sign)));
+    client.server->PublishAnyway(client.subject,
+                                 GateMessage(client.box, client.secret,
+                                             DigestLine(client.room.code, client.seat, index,
+                                                        digest, client.identity->sign)));
 }
 
 void WatchPrompts(RoomClient& client, Console& console, const GameState& game,

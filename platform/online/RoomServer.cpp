@@ -328,7 +328,7 @@ Published PublishWith(natsConnection* connection, const std::string& subject,
     natsMsg_Destroy(reply);
     if (answer.find("\"error\"") != std::string::npos) {
         return NumberIn(answer, "err_code") == JSStreamWrongLastSequenceErr ? Published::Refused
-                                                                           : Published::Failed;
+                                                                            : Published::Failed;
     }
     const std::uint64_t stored = NumberIn(answer, "seq");
     if (stored == 0) {
@@ -381,8 +381,8 @@ bool WithinRate(Gate& gate, const std::string& room) {
     GateRoom& state = gate.rooms[room];
     const auto now = std::chrono::steady_clock::now();
     state.allowance = std::min(
-        GateBurst,
-        state.allowance + GateLinesPerSecond * std::chrono::duration<double>(now - state.last).count());
+        GateBurst, state.allowance + GateLinesPerSecond *
+                                         std::chrono::duration<double>(now - state.last).count());
     state.last = now;
     if (state.allowance < 1) {
         return false;
@@ -397,17 +397,18 @@ void Answer(natsConnection* connection, natsMsg* request, const std::string& ans
     }
 }
 
-void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* request,
-                   void* closure) {
+void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* request, void* closure) {
     Gate& gate = *static_cast<Gate*>(closure);
     const std::string subject = natsMsg_GetSubject(request);
     const std::string message(natsMsg_GetData(request),
                               static_cast<std::size_t>(natsMsg_GetDataLength(request)));
     const std::optional<std::string> sealed = PassedByGate(gate.box, subject, message);
     if (!sealed) {
-        Answer(connection, request, "{\"error\":{\"code\":403,\"description\":\"not the room's key\"}}");
+        Answer(connection, request,
+               "{\"error\":{\"code\":403,\"description\":\"not the room's key\"}}");
     } else if (!WithinRate(gate, subject)) {
-        Answer(connection, request, "{\"error\":{\"code\":429,\"description\":\"too many lines\"}}");
+        Answer(connection, request,
+               "{\"error\":{\"code\":429,\"description\":\"too many lines\"}}");
     } else {
         natsMsg* line = nullptr;
         const std::string room = RoomSubjectOfGate(subject);

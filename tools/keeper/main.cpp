@@ -51,9 +51,8 @@ int main(int argc, char** argv) {
     if (gate) {
         std::signal(SIGTERM, Stop);
         std::signal(SIGINT, Stop);
-        if (const std::string failure = kel::ServeRoomGate(argv[1], argv[2], password,
-                                                           kel::SodiumSeal(),
-                                                           [] { return stopped == 0; });
+        if (const std::string failure = kel::ServeRoomGate(
+                argv[1], argv[2], password, kel::SodiumSeal(), [] { return stopped == 0; });
             !failure.empty()) {
             std::fprintf(stderr, "kelvaranthos-keeper: %s\n", failure.c_str());
             return 1;
