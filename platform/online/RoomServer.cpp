@@ -361,8 +361,8 @@ namespace {
 // A room takes at most GateBurst lines at once and GateLinesPerSecond on end: far more than a
 // game writes (a line and a digest a seat for each prompt), and a flood by someone who holds the
 // code takes hours to fill a room.
-constexpr double GateLinesPerSecond = 50;
-constexpr double GateBurst = 500;
+constexpr double GateLinesPerSecond = 200;
+constexpr double GateBurst = 1000;
 
 struct GateRoom {
     double allowance = GateBurst;
@@ -410,23 +410,18 @@ void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* reque
         Answer(connection, request,
                "{\"error\":{\"code\":429,\"description\":\"too many lines\"}}");
     } else {
+        // Published with the sender's own reply subject: JetStream answers him itself, and the
+        // gate waits for nothing.
         natsMsg* line = nullptr;
         const std::string room = RoomSubjectOfGate(subject);
-        natsMsg_Create(&line, room.c_str(), nullptr, sealed->data(),
+        natsMsg_Create(&line, room.c_str(), natsMsg_GetReply(request), sealed->data(),
                        static_cast<int>(sealed->size()));
         const char* expected = nullptr;
         if (natsMsgHeader_Get(request, "Nats-Expected-Last-Subject-Sequence", &expected) ==
             NATS_OK) {
             natsMsgHeader_Set(line, "Nats-Expected-Last-Subject-Sequence", expected);
         }
-        natsMsg* stored = nullptr;
-        if (natsConnection_RequestMsg(&stored, connection, line, PublishWaitMilliseconds) ==
-            NATS_OK) {
-            Answer(connection, request,
-                   std::string(natsMsg_GetData(stored),
-                               static_cast<std::size_t>(natsMsg_GetDataLength(stored))));
-            natsMsg_Destroy(stored);
-        }
+        natsConnection_PublishMsg(connection, line);
         natsMsg_Destroy(line);
     }
     natsMsg_Destroy(request);
