@@ -40,13 +40,17 @@ struct RoomConnection {
     std::condition_variable arrived;
     std::deque<RoomMessage> lines;
     std::atomic<bool> connected{false};
+    bool closed = false; // libnats's last callback has come: none comes after it
 
     ~RoomConnection() {
         // Closed first: players may not delete consumers (not even their own, for a name is
         // all a deletion asks for), so the server drops the ordered consumer itself once its
-        // reader is gone, and nothing here waits for an answer that cannot come.
+        // reader is gone, and nothing here waits for an answer that cannot come. The
+        // callbacks, on libnats's thread, are waited for: they write into this record.
         if (connection != nullptr) {
             natsConnection_Close(connection);
+            std::unique_lock<std::mutex> held(lock);
+            arrived.wait_for(held, std::chrono::seconds(5), [this] { return closed; });
         }
         natsSubscription_Destroy(subscription);
         jsCtx_Destroy(jetStream);
@@ -59,6 +63,14 @@ namespace {
 
 void OnDisconnected(natsConnection*, void* closure) {
     static_cast<RoomConnection*>(closure)->connected = false;
+}
+
+void OnClosed(natsConnection*, void* closure) {
+    auto& c = *static_cast<RoomConnection*>(closure);
+    c.connected = false;
+    const std::lock_guard<std::mutex> held(c.lock);
+    c.closed = true;
+    c.arrived.notify_all();
 }
 
 void OnReconnected(natsConnection*, void* closure) {
@@ -174,6 +186,7 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::s
         natsOptions_SetMaxPingsOut(c.options, 2);
         natsOptions_SetDisconnectedCB(c.options, OnDisconnected, &c);
         natsOptions_SetReconnectedCB(c.options, OnReconnected, &c);
+        natsOptions_SetClosedCB(c.options, OnClosed, &c);
         if (!user.empty()) {
             natsOptions_SetUserInfo(c.options, user.c_str(), password.c_str());
         }
