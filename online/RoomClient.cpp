@@ -3,6 +3,7 @@
 #include "journal/KeyFile.h"
 #include "online/RecordDigest.h"
 #include "online/RoomCode.h"
+#include "online/RoomSeal.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <chrono>
@@ -15,6 +16,9 @@ namespace {
 
 constexpr double NetworkPollSeconds = 0.01;
 constexpr double CatchUpSeconds = 20;
+// Lines that count for nothing beyond which the room is said to be flooded: a whole game passes
+// over a few (lines sent again after a lost link, a claim that came second).
+constexpr std::int64_t FloodedLines = 200;
 const std::string Enter = "\r";
 
 std::string RowText(const Console& console, Whole row) {
@@ -59,8 +63,8 @@ void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
         }
     }
     std::uint64_t sequence = 0;
-    if (client.server->Publish(client.subject, unpublished, client.lastSequence, sequence) ==
-        Published::Done) {
+    if (client.server->Publish(client.subject, GateMessage(client.box, client.secret, unpublished),
+                               client.lastSequence, sequence) == Published::Done) {
         unpublished.clear();
     }
 }
@@ -139,6 +143,12 @@ Seat RoomComputerSeat(RoomClient& client, int seat, const RoomComputer& computer
 
 } // namespace
 
+void EnterRoom(RoomClient& client, const std::string& code, const std::string& version) {
+    client.secret = DeriveRoomSecret(client.box, code);
+    client.subject = client.secret.subject;
+    client.room = NewRoomState(code, version);
+}
+
 void ReadNewLines(RoomClient& client) {
     if (client.server == nullptr) {
         return;
@@ -149,7 +159,13 @@ void ReadNewLines(RoomClient& client) {
             continue;
         }
         client.lastSequence = message.sequence;
-        ReadRoomLine(client.room, message.bytes, client.verify);
+        // A message not sealed with the room's key is no line at all.
+        const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
+        ReadRoomLine(client.room, line ? *line : std::string("\x7f"), client.verify);
+    }
+    if (client.room.ignored >= FloodedLines) {
+        client.room.notice = "someone floods this room: " + std::to_string(client.room.ignored) +
+                             " lines that count for nothing; the game goes on";
     }
 }
 
@@ -161,7 +177,8 @@ bool PublishNext(RoomClient& client, const std::string& line,
             return false;
         }
         std::uint64_t sequence = 0;
-        switch (client.server->Publish(client.subject, line, client.lastSequence, sequence)) {
+        switch (client.server->Publish(client.subject, GateMessage(client.box, client.secret, line),
+                                       client.lastSequence, sequence)) {
         case Published::Done:
             return true;
         case Published::Refused:
@@ -273,6 +290,8 @@ void RoomKeyboard::WaitForKey(double maxSeconds) {
 
 SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
     return [&client, computer](Whole players) {
+        // From here on, a line of a seat beyond them counts for nothing.
+        client.room.players = static_cast<int>(players);
         std::vector<Seat> seats;
         for (int seat = 1; seat <= players; ++seat) {
             if (seat == client.seat && !client.catchingUp) {
@@ -347,8 +366,10 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
         published->second[static_cast<std::size_t>(client.seat)]) {
         return;
     }
-    client.server->PublishAnyway(client.subject, DigestLine(client.room.code, client.seat, index,
-                                                            digest, client.identity->sign));
+    client.server->PublishAnyway(client.subject,
+                                 GateMessage(client.box, client.secret,
+                                             DigestLine(client.room.code, client.seat, index,
+                                                        digest, client.identity->sign)));
 }
 
 void WatchPrompts(RoomClient& client, Console& console, const GameState& game,
@@ -411,8 +432,9 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
             continue;
         }
         std::uint64_t sequence = 0;
-        const Published made =
-            client.server->Publish(RoomSubject(*code), RoomMadeLine(version), 0, sequence);
+        const RoomSecret secret = DeriveRoomSecret(client.box, *code);
+        const Published made = client.server->Publish(
+            secret.subject, GateMessage(client.box, secret, RoomMadeLine(version)), 0, sequence);
         if (made == Published::Failed) {
             // No answer in time: a busy server, or one out of reach for a moment.
             if (++unanswered == 5) {
@@ -422,8 +444,7 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
             continue;
         }
         if (made == Published::Done) {
-            client.subject = RoomSubject(*code);
-            client.room = NewRoomState(*code, version);
+            EnterRoom(client, *code, version);
             client.identity = newSeat(*code);
             return {};
         }

@@ -8,6 +8,7 @@
 
 #include "online/RoomLink.h"
 #include "online/RoomLog.h"
+#include "online/RoomSeal.h"
 #include "seats/ComputerSeat.h"
 #include "seats/SeatRouter.h"
 
@@ -34,7 +35,9 @@ using NewSeatIdentity = std::function<SeatIdentity(const std::string& code)>;
 struct RoomClient {
     RoomLink* server = nullptr;
     VerifySignature verify;
-    std::string subject;
+    SealPrimitives box;
+    RoomSecret secret;   // the room's, from its code
+    std::string subject; // the room's: secret.subject
     RoomState room;
     std::uint64_t lastSequence = 0; // of the last line read
     int seat = 0;                   // ours; 0 while watching
@@ -61,6 +64,9 @@ struct RoomComputer {
 
 // Thrown while catching up when the log has no line for the prompt yet.
 struct CaughtUp {};
+
+// Takes the room of `code` (its state anew, its subject and its seal), played by `version`.
+void EnterRoom(RoomClient& client, const std::string& code, const std::string& version);
 
 // Reads what the server has sent.
 void ReadNewLines(RoomClient& client);

@@ -43,8 +43,4 @@ std::string ShownRoomCode(const std::string& code) {
     return code.substr(0, RoomCodeLength / 2) + "-" + code.substr(RoomCodeLength / 2);
 }
 
-std::string RoomSubject(const std::string& code) {
-    return std::string(RoomSubjectPrefix) + code;
-}
-
 } // namespace kel

@@ -2,9 +2,9 @@
 
 // Room codes and the subjects they name. A code is what friends read to each other, so it
 // uses twenty symbols that neither look nor sound like one another (no 0/O/Q/D, 1/I/L/J,
-// 2/Z, 5/S, 8/B, U/V), ten of them: 20^10 is about 2^43, too many to guess. It is the only
-// part of a subject that comes from outside, and it is checked symbol by symbol, so that no
-// typed text can reach another subject or a wildcard.
+// 2/Z, 5/S, 8/B, U/V), ten of them: 20^10 is about 2^43, too many to guess. It is checked
+// symbol by symbol as it is typed. No subject holds it: a room's subject is a digest of it
+// (online/RoomSeal.h).
 
 #include <cstdint>
 #include <optional>
@@ -21,12 +21,15 @@ inline constexpr std::size_t RoomCodeLength = 10;
 inline constexpr std::string_view RoomSubjectPrefix = "kelvaranthos.room.";
 inline constexpr std::string_view RoomStreamName = "KELVARANTHOS_ROOMS";
 inline constexpr std::string_view RoomStreamSubjects = "kelvaranthos.room.*";
-// The stream's limits, for every client that makes it: a room's lines expire 30 days after
-// each was written (JetStream 2.9 ages messages one by one), and a room holds at most 100000
-// (a whole game is some thousand with its digests); a full room refuses new lines rather than
-// dropping its first ones (discard "new" per subject). File storage, one replica.
+// The stream's rules, which only the server's keeper (kelvaranthos-keeper) sets, and which
+// every client checks before it plays there: a room's lines expire 30 days after each was
+// written (JetStream 2.9 ages messages one by one), and a room holds at most 100000 (a whole
+// game is some thousand with its digests); a full room refuses new lines rather than dropping
+// its first ones (discard "new" per subject). No line is ever deleted, purged or rolled up.
+// At most RoomStreamConsumers readers at once. File storage, one replica.
 inline constexpr std::int64_t RoomStreamMaxAgeSeconds = 30LL * 24 * 3600;
 inline constexpr std::int64_t RoomStreamLinesPerRoom = 100000;
+inline constexpr std::int64_t RoomStreamConsumers = 10000;
 
 // A new code from random bytes (each byte below 240 gives one symbol, so every symbol is
 // equally likely); nothing when the bytes run out first. 32 bytes are nearly always enough.
@@ -38,8 +41,5 @@ std::optional<std::string> ParseRoomCode(std::string_view typed);
 
 // "ACE34-MNPRT": the code as shown to be read aloud.
 std::string ShownRoomCode(const std::string& code);
-
-// The room's subject; `code` must come from ParseRoomCode or RoomCodeFromBytes.
-std::string RoomSubject(const std::string& code);
 
 } // namespace kel

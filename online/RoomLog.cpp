@@ -95,8 +95,15 @@ void CannotFollow(RoomState& room, std::string why) {
     }
 }
 
-std::string LineName(const RoomState& room) {
-    return "line " + std::to_string(room.linesRead);
+// A signed line of a seat of the game that this program cannot read: it counts for nothing,
+// and the players hear of it, for a seat's own program never writes one.
+void IgnoreUnreadable(RoomState& room, int seat) {
+    ++room.ignored;
+    room.notice = "seat " + std::to_string(seat) + " sent a line this program cannot read; ignored";
+}
+
+bool SeatInGame(const RoomState& room, int seat) {
+    return room.players == 0 || seat <= room.players;
 }
 
 // The game here has parted from the others' when its digest at `index` differs from another
@@ -113,7 +120,8 @@ void CompareDigests(RoomState& room, std::int64_t index) {
     int reported = 0;
     int differing = 0;
     for (int seat = 1; seat <= RoomSeats; ++seat) {
-        if (seat == room.self || room.owner[static_cast<std::size_t>(seat)].empty()) {
+        if (seat == room.self || room.owner[static_cast<std::size_t>(seat)].empty() ||
+            !SeatInGame(room, seat)) {
             continue;
         }
         ++owners;
@@ -153,23 +161,20 @@ void ReadOwnersLine(RoomState& room, const SignedLine& line) {
     if (line.kind == "KEYS") {
         auto keys = KeysOfLineText(line.payload);
         if (!keys) {
-            CannotFollow(room,
-                         "The room's " + LineName(room) + " holds keys this program cannot read.");
+            IgnoreUnreadable(room, line.seat);
             return;
         }
         room.waiting.push_back(KeyLine{line.seat, line.index, std::move(*keys)});
     } else if (line.kind == "DIGEST") {
         const auto digest = ReadDigest(line.payload);
         if (!digest) {
-            CannotFollow(room, "The room's " + LineName(room) +
-                                   " holds a digest this program cannot read.");
+            IgnoreUnreadable(room, line.seat);
             return;
         }
         room.digests[line.index][static_cast<std::size_t>(line.seat)] = *digest;
         CompareDigests(room, line.index);
     } else {
-        CannotFollow(room, "The room's " + LineName(room) + " is of a kind (" + line.kind +
-                               ") this program does not know: a newer version wrote it.");
+        IgnoreUnreadable(room, line.seat);
     }
 }
 
@@ -329,7 +334,8 @@ void ReadRoomLine(RoomState& room, std::string_view bytes, const VerifySignature
         return;
     }
     const std::string& owner = room.owner[static_cast<std::size_t>(line->seat)];
-    if (owner.empty() || !verify(owner, SignedText(room.code, *line), line->signature)) {
+    if (owner.empty() || !SeatInGame(room, line->seat) ||
+        !verify(owner, SignedText(room.code, *line), line->signature)) {
         ++room.ignored;
         return;
     }

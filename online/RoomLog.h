@@ -34,9 +34,12 @@
 //
 // What counts: the first message must be ROOM of this program's version, or the client
 // cannot follow. A line that is not well formed, or not signed by the seat's owner (and a
-// claim not signed by the key it names), counts for nothing. A line signed by the seat's
-// owner that this client cannot read (an unknown kind, keys it cannot parse, a bad digest)
-// means the log is beyond it: it cannot follow. A digest of its own at some line that differs
+// claim not signed by the key it names), counts for nothing, and so does every line of a seat
+// beyond the game's number of players once it is known. A line signed by the seat's owner that
+// this client cannot read (an unknown kind, keys it cannot parse, a bad digest) counts for
+// nothing either, and is said: the room was made by this version (its first line says so), so
+// only a program bent on stopping the game writes such a line, and whoever claims a seat the
+// game never uses could. A digest of its own at some line that differs
 // from another seat's and agrees with none means its game has parted from the others': it
 // cannot follow either (the verdict waits for the other seats' digests, or three lines).
 
@@ -110,8 +113,10 @@ struct RoomState {
     std::map<std::int64_t, std::array<std::optional<std::uint64_t>, RoomSeats + 1>> digests;
     std::map<std::int64_t, std::uint64_t> ownDigests;
     int self = 0;             // the seat this client plays (its digests are its own); 0: none
+    int players = 0;          // the game's number of players; 0 until the game has read it
     std::int64_t ignored = 0; // lines that count for nothing
     std::string problem;      // why this client cannot follow the room; empty while it can
+    std::string notice;       // the last thing the players should hear of the room; empty: none
 };
 
 RoomState NewRoomState(const std::string& code, const std::string& version);

@@ -6,9 +6,9 @@
 // seat to the other seats' games reading that Enter (median, 99th percentile, largest).
 
 #include "app/Program.h"
+#include "journal/KeyFile.h"
 #include "online/RoomClient.h"
 #include "online/RoomCode.h"
-#include "journal/KeyFile.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
@@ -156,6 +156,7 @@ long PlaySeat(const std::string& server, Room& room, int seat,
     RoomClient client;
     client.server = &connection;
     client.verify = Verifier();
+    client.box = SodiumSeal();
     const NewSeatIdentity newSeat = [](const std::string&) { return IdentityOf(NewSeatKey()); };
     if (seat == 1) {
         if (failure = MakeRoom(client, "load", NewRoomCode, newSeat); !failure.empty()) {
@@ -173,8 +174,7 @@ long PlaySeat(const std::string& server, Room& room, int seat,
             return 0;
         }
         const std::lock_guard<std::mutex> held(room.lock);
-        client.subject = RoomSubject(room.code);
-        client.room = NewRoomState(room.code, "load");
+        EnterRoom(client, room.code, "load");
     }
     if (failure = connection.Follow(client.subject); !failure.empty()) {
         return 0;

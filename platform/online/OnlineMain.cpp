@@ -213,6 +213,8 @@ std::vector<std::string> StatusLines(const RoomClient& client, const RoomServer&
     std::string second;
     if (!client.room.problem.empty()) {
         second = client.room.problem;
+    } else if (!client.room.notice.empty()) {
+        second = client.room.notice;
     } else if (client.seat == 0) {
         second = "watching";
     } else {
@@ -237,6 +239,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     RoomClient client;
     client.server = server.get();
     client.verify = Verifier();
+    client.box = SodiumSeal();
     RoomFiles files;
     files.folder = RoomsFolder(settings);
     const NewSeatIdentity newSeat = [&files](const std::string& code) {
@@ -250,8 +253,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
             return Fail(failure);
         }
     } else {
-        client.subject = RoomSubject(settings.roomCode);
-        client.room = NewRoomState(settings.roomCode, version);
+        EnterRoom(client, settings.roomCode, version);
     }
     const std::string shownCode = ShownRoomCode(client.room.code);
     std::string failure;

@@ -2,12 +2,15 @@
 
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
+#include "online/RoomSeal.h"
 
 #include <nats/nats.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <map>
 #include <utility>
 
 namespace kel {
@@ -37,12 +40,19 @@ struct RoomConnection {
     std::condition_variable arrived;
     std::deque<RoomMessage> lines;
     std::atomic<bool> connected{false};
+    bool closed = false; // libnats's last callback has come: none comes after it
 
     ~RoomConnection() {
-        if (subscription != nullptr) {
-            natsSubscription_Unsubscribe(subscription);
-            natsSubscription_Destroy(subscription);
+        // Closed first: players may not delete consumers (not even their own, for a name is
+        // all a deletion asks for), so the server drops the ordered consumer itself once its
+        // reader is gone, and nothing here waits for an answer that cannot come. The
+        // callbacks, on libnats's thread, are waited for: they write into this record.
+        if (connection != nullptr) {
+            natsConnection_Close(connection);
+            std::unique_lock<std::mutex> held(lock);
+            arrived.wait_for(held, std::chrono::seconds(5), [this] { return closed; });
         }
+        natsSubscription_Destroy(subscription);
         jsCtx_Destroy(jetStream);
         natsConnection_Destroy(connection);
         natsOptions_Destroy(options);
@@ -53,6 +63,14 @@ namespace {
 
 void OnDisconnected(natsConnection*, void* closure) {
     static_cast<RoomConnection*>(closure)->connected = false;
+}
+
+void OnClosed(natsConnection*, void* closure) {
+    auto& c = *static_cast<RoomConnection*>(closure);
+    c.connected = false;
+    const std::lock_guard<std::mutex> held(c.lock);
+    c.closed = true;
+    c.arrived.notify_all();
 }
 
 void OnReconnected(natsConnection*, void* closure) {
@@ -90,8 +108,73 @@ std::string ServerUrl(const std::string& address) {
 RoomServer::RoomServer() : connection(std::make_unique<RoomConnection>()) {}
 RoomServer::~RoomServer() = default;
 
-std::string RoomServer::Connect(const std::string& address) {
-    RoomConnection& c = *connection;
+namespace {
+
+// The stream of rooms as this program wants it; `config` points into `names`.
+struct StreamRules {
+    std::string name{RoomStreamName};
+    std::string subjects{RoomStreamSubjects};
+    const char* subjectList[1] = {nullptr};
+    jsStreamConfig config{};
+};
+
+void SetStreamRules(StreamRules& rules) {
+    jsStreamConfig_Init(&rules.config);
+    rules.subjectList[0] = rules.subjects.c_str();
+    jsStreamConfig& config = rules.config;
+    config.Name = rules.name.c_str();
+    config.Subjects = rules.subjectList;
+    config.SubjectsLen = 1;
+    config.Retention = js_LimitsPolicy;
+    config.Storage = js_FileStorage;
+    config.Replicas = 1;
+    config.MaxAge = RoomStreamMaxAgeSeconds * 1000000000LL;
+    config.MaxMsgsPerSubject = RoomStreamLinesPerRoom;
+    config.MaxConsumers = RoomStreamConsumers;
+    config.Discard = js_DiscardNew;
+    config.DiscardNewPerSubject = true;
+    config.MaxMsgSize = static_cast<std::int32_t>(MaxSealedLineBytes());
+    config.DenyDelete = true;
+    config.DenyPurge = true;
+    config.AllowRollup = false;
+}
+
+// The first of the stream's rules that differs from this program's; empty when none does.
+// Whoever made a stream of this name with other rules could cut rooms short (roll-ups,
+// deletes, purges) or fill them: a client plays only on the project's.
+std::string DifferingRule(const jsStreamConfig& there) {
+    StreamRules rules;
+    SetStreamRules(rules);
+    const jsStreamConfig& ours = rules.config;
+    const bool sameSubjects =
+        there.SubjectsLen == 1 && there.Subjects != nullptr && rules.subjects == there.Subjects[0];
+    const std::pair<bool, const char*> checks[] = {
+        {sameSubjects, "subjects"},
+        {there.Retention == ours.Retention, "retention"},
+        {there.Storage == ours.Storage, "storage"},
+        {there.MaxAge == ours.MaxAge, "max_age"},
+        {there.MaxMsgsPerSubject == ours.MaxMsgsPerSubject, "max_msgs_per_subject"},
+        {there.MaxConsumers == ours.MaxConsumers, "max_consumers"},
+        {there.Discard == ours.Discard && there.DiscardNewPerSubject, "discard"},
+        {there.MaxMsgSize == ours.MaxMsgSize, "max_msg_size"},
+        {!there.AllowRollup, "allow_rollup_hdrs"},
+        {there.DenyDelete, "deny_delete"},
+        {there.DenyPurge, "deny_purge"},
+        {!there.Sealed, "sealed"},
+        {there.Mirror == nullptr && there.SourcesLen == 0, "sources"},
+        {there.RePublish == nullptr, "republish"},
+        {there.NoAck == ours.NoAck, "no_ack"},
+    };
+    for (const auto& [same, rule] : checks) {
+        if (!same) {
+            return rule;
+        }
+    }
+    return {};
+}
+
+natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::string& user,
+                     const std::string& password) {
     natsStatus status = natsOptions_Create(&c.options);
     if (status == NATS_OK) {
         const std::string url = ServerUrl(address);
@@ -103,46 +186,77 @@ std::string RoomServer::Connect(const std::string& address) {
         natsOptions_SetMaxPingsOut(c.options, 2);
         natsOptions_SetDisconnectedCB(c.options, OnDisconnected, &c);
         natsOptions_SetReconnectedCB(c.options, OnReconnected, &c);
+        natsOptions_SetClosedCB(c.options, OnClosed, &c);
+        if (!user.empty()) {
+            natsOptions_SetUserInfo(c.options, user.c_str(), password.c_str());
+        }
         status = natsConnection_Connect(&c.connection, c.options);
     }
-    if (status != NATS_OK) {
+    if (status == NATS_OK) {
+        c.connected = true;
+        status = natsConnection_JetStream(&c.jetStream, c.connection, nullptr);
+    }
+    return status;
+}
+
+} // namespace
+
+std::string RoomServer::Connect(const std::string& address) {
+    RoomConnection& c = *connection;
+    if (const natsStatus status = ConnectTo(c, address, {}, {}); status != NATS_OK) {
         return "cannot reach the server at " + ServerUrl(address) + ": " +
                StatusText(status, jsErrCode{});
     }
-    c.connected = true;
-    status = natsConnection_JetStream(&c.jetStream, c.connection, nullptr);
-    if (status != NATS_OK) {
-        return "the server has no JetStream: " + StatusText(status, jsErrCode{});
-    }
-    jsStreamConfig config;
-    jsStreamConfig_Init(&config);
-    const std::string name(RoomStreamName);
-    const std::string subjects(RoomStreamSubjects);
-    const char* subjectList[] = {subjects.c_str()};
-    config.Name = name.c_str();
-    config.Subjects = subjectList;
-    config.SubjectsLen = 1;
-    config.Storage = js_FileStorage;
-    config.MaxAge = RoomStreamMaxAgeSeconds * 1000000000LL;
-    config.MaxMsgsPerSubject = RoomStreamLinesPerRoom;
-    config.Discard = js_DiscardNew;
-    config.DiscardNewPerSubject = true;
-    config.MaxMsgSize = static_cast<std::int32_t>(MaxRoomLineBytes);
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
-    // Asked first: the stream is nearly always there, and asking costs the server less.
-    status = js_GetStreamInfo(&info, c.jetStream, name.c_str(), nullptr, &code);
+    const natsStatus status =
+        js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr, &code);
+    if (status != NATS_OK) {
+        return code == JSStreamNotFoundErr
+                   ? "the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made "
+                     "their stream"
+                   : "the server does not say how it keeps rooms: " + StatusText(status, code);
+    }
+    const std::string rule = DifferingRule(*info->Config);
+    jsStreamInfo_Destroy(info);
+    if (!rule.empty()) {
+        return "the server keeps rooms by other rules than this program's (" + rule +
+               "): it does not play there";
+    }
+    return {};
+}
+
+std::string KeepRoomStream(const std::string& address, const std::string& user,
+                           const std::string& password) {
+    RoomConnection c;
+    if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
+        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+               StatusText(status, jsErrCode{});
+    }
+    StreamRules rules;
+    SetStreamRules(rules);
+    jsErrCode code{};
+    jsStreamInfo* info = nullptr;
+    natsStatus status = js_GetStreamInfo(&info, c.jetStream, rules.name.c_str(), nullptr, &code);
+    const bool there = status == NATS_OK;
+    const bool same = there && DifferingRule(*info->Config).empty();
     jsStreamInfo_Destroy(info);
     info = nullptr;
-    if (status == NATS_OK) {
+    if (same) {
         return {};
     }
-    status = js_AddStream(&info, c.jetStream, &config, nullptr, &code);
+    code = jsErrCode{};
+    status = there ? js_UpdateStream(&info, c.jetStream, &rules.config, nullptr, &code)
+                   : js_AddStream(&info, c.jetStream, &rules.config, nullptr, &code);
+    const std::string rule =
+        status == NATS_OK ? DifferingRule(*info->Config) : std::string("refused");
     jsStreamInfo_Destroy(info);
-    // Already made, perhaps with other limits by an older version: the rooms are there all the
-    // same.
-    if (status != NATS_OK && code != JSStreamNameExistErr) {
-        return "the server refuses the stream of rooms: " + StatusText(status, code);
+    if (status != NATS_OK || !rule.empty()) {
+        return std::string(there ? "the stream of rooms there cannot be given this program's "
+                                   "rules (" +
+                                       rule + ")"
+                                 : "the server refuses the stream of rooms") +
+               (status != NATS_OK ? ": " + StatusText(status, code) : std::string());
     }
     return {};
 }
@@ -194,46 +308,166 @@ void RoomServer::WaitForLine(double seconds) {
 
 namespace {
 
-Published PublishWith(jsCtx* jetStream, const std::string& subject, const std::string& line,
-                      jsPubOptions* options, std::uint64_t* sequence) {
-    jsPubAck* ack = nullptr;
-    jsErrCode code{};
-    const natsStatus status = js_Publish(&ack, jetStream, subject.c_str(), line.data(),
-                                         static_cast<int>(line.size()), options, &code);
-    if (status == NATS_OK && sequence != nullptr) {
-        *sequence = ack->Sequence;
+// The number after `"name":` in a JetStream answer; 0 when there is none.
+std::uint64_t NumberIn(const std::string& answer, const std::string& name) {
+    const std::size_t at = answer.find("\"" + name + "\":");
+    return at == std::string::npos
+               ? 0
+               : std::strtoull(answer.c_str() + at + name.size() + 3, nullptr, 10);
+}
+
+// Through the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
+Published PublishWith(natsConnection* connection, const std::string& subject,
+                      const std::string& message, const std::string* expected,
+                      std::uint64_t* sequence) {
+    const std::string gate = GateSubject(subject);
+    natsMsg* request = nullptr;
+    if (gate.empty() || natsMsg_Create(&request, gate.c_str(), nullptr, message.data(),
+                                       static_cast<int>(message.size())) != NATS_OK) {
+        return Published::Failed;
     }
-    jsPubAck_Destroy(ack);
-    if (status == NATS_OK) {
-        return Published::Done;
+    if (expected != nullptr) {
+        natsMsgHeader_Set(request, "Nats-Expected-Last-Subject-Sequence", expected->c_str());
     }
-    return code == JSStreamWrongLastSequenceErr ? Published::Refused : Published::Failed;
+    natsMsg* reply = nullptr;
+    const natsStatus status =
+        natsConnection_RequestMsg(&reply, connection, request, PublishWaitMilliseconds);
+    natsMsg_Destroy(request);
+    if (status != NATS_OK) {
+        return Published::Failed;
+    }
+    const std::string answer(natsMsg_GetData(reply),
+                             static_cast<std::size_t>(natsMsg_GetDataLength(reply)));
+    natsMsg_Destroy(reply);
+    if (answer.find("\"error\"") != std::string::npos) {
+        return NumberIn(answer, "err_code") == JSStreamWrongLastSequenceErr ? Published::Refused
+                                                                            : Published::Failed;
+    }
+    const std::uint64_t stored = NumberIn(answer, "seq");
+    if (stored == 0) {
+        return Published::Failed;
+    }
+    if (sequence != nullptr) {
+        *sequence = stored;
+    }
+    return Published::Done;
 }
 
 } // namespace
 
 Published RoomServer::Publish(const std::string& subject, const std::string& line,
                               std::uint64_t expected, std::uint64_t& sequence) {
-    jsPubOptions options;
-    jsPubOptions_Init(&options);
-    options.MaxWait = PublishWaitMilliseconds;
-    if (expected == 0) {
-        options.ExpectNoMessage = true;
-    } else {
-        options.ExpectLastSubjectSeq = expected;
-    }
-    return PublishWith(connection->jetStream, subject, line, &options, &sequence);
+    const std::string last = std::to_string(expected);
+    return PublishWith(connection->connection, subject, line, &last, &sequence);
 }
 
 Published RoomServer::PublishAnyway(const std::string& subject, const std::string& line) {
-    jsPubOptions options;
-    jsPubOptions_Init(&options);
-    options.MaxWait = PublishWaitMilliseconds;
-    return PublishWith(connection->jetStream, subject, line, &options, nullptr);
+    return PublishWith(connection->connection, subject, line, nullptr, nullptr);
 }
 
 bool RoomServer::Connected() const {
     return connection->connected;
+}
+
+namespace {
+
+// A room takes at most GateBurst lines at once and GateLinesPerSecond on end: far more than a
+// game writes (a line and a digest a seat for each prompt), and a flood by someone who holds the
+// code takes hours to fill a room.
+constexpr double GateLinesPerSecond = 200;
+constexpr double GateBurst = 1000;
+
+struct GateRoom {
+    double allowance = GateBurst;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+struct Gate {
+    natsConnection* connection = nullptr;
+    SealPrimitives box;
+    std::mutex lock;
+    std::map<std::string, GateRoom> rooms;
+};
+
+bool WithinRate(Gate& gate, const std::string& room) {
+    const std::lock_guard<std::mutex> held(gate.lock);
+    GateRoom& state = gate.rooms[room];
+    const auto now = std::chrono::steady_clock::now();
+    state.allowance = std::min(
+        GateBurst, state.allowance + GateLinesPerSecond *
+                                         std::chrono::duration<double>(now - state.last).count());
+    state.last = now;
+    if (state.allowance < 1) {
+        return false;
+    }
+    state.allowance -= 1;
+    return true;
+}
+
+void Answer(natsConnection* connection, natsMsg* request, const std::string& answer) {
+    if (const char* reply = natsMsg_GetReply(request); reply != nullptr) {
+        natsConnection_Publish(connection, reply, answer.data(), static_cast<int>(answer.size()));
+    }
+}
+
+void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* request, void* closure) {
+    Gate& gate = *static_cast<Gate*>(closure);
+    const std::string subject = natsMsg_GetSubject(request);
+    const std::string message(natsMsg_GetData(request),
+                              static_cast<std::size_t>(natsMsg_GetDataLength(request)));
+    const std::optional<std::string> sealed = PassedByGate(gate.box, subject, message);
+    if (!sealed) {
+        Answer(connection, request,
+               "{\"error\":{\"code\":403,\"description\":\"not the room's key\"}}");
+    } else if (!WithinRate(gate, subject)) {
+        Answer(connection, request,
+               "{\"error\":{\"code\":429,\"description\":\"too many lines\"}}");
+    } else {
+        // Published with the sender's own reply subject: JetStream answers him itself, and the
+        // gate waits for nothing.
+        natsMsg* line = nullptr;
+        const std::string room = RoomSubjectOfGate(subject);
+        natsMsg_Create(&line, room.c_str(), natsMsg_GetReply(request), sealed->data(),
+                       static_cast<int>(sealed->size()));
+        const char* expected = nullptr;
+        if (natsMsgHeader_Get(request, "Nats-Expected-Last-Subject-Sequence", &expected) ==
+            NATS_OK) {
+            natsMsgHeader_Set(line, "Nats-Expected-Last-Subject-Sequence", expected);
+        }
+        natsConnection_PublishMsg(connection, line);
+        natsMsg_Destroy(line);
+    }
+    natsMsg_Destroy(request);
+}
+
+} // namespace
+
+std::string ServeRoomGate(const std::string& address, const std::string& user,
+                          const std::string& password, const SealPrimitives& box,
+                          const std::function<bool()>& goOn) {
+    RoomConnection c;
+    if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
+        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+               StatusText(status, jsErrCode{});
+    }
+    Gate gate;
+    gate.connection = c.connection;
+    gate.box = box;
+    const std::string subjects = std::string(RoomGatePrefix) + "*";
+    natsSubscription* subscription = nullptr;
+    // One queue group, so that several gates may serve one server.
+    if (const natsStatus status =
+            natsConnection_QueueSubscribe(&subscription, c.connection, subjects.c_str(),
+                                          "kelvaranthos-gate", OnGateMessage, &gate);
+        status != NATS_OK) {
+        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    }
+    while (goOn()) {
+        nats_Sleep(200);
+    }
+    natsSubscription_Unsubscribe(subscription);
+    natsSubscription_Destroy(subscription);
+    return {};
 }
 
 } // namespace kel

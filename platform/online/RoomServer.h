@@ -4,7 +4,9 @@
 // every room and keeps them; this is all the input and output of a room.
 
 #include "online/RoomLink.h"
+#include "online/RoomSeal.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,8 +21,8 @@ class RoomServer final : public RoomLink {
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
 
-    // Connects to `address` ("host", "host:port" or a nats:// or tls:// address) and makes
-    // the stream of rooms if it is not there. Gives the reason when it cannot.
+    // Connects to `address` ("host", "host:port" or a nats:// or tls:// address) and checks
+    // that its stream of rooms keeps this program's rules. Gives the reason when it cannot.
     std::string Connect(const std::string& address);
     // The sequence of the room's last line; 0 for a room that does not exist.
     std::uint64_t LastSequence(const std::string& subject, std::string& failure);
@@ -39,5 +41,15 @@ class RoomServer final : public RoomLink {
 
 // "nats://HOST:PORT": the address as libnats takes it.
 std::string ServerUrl(const std::string& address);
+
+// The keeper's side: connects as `user` and makes the stream of rooms with this program's
+// rules, or sets them on the stream there. Gives the reason when it cannot.
+std::string KeepRoomStream(const std::string& address, const std::string& user,
+                           const std::string& password);
+
+// The server's gate (online/RoomSeal.h), connected as `user`, while `goOn` says so.
+std::string ServeRoomGate(const std::string& address, const std::string& user,
+                          const std::string& password, const SealPrimitives& box,
+                          const std::function<bool()>& goOn);
 
 } // namespace kel

@@ -77,4 +77,37 @@ std::optional<std::string> NewRoomCode() {
         std::span(reinterpret_cast<const std::uint8_t*>(random.data()), random.size()));
 }
 
+SealPrimitives SodiumSeal() {
+    SealPrimitives box;
+    box.sha512 = [](std::string_view bytes) {
+        std::string digest(crypto_hash_sha512_BYTES, '\0');
+        crypto_hash_sha512(reinterpret_cast<unsigned char*>(digest.data()), Bytes(bytes),
+                           bytes.size());
+        return digest;
+    };
+    box.seal = [](std::string_view key, std::string_view nonce, std::string_view message) {
+        std::string sealed(message.size() + crypto_secretbox_MACBYTES, '\0');
+        crypto_secretbox_easy(reinterpret_cast<unsigned char*>(sealed.data()), Bytes(message),
+                              message.size(), Bytes(nonce), Bytes(key));
+        return sealed;
+    };
+    box.open = [](std::string_view key, std::string_view nonce,
+                  std::string_view sealed) -> std::optional<std::string> {
+        if (key.size() != crypto_secretbox_KEYBYTES ||
+            nonce.size() != crypto_secretbox_NONCEBYTES ||
+            sealed.size() < crypto_secretbox_MACBYTES) {
+            return std::nullopt;
+        }
+        std::string message(sealed.size() - crypto_secretbox_MACBYTES, '\0');
+        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()),
+                                       Bytes(sealed), sealed.size(), Bytes(nonce),
+                                       Bytes(key)) != 0) {
+            return std::nullopt;
+        }
+        return message;
+    };
+    box.random = [](std::size_t count) { return RandomBytes(count); };
+    return box;
+}
+
 } // namespace kel

@@ -5,6 +5,7 @@
 
 #include "online/RoomClient.h"
 #include "online/RoomLog.h"
+#include "online/RoomSeal.h"
 
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ bool VerifyEd25519(std::string_view publicKey, std::string_view message,
 SignMessage Signer(const SeatKey& key);
 VerifySignature Verifier();
 SeatIdentity IdentityOf(const SeatKey& key);
+// NaCl's secretbox and SHA-512 for sealing a room's lines (online/RoomSeal.h).
+SealPrimitives SodiumSeal();
 // A room code from the system's random source.
 std::optional<std::string> NewRoomCode();
 

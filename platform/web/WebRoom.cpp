@@ -1,7 +1,7 @@
 #include "platform/web/WebRoom.h"
 
-#include "online/RoomCode.h"
 #include "journal/Resume.h"
+#include "online/RoomCode.h"
 
 namespace kel {
 
@@ -53,8 +53,7 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
             return "\"" + request.room + "\" is not a room's code: it has ten letters and " +
                    "digits, like ACE34-MNPRT.";
         }
-        client.subject = RoomSubject(*code);
-        client.room = NewRoomState(*code, version);
+        EnterRoom(client, *code, version);
         client.identity = PageSeatIdentity(*code);
     }
     std::string failure;
@@ -109,7 +108,8 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
     } else if (bar.promptSeat != 0) {
         turn = "Waiting for " + NameOfSeat(bar, bar.promptSeat);
     }
-    ShowRoom(who, turn, client.room.problem, bar.promptLine);
+    ShowRoom(who, turn, client.room.problem.empty() ? client.room.notice : client.room.problem,
+             bar.promptLine);
 }
 
 int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
@@ -119,6 +119,7 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
     RoomClient client;
     client.server = &link;
     client.verify = VerifyOnPage;
+    client.box = SealOnPage();
     RoomBar bar;
     if (std::string problem = EnterRoom(client, request, version); !problem.empty()) {
         client.room.problem = problem;

@@ -40,6 +40,8 @@ void NoteRoomMade(const std::string& shownCode);
 // none: its public key and the signing with its secret, which never leaves the page.
 SeatIdentity PageSeatIdentity(const std::string& code);
 bool VerifyOnPage(std::string_view publicKey, std::string_view message, std::string_view signature);
+// tweetnacl's secretbox and SHA-512, for the room's seal.
+SealPrimitives SealOnPage();
 // `line`: the index of the line of keys that the prompt waiting now is for.
 void ShowRoom(const std::string& who, const std::string& turn, const std::string& problem,
               std::int64_t line);

@@ -3,6 +3,7 @@
 // the subject reaches the room's log as it came, to be refused there.
 
 #include "online/RoomCode.h"
+#include "online/RoomSeal.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebRoom.h"
 
@@ -22,10 +23,11 @@ EM_JS(void, kel_room_random, (void* out, int count), {
     HEAPU8.set(kelRoom.randomBytes(count), out);
 });
 EM_ASYNC_JS(int, kel_room_connect, (const char* server, const char* stream, const char* subjects,
-                                    double maxAgeSeconds, double linesPerRoom, double maxLineBytes), {
+                                    double maxAgeSeconds, double linesPerRoom, double maxLineBytes,
+                                    double consumers), {
     kelRoom.failure = await kelRoom.connect(UTF8ToString(server), {
         name: UTF8ToString(stream), subjects: UTF8ToString(subjects), maxAgeSeconds, linesPerRoom,
-        maxLineBytes });
+        maxLineBytes, consumers });
     return lengthBytesUTF8(kelRoom.failure);
 });
 EM_ASYNC_JS(double, kel_room_last_sequence, (const char* subject), {
@@ -55,6 +57,22 @@ EM_JS(void, kel_room_sign, (const void* message, int length, void* out), {
 EM_JS(int, kel_room_verify, (const void* key, const void* message, int length, const void* signature), {
     return kelRoom.verify(HEAPU8.slice(key, key + 32), HEAPU8.slice(message, message + length),
                           HEAPU8.slice(signature, signature + 64)) ? 1 : 0;
+});
+EM_JS(void, kel_room_sha512, (const void* bytes, int length, void* out), {
+    HEAPU8.set(kelRoom.sha512(HEAPU8.subarray(bytes, bytes + length)), out);
+});
+EM_JS(void, kel_room_seal, (const void* key, const void* nonce, const void* message, int length, void* out), {
+    HEAPU8.set(kelRoom.seal(HEAPU8.slice(key, key + 32), HEAPU8.slice(nonce, nonce + 24),
+                            HEAPU8.slice(message, message + length)), out);
+});
+EM_JS(int, kel_room_open, (const void* key, const void* nonce, const void* box, int length, void* out), {
+    const message = kelRoom.open(HEAPU8.slice(key, key + 32), HEAPU8.slice(nonce, nonce + 24),
+                                 HEAPU8.slice(box, box + length));
+    if (!message) {
+        return 0;
+    }
+    HEAPU8.set(message, out);
+    return 1;
 });
 EM_JS(void, kel_room_show, (const char* who, const char* turn, const char* problem, double line), {
     kelRoom.show(UTF8ToString(who), UTF8ToString(turn), UTF8ToString(problem), line);
@@ -121,10 +139,10 @@ std::vector<std::uint8_t> RandomBytesOfPage(std::size_t count) {
 std::string ConnectToServer(const std::string& server) {
     const std::string stream(RoomStreamName);
     const std::string subjects(RoomStreamSubjects);
-    kel_room_connect(server.c_str(), stream.c_str(), subjects.c_str(),
-                     static_cast<double>(RoomStreamMaxAgeSeconds),
-                     static_cast<double>(RoomStreamLinesPerRoom),
-                     static_cast<double>(MaxRoomLineBytes));
+    kel_room_connect(
+        server.c_str(), stream.c_str(), subjects.c_str(),
+        static_cast<double>(RoomStreamMaxAgeSeconds), static_cast<double>(RoomStreamLinesPerRoom),
+        static_cast<double>(MaxSealedLineBytes()), static_cast<double>(RoomStreamConsumers));
     return Failure();
 }
 
@@ -163,6 +181,39 @@ bool VerifyOnPage(std::string_view publicKey, std::string_view message,
     }
     return kel_room_verify(publicKey.data(), message.data(), static_cast<int>(message.size()),
                            signature.data()) != 0;
+}
+
+SealPrimitives SealOnPage() {
+    SealPrimitives box;
+    box.sha512 = [](std::string_view bytes) {
+        std::string digest(64, '\0');
+        kel_room_sha512(bytes.data(), static_cast<int>(bytes.size()), digest.data());
+        return digest;
+    };
+    box.seal = [](std::string_view key, std::string_view nonce, std::string_view message) {
+        std::string sealed(message.size() + SealMacBytes, '\0');
+        kel_room_seal(key.data(), nonce.data(), message.data(), static_cast<int>(message.size()),
+                      sealed.data());
+        return sealed;
+    };
+    box.open = [](std::string_view key, std::string_view nonce,
+                  std::string_view sealed) -> std::optional<std::string> {
+        if (key.size() != SealKeyBytes || nonce.size() != SealNonceBytes ||
+            sealed.size() < SealMacBytes) {
+            return std::nullopt;
+        }
+        std::string message(sealed.size() - SealMacBytes, '\0');
+        if (kel_room_open(key.data(), nonce.data(), sealed.data(), static_cast<int>(sealed.size()),
+                          message.data()) == 0) {
+            return std::nullopt;
+        }
+        return message;
+    };
+    box.random = [](std::size_t count) {
+        const std::vector<std::uint8_t> bytes = RandomBytesOfPage(count);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    return box;
 }
 
 void ShowRoom(const std::string& who, const std::string& turn, const std::string& problem,

@@ -2,7 +2,7 @@
 # Sourced by scripts/play and scripts/test.
 
 KEL_BUILD_PACKAGES="cmake g++ make pkg-config libsdl2-dev libx11-dev libncurses-dev libsodium-dev libnats-dev"
-KEL_TEST_PACKAGES="nats-server nftables iproute2 libx11-dev openbox x11-utils libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps imagemagick desktop-file-utils man-db appstream librsvg2-bin"
+KEL_TEST_PACKAGES="nats-server openssl curl nftables iproute2 libx11-dev openbox x11-utils libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps imagemagick desktop-file-utils man-db appstream librsvg2-bin"
 # What scripts/package needs beyond the build: dpkg-shlibdeps and file, for the dependencies
 # of the package.
 KEL_PACKAGE_PACKAGES="dpkg-dev file"

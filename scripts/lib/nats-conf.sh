@@ -1,62 +1,89 @@
 # The room server's configuration. Sourced by scripts/host and by the tests that start a
 # server of their own.
 #
-# kel_nats_config BIND PORT WS_PORT STORE_DIR: prints a nats-server configuration that listens
-# for native clients at BIND:PORT and for the page's WebSocket at BIND:WS_PORT, and keeps
-# JetStream's file store in STORE_DIR.
+# kel_nats_config BIND PORT WS_PORT STORE_DIR KEEPER_PASSWORD [ORIGIN...]: prints a nats-server
+# configuration that listens for native clients at BIND:PORT and for the page's WebSocket at
+# BIND:WS_PORT, and keeps JetStream's file store in STORE_DIR. The WebSocket takes pages of
+# the ORIGINs given only (scripts/host gives the page's own), so that no other site's page
+# opened in a player's browser can use the server; without one, pages of any origin.
+# KEL_NATS_TLS_CERT and KEL_NATS_TLS_KEY, when set, name a certificate and its key: then both
+# listeners speak TLS only (tls:// for the native program, wss:// for the page).
 #
-# Clients connect without credentials and get the permissions of the user "player": to
-# publish to rooms and to read them through JetStream, and to make the stream of rooms (if it
-# is not there yet), but not to change, purge or delete it, nor to delete a message, so that
-# nobody with a client can wipe a room. The stream itself (its age and size limits) is made
-# by the first client, with the settings of online/RoomCode.h.
+# Two users. "keeper", with KEEPER_PASSWORD, is the room server's own side: kelvaranthos-keeper
+# connects as it to make the stream of rooms with the project's rules (online/RoomCode.h) and
+# nothing else does, and it is the gate that alone publishes on the rooms' subjects (online/
+# RoomSeal.h). Clients connect without credentials and get the permissions of "player": to
+# send lines to the gate, to read a room through JetStream (an ephemeral ordered consumer and the
+# room's last line) and to read the stream's rules, which every client checks. Not to make,
+# change, purge or delete the stream, nor to delete a message or another's consumer, nor to
+# make durable consumers, nor to publish into anyone's inbox (so nobody can feed a player
+# forged heartbeats), nor to ask anything else of JetStream.
+#
+# Limits: a message holds at most 4 KB (a room's line is at most 1 KB), 10000 connections,
+# JetStream's store at most half the free space of STORE_DIR's disk (and 10 GB), so that a full
+# store is refused while the disk still has room (nats-server 2.9 whose disk fills stops
+# answering).
+kel_nats_free_half() {
+    local dir=$1 free
+    while [ ! -d "$dir" ]; do dir=$(dirname "$dir"); done
+    free=$(df -Pk "$dir" | awk 'NR == 2 { print $4 }')
+    local half=$((free / 2 * 1024)) most=$((10 * 1024 * 1024 * 1024))
+    echo $((half < most ? half : most))
+}
+
 kel_nats_config() {
-    local bind=$1 port=$2 ws_port=$3 store=$4
+    local bind=$1 port=$2 ws_port=$3 store=$4 keeper=$5
+    shift 5
+    local origins="" origin
+    for origin in "$@"; do
+        origins+="${origins:+, }\"$origin\""
+    done
+    local tls="" ws_tls="no_tls: true"
+    if [ -n "${KEL_NATS_TLS_CERT:-}" ]; then
+        tls="tls { cert_file: \"$KEL_NATS_TLS_CERT\", key_file: \"$KEL_NATS_TLS_KEY\" }"
+        ws_tls=$tls
+    fi
     local api='$JS.API'
     local stream=KELVARANTHOS_ROOMS
     cat <<CONF
 # Written by scripts/host; edit that, not this file.
 server_name: kelvaranthos_rooms
 listen: "$bind:$port"
-max_payload: 65536
+max_payload: 4096
 max_connections: 10000
 
 jetstream {
     store_dir: "$store"
-    max_file_store: 10GB
-    max_memory_store: 256MB
+    max_file_store: $(kel_nats_free_half "$store")
+    max_memory_store: 64MB
 }
+
+$tls
 
 websocket {
     listen: "$bind:$ws_port"
-    # Without TLS here: in front of the internet, put the server's own tls block here
-    # (see README) and the page connects with wss://.
-    no_tls: true
+    $ws_tls
+    ${origins:+allowed_origins: [$origins]}
 }
 
 authorization {
     users: [
+        { user: keeper, password: "$keeper" }
         {
             user: player
             password: ""
             permissions: {
                 publish: {
                     allow: [
-                        "kelvaranthos.room.*",
+                        "kelvaranthos.gate.*",
                         "$api.INFO",
-                        "$api.STREAM.CREATE.$stream",
                         "$api.STREAM.INFO.$stream",
                         "$api.STREAM.MSG.GET.$stream",
-                        "$api.DIRECT.GET.$stream.>",
                         "$api.CONSUMER.CREATE.$stream",
                         "$api.CONSUMER.CREATE.$stream.>",
-                        "$api.CONSUMER.DURABLE.CREATE.$stream.>",
                         "$api.CONSUMER.INFO.$stream.*",
-                        "$api.CONSUMER.DELETE.$stream.*",
                         "$api.CONSUMER.MSG.NEXT.$stream.*",
-                        "\$JS.ACK.$stream.>",
-                        "\$JS.FC.$stream.>",
-                        "_INBOX.>"
+                        "\$JS.FC.$stream.>"
                     ]
                 }
                 subscribe: { allow: ["_INBOX.>"] }
@@ -66,4 +93,28 @@ authorization {
 }
 no_auth_user: player
 CONF
+}
+
+# kel_nats_password FILE: a new keeper's password in FILE (readable by its owner only), unless
+# FILE has one already.
+kel_nats_password() {
+    [ -s "$1" ] || (umask 077 && od -An -tx1 -N24 /dev/urandom | tr -d ' \n' >"$1")
+    cat "$1"
+}
+
+# kel_nats_keep KEEPER ADDRESS PASSWORD_FILE: the stream of rooms made with the project's rules
+# by the keeper (the program KEEPER), as soon as the server's JetStream answers.
+kel_nats_keep() {
+    local try
+    for try in $(seq 50); do
+        "$1" "$2" keeper "$3" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    "$1" "$2" keeper "$3"
+}
+
+# kel_nats_gate KEEPER ADDRESS PASSWORD_FILE: runs the gate (in the background; its process is
+# $!) once the keeper has made the stream.
+kel_nats_gate() {
+    "$1" "$2" keeper "$3" --gate &
 }

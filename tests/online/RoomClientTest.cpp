@@ -1,7 +1,7 @@
 #include "online/RoomClient.h"
 #include "app/Program.h"
-#include "online/RoomCode.h"
 #include "journal/KeyFile.h"
+#include "online/RoomCode.h"
 #include "platform/online/SeatKey.h"
 
 #include <gtest/gtest.h>
@@ -43,17 +43,26 @@ class MemoryLink final : public RoomLink {
         return lines;
     }
     void WaitForLine(double) override {}
+    // As the server's gate does: only a message with the room's write key goes in.
     Published Publish(const std::string& on, const std::string& line, std::uint64_t expected,
                       std::uint64_t& sequence) override {
+        const auto sealed = PassedByGate(SodiumSeal(), GateSubject(on), line);
+        if (!sealed) {
+            return Published::Failed;
+        }
         if (server.LastOf(on) != expected) {
             return Published::Refused;
         }
         sequence = server.log.size() + 1;
-        server.log.push_back({on, RoomMessage{sequence, line}});
+        server.log.push_back({on, RoomMessage{sequence, *sealed}});
         return Published::Done;
     }
     Published PublishAnyway(const std::string& on, const std::string& line) override {
-        server.log.push_back({on, RoomMessage{server.log.size() + 1, line}});
+        const auto sealed = PassedByGate(SodiumSeal(), GateSubject(on), line);
+        if (!sealed) {
+            return Published::Failed;
+        }
+        server.log.push_back({on, RoomMessage{server.log.size() + 1, *sealed}});
         return Published::Done;
     }
     bool Connected() const override { return true; }
@@ -70,11 +79,11 @@ SeatIdentity IdentityFrom(char seed) {
 
 struct Seat {
     Seat(MemoryServer& server, const std::string& code, char seed)
-        : link(server, RoomSubject(code)), identity(IdentityFrom(seed)) {
+        : link(server, DeriveRoomSecret(SodiumSeal(), code).subject), identity(IdentityFrom(seed)) {
         client.server = &link;
         client.verify = Verifier();
-        client.subject = RoomSubject(code);
-        client.room = NewRoomState(code, Version);
+        client.box = SodiumSeal();
+        EnterRoom(client, code, Version);
     }
     NewSeatIdentity Identity() {
         return [this](const std::string&) { return identity; };
@@ -95,6 +104,7 @@ struct RoomFixture : testing::Test {
         RoomClient making;
         MemoryLink any(server, "");
         making.server = &any;
+        making.box = SodiumSeal();
         const char* codes[] = {"ACE34MNPRT", "ACE34MNPRW"};
         int drawn = 0;
         const NewSeatIdentity none = [](const std::string&) { return IdentityFrom('a'); };
@@ -112,6 +122,7 @@ TEST_F(RoomFixture, ACodeInUseIsDrawnAgain) {
     RoomClient again;
     MemoryLink any(server, "");
     again.server = &any;
+    again.box = SodiumSeal();
     const char* codes[] = {"ACE34MNPRT", "ACE34MNPRW"};
     int drawn = 0;
     EXPECT_EQ(MakeRoom(
@@ -139,7 +150,8 @@ TEST_F(RoomFixture, ClaimsOfOneSeatGiveItToTheFirst) {
     EXPECT_EQ(di.client.seat, 3);
     int claims = 0;
     for (const auto& [subject, message] : server.log) {
-        claims += message.bytes.rfind("CLAIM ", 0) == 0 ? 1 : 0;
+        const auto line = OpenLine(bob.client.box, bob.client.secret, message.bytes);
+        claims += line && line->rfind("CLAIM ", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(claims, 3) << "a refused claim is not in the log";
 }
@@ -163,10 +175,12 @@ TEST_F(RoomFixture, CatchingUpPlaysTheLogToTheFirstLineMissing) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         Seat& typing = i < 4 ? *maker : bob;
         server.log.push_back(
-            {RoomSubject(code),
-             RoomMessage{server.log.size() + 1,
-                         KeysLine(code, typing.client.seat, static_cast<std::int64_t>(i),
-                                  ParseKeyFile(lines[i] + "\\-"), typing.identity.sign)}});
+            {typing.client.subject,
+             RoomMessage{
+                 server.log.size() + 1,
+                 SealLine(typing.client.box, typing.client.secret,
+                          KeysLine(code, typing.client.seat, static_cast<std::int64_t>(i),
+                                   ParseKeyFile(lines[i] + "\\-"), typing.identity.sign))}});
     }
     Seat watcher(server, code, 'w');
     ReadNewLines(watcher.client);

@@ -1,7 +1,8 @@
 #include "online/RoomLog.h"
+#include "journal/KeyFile.h"
 #include "online/RecordDigest.h"
 #include "online/RoomCode.h"
-#include "journal/KeyFile.h"
+#include "online/RoomSeal.h"
 #include "platform/online/SeatKey.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,8 @@ struct LogCase {
     std::array<const SeatKey*, 5> owner; // by seat
     std::string problem;                 // part of the reason the client stops; empty: none
     int self = 0;                        // the seat this client plays; 0: it watches
+    std::string notice = {};             // what the players hear of the room; empty: nothing
+    int players = 0;                     // the game's number of players, once it knows it
 };
 
 void PrintTo(const LogCase& c, std::ostream* out) {
@@ -154,12 +157,16 @@ std::vector<LogCase> LogCases() {
          {},
          {},
          "no beginning"},
+        // Lines that a seat's own program never writes: ignored, and said.
         {"OwnersLineOfAnUnknownKind",
-         {made, Claim(Ann, 1), Signed(Ann, "CHAT", 1, 0, "hello"), Keys(Ann, 1, 0, "1")},
+         {made, Claim(Ann, 1), Claim(Bob, 2), Signed(Bob, "NEWS", 2, 0, "hello"),
+          Keys(Ann, 1, 0, "1")},
          {1},
-         {},
-         {nullptr, &Ann, nullptr, nullptr, nullptr},
-         "does not know"},
+         {"1"},
+         {nullptr, &Ann, &Bob, nullptr, nullptr},
+         "",
+         0,
+         "seat 2 sent a line this program cannot read; ignored"},
         {"UnknownKindFromNobodyIsIgnored",
          {made, Claim(Ann, 1), Signed(Cy, "CHAT", 1, 0, "hello"), Keys(Ann, 1, 0, "1")},
          {1},
@@ -169,15 +176,43 @@ std::vector<LogCase> LogCases() {
         {"OwnersKeysThatCannotBeRead",
          {made, Claim(Ann, 1), Signed(Ann, "KEYS", 1, 0, "\\q"), Keys(Ann, 1, 0, "1")},
          {1},
-         {},
+         {"1"},
          {nullptr, &Ann, nullptr, nullptr, nullptr},
-         "cannot read"},
-        {"OwnersBreakKeyWouldEndEveryGame",
-         {made, Claim(Ann, 1), Signed(Ann, "KEYS", 1, 0, "12\\e")},
+         "",
+         0,
+         "seat 1 sent a line"},
+        {"OwnersKeysHoldingAnEnterOrABreak",
+         {made, Claim(Ann, 1), Signed(Ann, "KEYS", 1, 0, "12\\x0D3"),
+          Signed(Ann, "KEYS", 1, 0, "12\\e"), Keys(Ann, 1, 0, "1")},
          {1},
-         {},
+         {"1"},
          {nullptr, &Ann, nullptr, nullptr, nullptr},
-         "cannot read"},
+         "",
+         0,
+         "seat 1 sent a line"},
+        {"OwnersDigestThatCannotBeRead",
+         {made, Claim(Ann, 1), Claim(Bob, 2), Keys(Ann, 1, 0, "1"),
+          Signed(Bob, "DIGEST", 2, 1, "bad"), Signed(Bob, "DIGEST", 2, 1, "000000000000065G"),
+          Keys(Ann, 1, 1, "2")},
+         {1, 1},
+         {"1", "2"},
+         {nullptr, &Ann, &Bob, nullptr, nullptr},
+         "",
+         1,
+         "seat 2 sent a line"},
+        // A seat claimed beyond the game's players, by anyone: whatever it signs counts for
+        // nothing, even a digest that no game has while the game's own other seat is silent.
+        {"SeatsTheGameDoesNotHaveCountForNothing",
+         {made, Claim(Ann, 1), Claim(Bob, 2), Claim(Cy, 3), Keys(Ann, 1, 0, "1"),
+          Digest(Cy, 3, 1, 0xbad), Signed(Cy, "NEWS", 3, 1, "x"), Keys(Cy, 3, 1, "9"),
+          Keys(Ann, 1, 1, "2"), Keys(Ann, 1, 2, "3"), Keys(Ann, 1, 3, "4"), Keys(Ann, 1, 4, "5")},
+         {1, 1, 1, 1, 1},
+         {"1", "2", "3", "4", "5"},
+         {nullptr, &Ann, &Bob, &Cy, nullptr},
+         "",
+         1,
+         "",
+         2},
         // Of two games that part, neither can tell which is right: both stop.
         {"DigestOfTheOnlyOtherSeatDiffers",
          {made, Claim(Ann, 1), Claim(Bob, 2), Keys(Ann, 1, 0, "1"), Digest(Bob, 2, 1, 0xbad)},
@@ -230,6 +265,7 @@ TEST_P(RoomLogCase, GameReadsTheLinesThatCount) {
     const LogCase& c = GetParam();
     RoomState room = NewRoomState(Code, Version);
     room.self = c.self;
+    room.players = c.players;
     for (const std::string& line : c.log) {
         ReadRoomLine(room, line, Verifier());
     }
@@ -251,6 +287,11 @@ TEST_P(RoomLogCase, GameReadsTheLinesThatCount) {
         EXPECT_EQ(room.problem, "");
     } else {
         EXPECT_NE(room.problem.find(c.problem), std::string::npos) << room.problem;
+    }
+    if (c.notice.empty()) {
+        EXPECT_EQ(room.notice, "");
+    } else {
+        EXPECT_NE(room.notice.find(c.notice), std::string::npos) << room.notice;
     }
     for (int seat = 1; seat <= RoomSeats; ++seat) {
         const SeatKey* owner = c.owner[static_cast<std::size_t>(seat)];
@@ -337,7 +378,35 @@ TEST(RoomCode, TypedCodesAreReadStrictly) {
         EXPECT_EQ(ParseRoomCode(typed), code) << typed;
     }
     EXPECT_EQ(ShownRoomCode("ACE34MNPRT"), "ACE34-MNPRT");
-    EXPECT_EQ(RoomSubject("ACE34MNPRT"), "kelvaranthos.room.ACE34MNPRT");
+}
+
+// What a stranger who lists every subject and reads every message sees of a room: a subject
+// that is a digest of its code, and lines that open with its key only.
+TEST(RoomSeal, SubjectAndLinesSayNothingOfTheCode) {
+    const SealPrimitives box = SodiumSeal();
+    const RoomSecret room = DeriveRoomSecret(box, "ACE34MNPRT");
+    const RoomSecret other = DeriveRoomSecret(box, "ACE34MNPRW");
+    EXPECT_EQ(DeriveRoomSecret(box, "ACE34MNPRT").subject, room.subject);
+    EXPECT_EQ(room.subject.size(), std::string("kelvaranthos.room.").size() + 32);
+    EXPECT_EQ(room.subject.find_first_not_of("0123456789abcdef", 18), std::string::npos);
+    EXPECT_EQ(room.subject.find("ACE34"), std::string::npos);
+    EXPECT_NE(room.subject, other.subject);
+    EXPECT_NE(room.key, other.key);
+    const std::string line = Claim(Ann, 1);
+    const std::string sealed = SealLine(box, room, line);
+    EXPECT_EQ(sealed.find("CLAIM"), std::string::npos);
+    EXPECT_NE(sealed, SealLine(box, room, line)); // a nonce of its own each time
+    EXPECT_EQ(OpenLine(box, room, sealed), line);
+    EXPECT_EQ(OpenLine(box, other, sealed), std::nullopt);
+    std::string tampered = sealed;
+    tampered[40] = tampered[40] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(OpenLine(box, room, tampered), std::nullopt);
+    for (const std::string& junk : {std::string(), line, std::string(40, 'A'),
+                                    std::string("\0\xff", 2), std::string(4000, 'A')}) {
+        EXPECT_EQ(OpenLine(box, room, junk), std::nullopt) << junk.size();
+    }
+    const std::string longest = SealLine(box, room, std::string(MaxRoomLineBytes, 'K'));
+    EXPECT_EQ(longest.size(), MaxSealedLineBytes());
 }
 
 TEST(RoomCode, EverySymbolIsEquallyLikely) {

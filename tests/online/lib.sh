@@ -23,16 +23,21 @@ kel_free_port() {
     echo "$port"
 }
 
-# kel_nats_start: starts nats-server with the project's configuration; the first start
-# chooses the ports, KEL_NATS_PORT and KEL_SERVER (host:port); a later start keeps them and
-# the store, as a restarted server does.
+# kel_nats_start: starts nats-server with the project's configuration, and its keeper
+# (KEL_KEEPER, or kelvaranthos-keeper beside the program's folder) makes the stream of rooms;
+# the first start chooses the ports, KEL_NATS_PORT and KEL_SERVER (host:port); a later start
+# keeps them and the store, as a restarted server does. KEL_NO_KEEPER=1 leaves the stream
+# unmade; KEL_NATS_SCHEME (tls://) goes before KEL_SERVER's host, KEL_NATS_ORIGINS are the
+# origins the WebSocket takes pages of.
 kel_nats_start() {
     if [ -z "${KEL_NATS_PORT:-}" ]; then
         KEL_NATS_PORT=$(kel_free_port)
-        KEL_SERVER=${KEL_NATS_BIND:-127.0.0.1}:$KEL_NATS_PORT
+        KEL_SERVER=${KEL_NATS_SCHEME:-}${KEL_NATS_BIND:-127.0.0.1}:$KEL_NATS_PORT
+        KEL_WS_PORT=$(kel_free_port)
         mkdir -p "$KEL_WORK/server"
-        kel_nats_config "${KEL_NATS_BIND:-127.0.0.1}" "$KEL_NATS_PORT" "$(kel_free_port)" \
-            "$KEL_WORK/server/store" >"$KEL_WORK/server/nats.conf"
+        kel_nats_config "${KEL_NATS_BIND:-127.0.0.1}" "$KEL_NATS_PORT" "$KEL_WS_PORT" \
+            "$KEL_WORK/server/store" "$(kel_nats_password "$KEL_WORK/server/keeper")" \
+            ${KEL_NATS_ORIGINS:-} >"$KEL_WORK/server/nats.conf"
     fi
     nats-server -c "$KEL_WORK/server/nats.conf" >>"$KEL_WORK/server.log" 2>&1 &
     KEL_NATS_PID=$!
@@ -42,9 +47,21 @@ kel_nats_start() {
         [ "$SECONDS" -lt "$deadline" ] || kel_fail "nats-server does not listen"
         sleep 0.1
     done
+    if [ "${KEL_NO_KEEPER:-0}" != 1 ]; then
+        local keeper=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
+        kel_nats_keep "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" ||
+            kel_fail "the keeper did not make the stream"
+        kel_nats_gate "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" 2>>"$KEL_WORK/gate.log"
+        KEL_GATE_PID=$!
+    fi
 }
 
 kel_nats_stop() {
+    if [ -n "${KEL_GATE_PID:-}" ]; then
+        kill "$KEL_GATE_PID" 2>/dev/null || true
+        wait "$KEL_GATE_PID" 2>/dev/null || true
+        KEL_GATE_PID=""
+    fi
     if [ -n "$KEL_NATS_PID" ]; then
         kill "$KEL_NATS_PID" 2>/dev/null || true
         wait "$KEL_NATS_PID" 2>/dev/null || true
@@ -72,6 +89,9 @@ kel_client() {
 }
 
 kel_pane() { tmux -L "$KEL_TMUX" capture-pane -t "kel:$1" -p; }
+
+# Whether client NAME's program has ended (asked anew at each call, so kel_retry can wait).
+kel_pane_dead() { [ "$(tmux -L "$KEL_TMUX" display-message -p -t "kel:$1" '#{pane_dead}')" = 1 ]; }
 
 # The game's 25 rows of a client, trailing blanks removed.
 kel_game_rows() { kel_pane "$1" | head -25 | sed 's/ *$//'; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The faults a room survives, all in one golden game played by three clients and a watcher:
-# junk bytes, a forged line, a digest of one seat that differs from the others' and a line of
+# junk bytes, a forged line, a seat the game does not have claimed by a stranger, lines that no
+# client can read signed by that seat and by a seat of the game, a digest of one seat that differs from the others' and a line of
 # a seat at another seat's prompt written into the room; two clients typing at one prompt, and
 # a second program for a seat on its machine; a client killed with kill -9 at its own prompt
 # and started again; the server stopped and started again; a program of another version. The
@@ -50,6 +51,22 @@ faults() {
         "$INJECT" "$KEL_SERVER" "$code" digest "$seed_b" 2 >/dev/null || kel_fail "no digest"
         "$INJECT" "$KEL_SERVER" "$code" seat "$seed_b" 2 "1A" >/dev/null ||
             kel_fail "no line of the wrong seat"
+        # A stranger claims seat 4 of the three players' game, and both it and Bob's own key
+        # sign lines no client can read (a kind none knows, keys holding an Enter, a digest
+        # that is none): they count for nothing, and Bob's are said.
+        "$INJECT" "$KEL_SERVER" "$code" claim 4 "$KEL_WORK/stranger.seed" >/dev/null ||
+            kel_fail "no claim of seat 4"
+        "$INJECT" "$KEL_SERVER" "$code" unreadable "$KEL_WORK/stranger.seed" 4 >/dev/null ||
+            kel_fail "no unreadable lines of seat 4"
+        "$INJECT" "$KEL_SERVER" "$code" unreadable "$seed_b" 2 >/dev/null ||
+            kel_fail "no unreadable lines of seat 2"
+        local client deadline=$((SECONDS + KEL_WAIT))
+        for client in a c w; do
+            until kel_pane "$client" | tail -2 | grep -q "seat 2 sent a line this program cannot read; ignored"; do
+                [ "$SECONDS" -lt "$deadline" ] || kel_fail "$client does not say that seat 2's line was ignored: $(kel_pane "$client" | tail -2)"
+                sleep 0.1
+            done
+        done
         written=$n
     elif [ -z "$typed_twice" ] && [ "$n" -ge 45 ] && [ "$KEL_OWNER" != c ]; then
         all_wait "$n"
@@ -100,5 +117,5 @@ done
 for client in $KEL_CLIENTS; do
     kel_wait_golden "$client" "$last"
 done
-echo "PASS: junk, forged, wrong-seat lines and a wrong digest at line $written, two typing at line $typed_twice," \
+echo "PASS: junk, forged, wrong-seat, unreadable lines, a stranger's seat 4 and a wrong digest at line $written, two typing at line $typed_twice," \
     "kill -9 at line $killed, the server restarted at line $restarted"

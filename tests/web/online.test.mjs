@@ -111,13 +111,48 @@ function forgedLines(code, seat, index, keys) {
   ];
 }
 
-// Publishes on the room's subject through the page's connection to the server.
+// The room's subject and `lines` sealed for it (online/RoomSeal.h), as one who holds the
+// code sends them to the server's gate, with the page's own primitives.
+async function sealedFor(page, code, lines) {
+  return page.evaluate((plain, texts) => {
+    const room = globalThis.kelRoom;
+    const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+    const joined = (a, b) => {
+      const all = new Uint8Array(a.length + b.length);
+      all.set(a);
+      all.set(b, a.length);
+      return all;
+    };
+    let secret = bytes(`kelvaranthos room ${plain}`);
+    for (let round = 0; round < 16384; ++round) {
+      secret = room.sha512(secret);
+    }
+    const write = room.sha512(joined(bytes('write'), secret)).slice(0, 32);
+    const hex = [...room.sha512(write).slice(0, 16)]
+      .map((byte) => byte.toString(16).padStart(2, '0')).join('');
+    const key = room.sha512(joined(bytes('key'), secret)).slice(0, 32);
+    const base64url = (all) => btoa(String.fromCharCode(...all)).replace(/\+/g, '-')
+      .replace(/\//g, '_').replace(/=+$/, '');
+    // Each for the server's gate: the room's write key, a space, the sealed line.
+    const sealed = texts.map((text) => {
+      const nonce = room.randomBytes(24);
+      return `${base64url(write)} ${base64url(joined(nonce, room.seal(key, nonce, bytes(text))))}`;
+    });
+    return { subject: `kelvaranthos.room.${hex}`, sealed };
+  }, code.replace('-', ''), lines);
+}
+
+// Publishes into the room through the page's connection to the server: each line as one who
+// holds the code seals it (taken), and as a stranger without the code writes it (refused).
 async function publishFrom(page, code, lines) {
-  const subject = `kelvaranthos.room.${code.replace('-', '')}`;
+  const { subject, sealed } = await sealedFor(page, code, lines);
+  const publish = (line) => page.evaluate((to, text) =>
+    globalThis.kelRoom.publish(to, Uint8Array.from(text, (c) => c.charCodeAt(0)), -1), subject, line);
+  for (const line of sealed) {
+    assert.equal(await publish(line), 0);
+  }
   for (const line of lines) {
-    const result = await page.evaluate((to, text) =>
-      globalThis.kelRoom.publish(to, Uint8Array.from(text, (c) => c.charCodeAt(0)), -1), subject, line);
-    assert.equal(result, 0);
+    assert.equal(await publish(line), 2);
   }
 }
 
@@ -247,8 +282,9 @@ test('a room that cannot be followed is said so in the bar, and nothing is typed
   // connection to the server.
   const { maker } = await makeRoom();
   const older = 'RW4T7-47R6F';
-  const made = await maker.evaluate((subject) => globalThis.kelRoom.publish(subject,
-      new TextEncoder().encode('ROOM 0.9.0'), 0), `kelvaranthos.room.${older.replace('-', '')}`);
+  const { subject, sealed } = await sealedFor(maker, older, ['ROOM 0.9.0']);
+  const made = await maker.evaluate((to, line) => globalThis.kelRoom.publish(to,
+      new TextEncoder().encode(line), 0), subject, sealed[0]);
   assert.equal(made, 0);
   await maker.browserContext().close();
   const cases = [

@@ -2,7 +2,7 @@
 // WebSocket, the seat's Ed25519 key in the browser's storage, and the room's panel in the bar.
 // The game in WebAssembly decides everything about the room (platform/web/WebRoom.cpp); this
 // file only carries its lines to and from the server, signs them and shows what it is told.
-import { wsconnect } from '@nats-io/nats-core';
+import { headers, wsconnect } from '@nats-io/nats-core';
 import { DeliverPolicy, DiscardPolicy, jetstream, jetstreamManager, StorageType } from '@nats-io/jetstream';
 // tweetnacl rather than WebCrypto's Ed25519: the room's C++ checks each line as it reads it,
 // synchronously, and a page served over plain http from another machine of the network
@@ -124,31 +124,47 @@ function showStatus() {
   element('room-problem').hidden = !room.problem;
 }
 
-const SubjectOfRoom = /^kelvaranthos\.room\.[34679ACEFGHKMNPRTWXY]{10}$/;
+// A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent.
+const SubjectOfRoom = /^kelvaranthos\.room\.[0-9a-f]{32}$/;
 
-// The stream of rooms, made with the settings the game gives (online/RoomCode.h) when the
-// server has none yet.
-async function keepRooms(stream) {
+// The first of the stream's rules that differs from the game's (online/RoomCode.h); empty
+// when none does. Only the server's keeper makes the stream; a stream of that name with other
+// rules (roll-ups, deletes, purges, other limits) could cut a room short, and the page does not
+// play there, as the native program does not.
+function differingRule(config, stream) {
+  const checks = [
+    [config.subjects?.length === 1 && config.subjects[0] === stream.subjects, 'subjects'],
+    [config.retention === 'limits', 'retention'],
+    [config.storage === StorageType.File, 'storage'],
+    [config.max_age === stream.maxAgeSeconds * 1e9, 'max_age'],
+    [config.max_msgs_per_subject === stream.linesPerRoom, 'max_msgs_per_subject'],
+    [config.max_consumers === stream.consumers, 'max_consumers'],
+    [config.discard === DiscardPolicy.New && config.discard_new_per_subject === true, 'discard'],
+    [config.max_msg_size === stream.maxLineBytes, 'max_msg_size'],
+    [!config.allow_rollup_hdrs, 'allow_rollup_hdrs'],
+    [config.deny_delete === true, 'deny_delete'],
+    [config.deny_purge === true, 'deny_purge'],
+    [!config.sealed, 'sealed'],
+    [!config.mirror && !(config.sources?.length), 'sources'],
+    [!config.republish, 'republish'],
+  ];
+  const differing = checks.find(([same]) => !same);
+  return differing ? differing[1] : '';
+}
+
+async function checkRooms(stream) {
   const jsm = await jetstreamManager(room.connection);
-  if ((await jsm.streams.info(stream.name).catch(() => null)) === null) {
-    await jsm.streams.add({
-      name: stream.name,
-      subjects: [stream.subjects],
-      storage: StorageType.File,
-      max_age: stream.maxAgeSeconds * 1e9,
-      max_msgs_per_subject: stream.linesPerRoom,
-      discard: DiscardPolicy.New,
-      discard_new_per_subject: true,
-      max_msg_size: stream.maxLineBytes,
-    }).catch((error) => {
-      // Made meanwhile by another client, perhaps with the limits of another version.
-      if (!/already in use/i.test(error.message)) {
-        throw error;
-      }
-    });
+  const info = await jsm.streams.info(stream.name).catch(() => null);
+  if (info === null) {
+    return 'the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made their stream';
+  }
+  const rule = differingRule(info.config, stream);
+  if (rule) {
+    return `the server keeps rooms by other rules than this page's (${rule}): it does not play there`;
   }
   room.jsm = jsm;
   room.js = jetstream(room.connection);
+  return '';
 }
 
 // Called by the game (platform/web/WebRoomPage.cpp), which decides everything about the room.
@@ -183,11 +199,10 @@ globalThis.kelRoom = {
     })();
     try {
       store('kelvaranthos server', server);
-      await keepRooms(stream);
+      return await checkRooms(stream);
     } catch (error) {
       return `the server cannot keep rooms: ${error.message}`;
     }
-    return '';
   },
 
   async lastSequence(subject) {
@@ -207,7 +222,7 @@ globalThis.kelRoom = {
       return `${subject} is not a room`;
     }
     room.subject = subject;
-    room.code = subject.slice(subject.lastIndexOf('.') + 1);
+    room.code = shown;
     room.shown = shown;
     showStatus();
     try {
@@ -255,20 +270,28 @@ globalThis.kelRoom = {
   },
 
   // `expected`: the sequence of the room's last line it must follow (0: the room is empty),
-  // or -1 to publish after whatever came. The sequence given is in `published`.
+  // or -1 to publish after whatever came. The sequence given is in `published`. The line goes
+  // to the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
   async publish(subject, line, expected) {
     if (!SubjectOfRoom.test(subject)) {
       return Published.Failed;
     }
     const options = { timeout: 5000 };
     if (expected >= 0) {
-      options.expect = { lastSubjectSequence: expected };
+      options.headers = headers();
+      options.headers.set('Nats-Expected-Last-Subject-Sequence', String(expected));
     }
     try {
-      room.published = (await room.js.publish(subject, line, options)).seq;
+      const gate = subject.replace(/^kelvaranthos\.room\./, 'kelvaranthos.gate.');
+      const reply = await room.connection.request(gate, line, options);
+      const answer = JSON.parse(new TextDecoder().decode(reply.data));
+      if (answer.error) {
+        return answer.error.err_code === WrongLastSequence ? Published.Refused : Published.Failed;
+      }
+      room.published = answer.seq;
       return Published.Done;
-    } catch (error) {
-      return error.code === WrongLastSequence ? Published.Refused : Published.Failed;
+    } catch {
+      return Published.Failed;
     }
   },
 
@@ -283,6 +306,16 @@ globalThis.kelRoom = {
   },
   verify(publicKey, message, signature) {
     return nacl.sign.detached.verify(message, signature, publicKey);
+  },
+  // The room's seal (online/RoomSeal.h): NaCl's secretbox and SHA-512, as libsodium has them.
+  sha512(bytes) {
+    return nacl.hash(bytes);
+  },
+  seal(key, nonce, message) {
+    return nacl.secretbox(message, nonce, key);
+  },
+  open(key, nonce, box) {
+    return nacl.secretbox.open(box, nonce, key);
   },
 
   // Asked for at every wait of the game: the bar is touched only when it changes.

@@ -9,13 +9,23 @@
 //   kel_room_inject SERVER CODE digest SEEDFILE SEAT
 //                                                  a digest that no game has, signed by SEAT's
 //                                                  own key, at the prompt the game is at
+//   kel_room_inject SERVER CODE claim SEAT SEEDFILE
+//                                                  claims SEAT with a new key, whose seed it
+//                                                  writes to SEEDFILE
+//   kel_room_inject SERVER CODE unreadable SEEDFILE SEAT
+//                                                  lines signed by SEAT's own key that no
+//                                                  client can read: a kind no client knows,
+//                                                  keys holding an Enter, a malformed digest
+//   kel_room_inject SERVER CODE flood COUNT        COUNT sealed lines of junk, as one who holds
+//                                                  the code may write them
 //   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
 //   kel_room_inject SERVER CODE last               writes nothing
 // Prints the room's last sequence after writing.
 
+#include "journal/KeyFile.h"
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
-#include "journal/KeyFile.h"
+#include "online/RoomSeal.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 
@@ -31,13 +41,37 @@ using namespace kel;
 
 int Usage() {
     std::fputs("usage: kel_room_inject SERVER CODE junk|forged SEAT KEYS|seat SEEDFILE SEAT "
-               "KEYS|digest SEEDFILE SEAT|room VERSION|last\n",
+               "KEYS|digest SEEDFILE SEAT|claim SEAT SEEDFILE|unreadable SEEDFILE SEAT|room "
+               "VERSION|last\n",
                stderr);
     return 2;
 }
 
+std::optional<SeatKey> KeyFromFile(const char* path) {
+    std::ifstream file(path);
+    std::string text;
+    std::getline(file, text);
+    const auto seed = FromBase64Url(text);
+    return seed ? SeatKeyFromSeed(*seed) : std::nullopt;
+}
+
+std::string SignedBy(const SeatKey& key, const std::string& code, SignedLine line) {
+    line.signature = Sign(key, SignedText(code, line));
+    return EncodeSignedLine(line);
+}
+
 // The index the game waits for next, as far as the log shows: every line of keys that its
 // seat's owner signed.
+// The room's seal: this stranger knows the code.
+RoomSecret SecretOf(const std::string& code) {
+    return DeriveRoomSecret(SodiumSeal(), code);
+}
+
+// Through the gate, with the room's write key.
+std::string Sealed(const std::string& code, const std::string& line) {
+    return GateMessage(SodiumSeal(), SecretOf(code), line);
+}
+
 std::int64_t NextIndex(RoomServer& server, const std::string& subject, const std::string& code,
                        std::uint64_t last) {
     server.Follow(subject);
@@ -48,7 +82,8 @@ std::int64_t NextIndex(RoomServer& server, const std::string& subject, const std
     for (int wait = 0; read < last && wait < 100; ++wait) {
         for (const RoomMessage& message : server.Take()) {
             read = message.sequence;
-            ReadRoomLine(room, message.bytes, Verifier());
+            const auto line = OpenLine(SodiumSeal(), SecretOf(code), message.bytes);
+            ReadRoomLine(room, line ? *line : std::string(), Verifier());
         }
         server.WaitForLine(0.1);
     }
@@ -74,18 +109,44 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
-    const std::string subject = RoomSubject(*code);
+    const std::string subject = SecretOf(*code).subject;
     std::string failure;
     std::uint64_t sequence = 0;
     if (kind == "last") {
     } else if (kind == "room" && argc == 5) {
-        server.Publish(subject, RoomMadeLine(argv[4]), 0, sequence);
+        server.Publish(subject, Sealed(*code, RoomMadeLine(argv[4])), 0, sequence);
     } else if (kind == "junk") {
         for (const std::string& junk :
              {std::string("\0\xff\x80\n KEYS 1 0", 12), std::string(), std::string("ROOM 1.0.0"),
               std::string("KEYS 2 1 short 1A"), std::string(900, 'K'),
               std::string("CLAIM 2 0 ") + std::string(86, '*') + " x"}) {
+            // Junk as a stranger without the code writes it (the gate refuses it), and
+            // sealed as one with it.
             server.PublishAnyway(subject, junk);
+            server.PublishAnyway(subject, Sealed(*code, junk));
+        }
+    } else if (kind == "flood" && argc == 5) {
+        for (int i = 0; i < std::atoi(argv[4]); ++i) {
+            server.PublishAnyway(subject, Sealed(*code, std::string(200, 'J')));
+        }
+    } else if (kind == "claim" && argc == 6) {
+        const SeatKey key = NewSeatKey();
+        std::ofstream(argv[5]) << Base64Url(key.seed) << "\n";
+        server.PublishAnyway(subject,
+                             ClaimLine(*code, std::atoi(argv[4]), key.publicKey, Signer(key)));
+    } else if (kind == "unreadable" && argc == 6) {
+        const std::optional<SeatKey> key = KeyFromFile(argv[4]);
+        if (!key) {
+            std::fprintf(stderr, "cannot read the seed in %s\n", argv[4]);
+            return 1;
+        }
+        const int seat = std::atoi(argv[5]);
+        const std::uint64_t last = server.LastSequence(subject, failure);
+        const std::int64_t index = NextIndex(server, subject, *code, last);
+        for (const SignedLine& line : {SignedLine{"NEWS", seat, index, {}, "the end"},
+                                       SignedLine{"KEYS", seat, index, {}, "1A\\x0D2"},
+                                       SignedLine{"DIGEST", seat, index, {}, "not a digest"}}) {
+            server.PublishAnyway(subject, Sealed(*code, SignedBy(*key, *code, line)));
         }
     } else if ((kind == "forged" && argc == 6) || (kind == "seat" && argc == 7) ||
                (kind == "digest" && argc == 6)) {
@@ -105,11 +166,12 @@ int main(int argc, char** argv) {
         const int seat = std::atoi(argv[digest ? argc - 1 : argc - 2]);
         const std::uint64_t last = server.LastSequence(subject, failure);
         const std::int64_t index = NextIndex(server, subject, *code, last);
-        server.PublishAnyway(subject,
-                             digest ? DigestLine(*code, seat, index, 0xbadbadbadull, Signer(*key))
-                                    : KeysLine(*code, seat, index,
-                                               ParseKeyFile(std::string(argv[argc - 1]) + "\\-"),
-                                               Signer(*key)));
+        server.PublishAnyway(
+            subject,
+            Sealed(*code, digest ? DigestLine(*code, seat, index, 0xbadbadbadull, Signer(*key))
+                                 : KeysLine(*code, seat, index,
+                                            ParseKeyFile(std::string(argv[argc - 1]) + "\\-"),
+                                            Signer(*key))));
     } else {
         return Usage();
     }

@@ -17,11 +17,16 @@ async function freePort() {
   return port;
 }
 
-function configuration(port, wsPort, store) {
-  const script = path.join(Root, 'scripts/lib/nats-conf.sh');
-  if (existsSync(script)) {
-    return execFileSync('bash', ['-c', '. "$0"; kel_nats_config 127.0.0.1 "$1" "$2" "$3"',
-      script, String(port), String(wsPort), store], { encoding: 'utf8' });
+const Script = path.join(Root, 'scripts/lib/nats-conf.sh');
+// The room server's keeper, beside the native program the tests run.
+const Keeper = process.env.KEL_NATIVE_KEEPER ||
+    path.join(path.dirname(process.env.KEL_NATIVE_PROGRAM || ''), '../tools/kelvaranthos-keeper');
+
+function configuration(port, wsPort, store, password) {
+  if (existsSync(Script)) {
+    return execFileSync('bash', ['-c',
+      '. "$0"; kel_nats_config 127.0.0.1 "$1" "$2" "$3" "$(kel_nats_password "$4")"',
+      Script, String(port), String(wsPort), store, password], { encoding: 'utf8' });
   }
   return `listen: "127.0.0.1:${port}"\njetstream { store_dir: "${store}" }\n` +
       `websocket { listen: "127.0.0.1:${wsPort}", no_tls: true }\n`;
@@ -51,15 +56,28 @@ export async function startRoomServer() {
   const port = await freePort();
   const wsPort = await freePort();
   const conf = path.join(work, 'nats-server.conf');
-  writeFileSync(conf, configuration(port, wsPort, path.join(work, 'jetstream')));
+  const password = path.join(work, 'keeper');
+  writeFileSync(conf, configuration(port, wsPort, path.join(work, 'jetstream'), password));
   let child = null;
+  let gate = null;
   const start = async () => {
     child = spawn('nats-server', ['-c', conf], { stdio: ['ignore', 'ignore', 'pipe'] });
     child.stderr.resume();
     await waitUntilListening(wsPort, child);
     await waitUntilListening(port, child);
+    // Only the keeper makes the stream of rooms.
+    execFileSync('bash', ['-c', '. "$0"; kel_nats_keep "$1" "$2" "$3"', Script, Keeper,
+      `127.0.0.1:${port}`, password], { stdio: 'inherit' });
+    // Only the gate publishes on the rooms' subjects.
+    gate = spawn(Keeper, [`127.0.0.1:${port}`, 'keeper', password, '--gate'],
+      { stdio: ['ignore', 'ignore', 'inherit'] });
   };
   const stop = async () => {
+    if (gate !== null && gate.exitCode === null) {
+      const ended = new Promise((resolve) => gate.once('exit', resolve));
+      gate.kill('SIGTERM');
+      await ended;
+    }
     if (child !== null && child.exitCode === null) {
       const ended = new Promise((resolve) => child.once('exit', resolve));
       child.kill('SIGTERM');

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# A stranger on the room server (tests/online/tools/RoomAttack.cpp, a raw NATS client that
+# connects as any client may) tries what the project's configuration, its keeper and the
+# rooms' seal refuse, while three clients and a watcher play the golden game: to learn the
+# room's code or read its lines by a consumer of every room or by reading every inbox (he
+# reads, but nothing that tells), to make the stream of rooms first
+# with roll-ups allowed (before the keeper has made it), to change its rules, purge it, delete
+# a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
+# players' consumers and feed their inboxes forged heartbeats, flood the room's subject with junk
+# or write into it through the gate with a key of his own. Every try is refused or harmless, and
+# the game ends on the golden's standings; one who holds the code floods the room through the
+# gate, and the players are told. Then a server whose stream was made with other rules
+# (by its own keeper's user), or none: the program refuses to play there.
+# Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
+. "$(dirname "$0")/../platform/lib.sh"
+. "$(dirname "$0")/lib.sh"
+KEL_PROGRAM=$1
+INJECT=$2
+ATTACK=$3
+
+attack() {
+    "$ATTACK" "$KEL_SERVER" "$@" >>"$KEL_WORK/attacks.log" 2>&1 ||
+        kel_fail "the stranger's $1 was not refused: $(cat "$KEL_WORK/attacks.log")"
+}
+
+# A fresh server: the stranger comes before the keeper.
+KEL_NO_KEEPER=1 kel_nats_start
+attack make-stream
+kel_nats_stop
+kel_start_room
+code=$KEL_CODE
+
+attacked=""
+reader=""
+flooded=""
+stranger() {
+    if [ "$1" -ge 20 ] && [ -z "$attacked" ]; then
+        local client
+        for client in $KEL_CLIENTS; do
+            kel_wait_golden "$client" "$1"
+        done
+        attack stream-rules
+        attack rollup "$code"
+        attack wildcard "$code"
+        # Reads the inboxes while the game goes on, then attacks what it saw.
+        attack inboxes 3 "$code" &
+        reader=$!
+        attacked=$1
+    elif [ -n "$reader" ] && [ "$1" -ge $((attacked + 8)) ]; then
+        wait "$reader" || kel_fail "the stranger's attack on the inboxes was not refused"
+        reader=""
+        grep -q "^read [0-9]* messages of others, [1-9][0-9]* inboxes, [1-9][0-9]* consumers" "$KEL_WORK/attacks.log" ||
+            kel_fail "the stranger saw no inbox to attack: $(cat "$KEL_WORK/attacks.log")"
+        # A flood of junk on the room's subject, and through the gate without the room's key:
+        # refused. One who holds the code floods through the gate: the players are told, and
+        # the game goes on.
+        local client deadline=$((SECONDS + KEL_WAIT))
+        for client in $KEL_CLIENTS; do
+            kel_wait_golden "$client" "$1"
+        done
+        attack flood "$code" 5000
+        "$INJECT" "$KEL_SERVER" "$code" flood 300 >/dev/null || kel_fail "no flood of one with the code"
+        for client in $KEL_CLIENTS; do
+            until kel_pane "$client" | tail -2 | grep -q "someone floods this room: [0-9]* lines"; do
+                [ "$SECONDS" -lt "$deadline" ] || kel_fail "$client does not say the room is flooded: $(kel_pane "$client" | tail -2)"
+                sleep 0.1
+            done
+        done
+        flooded=$1
+    fi
+}
+
+last=$(grep -c '' "$KEL_GOLDEN.keys")
+kel_play_golden 1 $((last - 1)) stranger
+[ -n "$attacked" ] && [ -n "$flooded" ] || kel_fail "the game had no place for the stranger"
+for client in $KEL_CLIENTS; do
+    kel_wait_golden "$client" "$last"
+done
+kel_nats_stop
+
+# A server whose stream has other rules, made there by its keeper's user: not played on.
+unset KEL_NATS_PORT
+KEL_WORK=$KEL_WORK/other KEL_NO_KEEPER=1 kel_nats_start
+status=0
+XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/null \
+    >"$KEL_WORK/x.out" 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "keeps no rooms" "$KEL_WORK/x.out" ||
+    kel_fail "a server without the stream of rooms: $status $(cat "$KEL_WORK/x.out")"
+"$ATTACK" "$KEL_SERVER" make-stream keeper "$KEL_WORK/other/server/keeper" >>"$KEL_WORK/attacks.log" 2>&1 ||
+    true # made, as it should be for the keeper's user
+status=0
+XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/null \
+    >"$KEL_WORK/x.out" 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "by other rules than this program's (allow_rollup_hdrs)" "$KEL_WORK/x.out" ||
+    kel_fail "a stream of other rules was played on: $status $(cat "$KEL_WORK/x.out")"
+echo "PASS: the stranger's tries at line $attacked refused, the game played to its end"
