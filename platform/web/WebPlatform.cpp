@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace kel {
 
@@ -32,7 +33,34 @@ void Changed(WebDevices& devices, int x0, int y0, int x1, int y1) {
                        std::max(rect.y1, y1)};
 }
 
+// The bar's Capitals button waits in the queue as this, and becomes its Tabs when its turn
+// comes, once the keys before it have set the capitals view on or off.
+constexpr std::string_view CapitalsInQueue{"\0\0", 2};
+
+// The Tab key steps through four states (capitals on; capitals off and the other view; ...):
+// one Tab turns the capitals on, three turn them off again in the same view.
+void TypeCapitalsTabs(WebDevices& devices) {
+    const bool shown = devices.capitalsShown && devices.capitalsShown();
+    for (int tab = 0; tab < (shown ? 3 : 1); ++tab) {
+        devices.keys.emplace_front("\t");
+    }
+}
+
+// What the page typed (a soft keyboard's text, the bar's buttons) joins the keys' queue.
+void TakeTypedKeys(WebDevices& devices) {
+    for (int typed = TakeTypedKey(); typed > 0; typed = TakeTypedKey()) {
+        if (typed == CapitalsButton) {
+            devices.keys.emplace_back(CapitalsInQueue);
+        } else {
+            devices.keys.emplace_back(1, static_cast<char>(typed));
+        }
+    }
+}
+
+// A key event comes after the text typed before it: on a phone "2B" arrives as text and the
+// Enter after it as a key, and the game must read them in that order.
 void KeyArrived(WebDevices& devices, std::string key) {
+    TakeTypedKeys(devices);
     devices.keys.push_back(std::move(key));
     WakeWaiter();
 }
@@ -55,23 +83,11 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
     return action.keep ? EM_TRUE : EM_FALSE;
 }
 
-// The Tab key steps through four states (capitals on; capitals off and the other view; ...):
-// one Tab turns the capitals on, three turn them off again in the same view.
-void TypeCapitalsTabs(WebDevices& devices) {
-    const bool shown = devices.capitalsShown && devices.capitalsShown();
-    for (int tab = 0; tab < (shown ? 3 : 1); ++tab) {
-        devices.keys.emplace_back("\t");
-    }
-}
-
 bool TakeWaitingKey(WebDevices& devices) {
-    if (devices.keys.empty()) {
-        const int typed = TakeTypedKey();
-        if (typed == CapitalsButton) {
-            TypeCapitalsTabs(devices);
-        } else if (typed > 0) {
-            devices.keys.emplace_back(1, static_cast<char>(typed));
-        }
+    TakeTypedKeys(devices);
+    while (!devices.keys.empty() && devices.keys.front() == CapitalsInQueue) {
+        devices.keys.pop_front();
+        TypeCapitalsTabs(devices);
     }
     return !devices.keys.empty();
 }

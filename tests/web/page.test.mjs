@@ -394,3 +394,35 @@ test('the page keeps the game\'s keys from the browser and leaves it every other
   assert.deepEqual(altD, { key: 'd', ctrl: false, alt: true, prevented: false });
   await page.close();
 });
+
+// The keys as the game read them, from the page's journal.
+const keysRead = (page) => page.evaluate(() => localStorage.getItem('kelvaranthos/unfinished.keys') || '');
+
+test('on a phone the keys reach the game in the order typed: text then Enter, a dead key only its character', async () => {
+  const viewport = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+  const page = await openGame(session, null, { viewport });
+  await page.touchscreen.tap(100, 100);
+  // A soft keyboard's text arrives as `input` events, its Enter as a key event: here both come
+  // before the game reads either, as during one of its pauses.
+  await page.evaluate(() => {
+    const touch = document.getElementById('touch');
+    touch.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: '12' }));
+    touch.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  });
+  await page.waitForFunction(() => (localStorage.getItem('kelvaranthos/unfinished.keys') || '').length >= 3,
+      { polling: 50 });
+  assert.equal(await keysRead(page), '12\n');
+
+  // A dead key then its letter: the accent alone, then the composed letter, then committed.
+  const client = await page.createCDPSession();
+  for (const text of ['\u00b4', '\u00e9']) {
+    await client.send('Input.imeSetComposition', { text, selectionStart: 1, selectionEnd: 1 });
+  }
+  await client.send('Input.insertText', { text: '\u00e9' });
+  await page.keyboard.sendCharacter('\n');
+  await page.waitForFunction(() => (localStorage.getItem('kelvaranthos/unfinished.keys') || '').length > 3,
+      { polling: 50 });
+  await sleep(300);
+  assert.equal(await keysRead(page), '12\n\\xE9\n'); // the journal's escape of é
+  await page.close();
+});
