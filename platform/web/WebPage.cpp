@@ -30,7 +30,8 @@ EM_JS(int, kel_computer_seats, (), { return Module.kel.computerSeats(); });
 EM_JS(int, kel_computer_level, (), { return Module.kel.computerLevel(); });
 EM_JS(int, kel_computer_pace, (), { return Module.kel.computerPace(); });
 EM_JS(void, kel_fix_seats, (int fixed), { Module.kel.fixSeats(fixed ? true : false); });
-EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown ? true : false); });
+EM_JS(void, kel_show_play_again, (int shown, int brokenOff),
+      { Module.kel.showPlayAgain(shown ? true : false, brokenOff ? true : false); });
 EM_JS(int, kel_play_again_chosen, (), { return Module.kel.playAgainChosen() ? 1 : 0; });
 EM_JS(void, kel_choose_play_again, (), { Module.kel.choosePlayAgain(); });
 // clang-format on
@@ -109,8 +110,8 @@ void FixSeats(bool fixed) {
     kel_fix_seats(fixed ? 1 : 0);
 }
 
-void ShowPlayAgain(bool shown) {
-    kel_show_play_again(shown ? 1 : 0);
+void ShowPlayAgain(bool shown, bool brokenOff) {
+    kel_show_play_again(shown ? 1 : 0, brokenOff ? 1 : 0);
 }
 
 bool PlayAgainChosen() {

@@ -48,7 +48,7 @@ struct PageSeats {
 };
 PageSeats ChosenSeats();
 void FixSeats(bool fixed);
-void ShowPlayAgain(bool shown);
+void ShowPlayAgain(bool shown, bool brokenOff = false);
 bool PlayAgainChosen();
 void ChoosePlayAgain();
 

@@ -236,16 +236,22 @@ Module.kel = (() => {
       return document.getElementById('pace').selectedIndex;
     },
 
+    // Once the names are asked the seats are the game's: the bar says so beside them, and the
+    // hint about the first number, which is behind the player by then, goes.
     fixSeats(fixed) {
       for (const id of ['computer', 'level', 'pace']) {
         document.getElementById(id).disabled = fixed;
       }
+      document.getElementById('seats-fixed').hidden = !fixed;
+      document.getElementById('seed-hint').hidden = fixed;
+      dispatchEvent(new Event('resize')); // the bar changed: the screen is fitted again
     },
 
     // The end of a game: its group of the bar's buttons, and the bar's words for it.
-    showPlayAgain(shown) {
+    showPlayAgain(shown, brokenOff = false) {
       document.getElementById('game-over').hidden = !shown;
       document.documentElement.classList.toggle('game-over', shown);
+      document.documentElement.classList.toggle('broken-off', shown && brokenOff);
       if (!shown) {
         playAgain = false;
       }
@@ -373,7 +379,8 @@ Object.assign(Module.kel, (() => {
 
   function watch(name, keys) {
     try {
-      sessionStorage.setItem(Watch, JSON.stringify({ name, text: keys }));
+      // The pace chosen in the bar goes with it: the page that plays it back starts afresh.
+      sessionStorage.setItem(Watch, JSON.stringify({ name, text: keys, pace: element('pace').value }));
     } catch (error) {
       element('journal-notice').textContent = 'The game cannot be watched: ' +
           'the browser refuses this page its storage.';

@@ -1,5 +1,6 @@
 #include "platform/web/WebPlatform.h"
 
+#include "journal/KeyFile.h"
 #include "platform/web/WebKeys.h"
 
 #include <emscripten.h>
@@ -218,6 +219,7 @@ std::string WebKeyboard::PollKey() {
     std::string key = std::move(devices.keys.front());
     devices.keys.pop_front();
     devices.viewAtLastKey = devices.view;
+    devices.breakAtLastKey = IsBreakKey(key);
     return key;
 }
 
