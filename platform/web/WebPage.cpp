@@ -11,6 +11,7 @@ EM_JS(void, kel_put_frame, (const void* frame, int x, int y, int w, int h),
       { Module.kel.putFrame(frame, x, y, w, h); });
 EM_JS(void, kel_put_text_row, (int row, const void* characters, const void* colours),
       { Module.kel.putTextRow(row, characters, colours); });
+EM_JS(void, kel_text_presented, (int cursorRow), { Module.kel.textPresented(cursorRow); });
 EM_JS(void, kel_start_cursor_blink, (int x, int y, const void* shown, const void* hidden),
       { Module.kel.startCursorBlink(x, y, shown, hidden); });
 EM_JS(void, kel_start_text_cursor_blink, (int row, int column, int character, int ink, int paper),
@@ -48,6 +49,10 @@ void PutFrame(const std::uint32_t* frame, int x, int y, int width, int height) {
 
 void PutTextRow(int row, const char* characters, const std::uint8_t* colours) {
     kel_put_text_row(row, characters, colours);
+}
+
+void TextPresented(int cursorRow) {
+    kel_text_presented(cursorRow);
 }
 
 void StartCursorBlink(int x, int y, const std::uint32_t* shown, const std::uint32_t* hidden) {

@@ -10,6 +10,8 @@ Module.kel = (() => {
   let context = null;
   let image = null; // the frame in the module's memory, seen as an ImageData
   let rows = null;
+  let spoken = null; // the text view's rows as last said aloud
+  let spokenCursor = -1;
   let audio = null;
   let toneEnd = 0;
   let wakeUp = null;
@@ -51,6 +53,7 @@ Module.kel = (() => {
     showView(showText) {
       canvas().hidden = showText;
       text().hidden = !showText;
+      spoken = null; // the whole screen is said when the text view shows again
       this.stopCursorBlink();
     },
 
@@ -132,6 +135,28 @@ Module.kel = (() => {
         column = end;
       }
       line.replaceChildren(...spans);
+    },
+
+    // A screen reader hears what the game says, not the rows rewritten at each key: the rows
+    // that changed away from the cursor's, and the cursor's row when the cursor comes to it or
+    // a new prompt is written there, each a line of the log; what is typed there is not repeated.
+    textPresented(cursorRow) {
+      const now = textRows().map((line) => line.textContent.trimEnd());
+      const said = document.getElementById('said');
+      // Typing on the cursor's row only lengthens or shortens what was there.
+      const typedOn = (line, before) => before !== '' && (line.startsWith(before) || before.startsWith(line));
+      const lines = now.filter((line, row) => line !== '' && (spoken === null || (row === cursorRow
+        ? cursorRow !== spokenCursor || !typedOn(line, spoken[row]) : line !== spoken[row])));
+      for (const line of lines) {
+        const entry = document.createElement('p');
+        entry.textContent = line;
+        said.append(entry);
+      }
+      while (said.childElementCount > 50) {
+        said.firstElementChild.remove();
+      }
+      spoken = now;
+      spokenCursor = cursorRow;
     },
 
     startAudio() {

@@ -191,7 +191,7 @@ void WebText::PutCharAt(int row, int column, char character) {
     devices.rowChanged[static_cast<std::size_t>(row)] = true;
 }
 
-void WebText::Present(int) {
+void WebText::Present(int cursorRow) {
     std::array<char, 80> characters{};
     std::array<std::uint8_t, 80> colours{};
     for (std::size_t row = 0; row < devices.cells.size(); ++row) {
@@ -204,6 +204,9 @@ void WebText::Present(int) {
             colours[column] = devices.cells[row][column].colours;
         }
         PutTextRow(static_cast<int>(row), characters.data(), colours.data());
+    }
+    if (devices.view == PageView::Text) {
+        TextPresented(cursorRow);
     }
 }
 

@@ -3,6 +3,7 @@
 // says at each stage of a game (the first number's hint, a Break, the pace of a game watched).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import { openGame, startBrowser, waitForScreens } from './lib/browser.mjs';
 
@@ -80,5 +81,27 @@ test('a game watched plays back at the pace chosen in the bar', async () => {
   await page.waitForFunction(() => /^Watching game\.keys/.test(document.getElementById('journal-notice').textContent),
       { polling: 50 });
   assert.equal(await page.$eval('#pace', (pace) => pace.value), 'fast');
+  await page.close();
+});
+
+test('the text view says aloud the lines the game writes, not the prompt\'s row again at each key', async () => {
+  const page = await openGame(session);
+  assert.equal(await page.$eval('#text', (text) => text.getAttribute('aria-live')), null);
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => !document.getElementById('text').hidden, { polling: 50 });
+  const said = () => page.$$eval('#said p', (lines) => lines.map((line) => line.textContent));
+  await page.waitForFunction(() => document.querySelectorAll('#said p').length > 0, { polling: 50 });
+  const first = await said();
+  assert.ok(first.some((line) => /3 digit number/.test(line)), first.join('|'));
+  await page.keyboard.type('123');
+  await sleep(300);
+  assert.deepEqual(await said(), first, 'typing on the prompt\'s row says nothing more');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((n) => document.querySelectorAll('#said p').length > n, { polling: 50 }, first.length);
+  const next = (await said()).slice(first.length);
+  const rows = await page.$eval('#text', (text) => text.textContent.split('\n').map((row) => row.trimEnd()));
+  assert.ok(next.every((line) => rows.includes(line)), next.join('|'));
+  assert.equal(next.some((line) => /3 digit number/.test(line)), false, next.join('|'));
   await page.close();
 });
