@@ -426,3 +426,17 @@ test('on a phone the keys reach the game in the order typed: text then Enter, a 
   assert.equal(await keysRead(page), '12\n\\xE9\n'); // the journal's escape of é
   await page.close();
 });
+
+test('on a phone held upright with its keyboard up the screen stays as wide as the phone, and the bar scrolls below it', async () => {
+  for (const [width, height, ratio, keyboard] of [[360, 640, 2, 256], [320, 568, 2, 260]]) {
+    const viewport = { width, height, deviceScaleFactor: ratio, hasTouch: true, isMobile: true };
+    const page = await openGame(session, null, { viewport });
+    await page.setViewport({ ...viewport, height: height - keyboard });
+    await settled(page);
+    const box = await page.$eval('#screen', (screen) => screen.getBoundingClientRect().toJSON());
+    assert.deepEqual([box.top, box.left, box.width], [0, 0, width], `${width} x ${height}: as wide as the phone`);
+    const bar = await page.$eval('#bar', (element) => [element.getBoundingClientRect().bottom, getComputedStyle(element).overflowY]);
+    assert.ok(bar[0] <= height - keyboard + 0.5 && bar[1] === 'auto', `${width} x ${height}: the bar ${bar}`);
+    await page.close();
+  }
+});
