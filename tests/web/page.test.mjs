@@ -440,3 +440,20 @@ test('on a phone held upright with its keyboard up the screen stays as wide as t
     await page.close();
   }
 });
+
+test('on a phone held sideways the bar beside the screen scrolls rather than cut its first lines off', async () => {
+  const viewport = { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+  const page = await openGame(session, null, { viewport });
+  for (const height of [390, 200]) { // without and with the keyboard up
+    await page.setViewport({ ...viewport, height });
+    await settled(page);
+    const [layout, top, overflow, tops] = await page.$eval('#bar', (bar) => [bar.className,
+      bar.getBoundingClientRect().top, getComputedStyle(bar).overflowY,
+      [...bar.querySelectorAll('#help, button, select')].filter((e) => e.getClientRects().length > 0)
+          .map((e) => e.getBoundingClientRect().top)]);
+    assert.equal(layout, 'beside');
+    assert.equal(overflow, 'auto');
+    assert.ok(tops.every((at) => at >= top - 0.5), `at ${height}: a line above the bar's top (${top}): ${tops}`);
+  }
+  await page.close();
+});
