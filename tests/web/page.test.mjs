@@ -254,6 +254,7 @@ test('at every window size and pixel ratio every row and column of the frame is 
     { width: 2600, height: 1600, ratio: 1, frameWidth: 1920 },
     { width: 390, height: 844, ratio: 3, frameWidth: null },
     { width: 844, height: 390, ratio: 3, frameWidth: 1280 },
+    { width: 915, height: 412, ratio: 2.625, frameWidth: 1280 },
   ];
   for (const { width, height, ratio, frameWidth } of cases) {
     const where = `${width} x ${height} at ${ratio}`;
@@ -264,6 +265,9 @@ test('at every window size and pixel ratio every row and column of the frame is 
     const [left, top] = [Math.round(box.left * ratio), Math.round(box.top * ratio)];
     const [right, bottom] = [Math.round(box.right * ratio), Math.round(box.bottom * ratio)];
     assert.ok(left >= 0 && top >= 0 && right <= shot.width && bottom <= shot.height, `${where}: in the window`);
+    // On whole device pixels, or a column straddles two and another is lost.
+    const whole = (css) => Math.abs(css * ratio - Math.round(css * ratio)) < 0.01;
+    assert.ok([box.left, box.top, box.right, box.bottom].every(whole), `${where}: ${JSON.stringify(box)} not on device pixels`);
     assert.ok(right - left >= 640 && bottom - top >= 480, `${where}: ${right - left} x ${bottom - top} device pixels`);
     if (frameWidth !== null) {
       assert.equal(right - left, frameWidth, `${where}: a whole factor`);
