@@ -53,7 +53,7 @@ Next WaitForPlayAgain(WebPlatform& web, Console* console, bool continuable) {
     if (console != nullptr) {
         page.text.Present(console->cursorRow);
     }
-    ShowPlayAgain(true);
+    ShowPlayAgain(true, web.LastKeyBroke());
     ShowContinue(continuable);
     while (!PlayAgainChosen() && !ContinueChosen()) {
         const std::string key = page.keyboard.PollKey();

@@ -5,11 +5,15 @@
 // The two constants are filled in when build/web/ is put together (scripts/lib/web-page.mjs).
 const Build = 'kelvaranthos-@BUILD@';
 const Files = ['@FILES@'];
+// Kept once a page has asked for it, not fetched at the install: the online client, which
+// only a page that plays in a room loads.
+const WhenAsked = ['online.js'];
 
 self.addEventListener('install', (event) => {
   // Past the browser's own cache: a file it kept from the build before must not get in.
-  event.waitUntil(caches.open(Build).then((cache) =>
-    cache.addAll(Files.map((file) => new Request(file, { cache: 'no-cache' })))));
+  event.waitUntil(caches.open(Build).then((cache) => cache.addAll(Files
+      .filter((file) => !WhenAsked.includes(file))
+      .map((file) => new Request(file, { cache: 'no-cache' })))));
 });
 
 self.addEventListener('message', (event) => {
@@ -35,7 +39,12 @@ self.addEventListener('fetch', (event) => {
   if (!Files.includes(file)) {
     return;
   }
-  event.respondWith(caches.open(Build)
-      .then((cache) => cache.match(file))
-      .then((kept) => kept || fetch(request)));
+  event.respondWith(caches.open(Build).then((cache) => cache.match(file).then((kept) => kept ||
+      fetch(request).then((response) => {
+        // Only a whole answer is kept: a page that failed to get one asks again next time.
+        if (response.ok && WhenAsked.includes(file)) {
+          return cache.put(file, response.clone()).then(() => response, () => response);
+        }
+        return response;
+      }))));
 });

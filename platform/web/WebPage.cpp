@@ -11,6 +11,7 @@ EM_JS(void, kel_put_frame, (const void* frame, int x, int y, int w, int h),
       { Module.kel.putFrame(frame, x, y, w, h); });
 EM_JS(void, kel_put_text_row, (int row, const void* characters, const void* colours),
       { Module.kel.putTextRow(row, characters, colours); });
+EM_JS(void, kel_text_presented, (int cursorRow), { Module.kel.textPresented(cursorRow); });
 EM_JS(void, kel_start_cursor_blink, (int x, int y, const void* shown, const void* hidden),
       { Module.kel.startCursorBlink(x, y, shown, hidden); });
 EM_JS(void, kel_start_text_cursor_blink, (int row, int column, int character, int ink, int paper),
@@ -32,7 +33,8 @@ EM_JS(int, kel_computer_pace, (), { return Module.kel.computerPace(); });
 EM_JS(void, kel_fix_seats, (int fixed), { Module.kel.fixSeats(fixed ? true : false); });
 EM_JS(void, kel_say_turn, (const char* line, int length),
       { Module.kel.sayTurn(UTF8ToString(line, length)); });
-EM_JS(void, kel_show_play_again, (int shown), { Module.kel.showPlayAgain(shown ? true : false); });
+EM_JS(void, kel_show_play_again, (int shown, int brokenOff),
+      { Module.kel.showPlayAgain(shown ? true : false, brokenOff ? true : false); });
 EM_JS(int, kel_play_again_chosen, (), { return Module.kel.playAgainChosen() ? 1 : 0; });
 EM_JS(void, kel_choose_play_again, (), { Module.kel.choosePlayAgain(); });
 // clang-format on
@@ -49,6 +51,10 @@ void PutFrame(const std::uint32_t* frame, int x, int y, int width, int height) {
 
 void PutTextRow(int row, const char* characters, const std::uint8_t* colours) {
     kel_put_text_row(row, characters, colours);
+}
+
+void TextPresented(int cursorRow) {
+    kel_text_presented(cursorRow);
 }
 
 void StartCursorBlink(int x, int y, const std::uint32_t* shown, const std::uint32_t* hidden) {
@@ -115,8 +121,8 @@ void SayTurn(const std::string& line) {
     kel_say_turn(line.data(), static_cast<int>(line.size()));
 }
 
-void ShowPlayAgain(bool shown) {
-    kel_show_play_again(shown ? 1 : 0);
+void ShowPlayAgain(bool shown, bool brokenOff) {
+    kel_show_play_again(shown ? 1 : 0, brokenOff ? 1 : 0);
 }
 
 bool PlayAgainChosen() {

@@ -15,6 +15,9 @@ void ShowView(PageView view);
 void PutFrame(const std::uint32_t* frame, int x, int y, int width, int height);
 // One of the 25 rows of the text view: 80 characters and 80 colour bytes (ink + 16 x paper).
 void PutTextRow(int row, const char* characters, const std::uint8_t* colours);
+// The rows sent since the last call are on the text view, the cursor on `cursorRow`: the page
+// says the new lines aloud to a screen reader.
+void TextPresented(int cursorRow);
 // The page blinks the cursor over the canvas, from the 8 x 16 cell at (x, y) of the frame in
 // its two states (RGBA bytes), in the phase of the console's blink, until it is stopped.
 void StartCursorBlink(int x, int y, const std::uint32_t* shown, const std::uint32_t* hidden);
@@ -51,7 +54,7 @@ PageSeats ChosenSeats();
 void FixSeats(bool fixed);
 // Says in the bar what the computer did in its turn.
 void SayTurn(const std::string& line);
-void ShowPlayAgain(bool shown);
+void ShowPlayAgain(bool shown, bool brokenOff = false);
 bool PlayAgainChosen();
 void ChoosePlayAgain();
 

@@ -10,6 +10,8 @@ Module.kel = (() => {
   let context = null;
   let image = null; // the frame in the module's memory, seen as an ImageData
   let rows = null;
+  let spoken = null; // the text view's rows as last said aloud
+  let spokenCursor = -1;
   let audio = null;
   let toneEnd = 0;
   let wakeUp = null;
@@ -51,6 +53,7 @@ Module.kel = (() => {
     showView(showText) {
       canvas().hidden = showText;
       text().hidden = !showText;
+      spoken = null; // the whole screen is said when the text view shows again
       this.stopCursorBlink();
     },
 
@@ -132,6 +135,28 @@ Module.kel = (() => {
         column = end;
       }
       line.replaceChildren(...spans);
+    },
+
+    // A screen reader hears what the game says, not the rows rewritten at each key: the rows
+    // that changed away from the cursor's, and the cursor's row when the cursor comes to it or
+    // a new prompt is written there, each a line of the log; what is typed there is not repeated.
+    textPresented(cursorRow) {
+      const now = textRows().map((line) => line.textContent.trimEnd());
+      const said = document.getElementById('said');
+      // Typing on the cursor's row only lengthens or shortens what was there.
+      const typedOn = (line, before) => before !== '' && (line.startsWith(before) || before.startsWith(line));
+      const lines = now.filter((line, row) => line !== '' && (spoken === null || (row === cursorRow
+        ? cursorRow !== spokenCursor || !typedOn(line, spoken[row]) : line !== spoken[row])));
+      for (const line of lines) {
+        const entry = document.createElement('p');
+        entry.textContent = line;
+        said.append(entry);
+      }
+      while (said.childElementCount > 50) {
+        said.firstElementChild.remove();
+      }
+      spoken = now;
+      spokenCursor = cursorRow;
     },
 
     startAudio() {
@@ -236,10 +261,15 @@ Module.kel = (() => {
       return document.getElementById('pace').selectedIndex;
     },
 
+    // Once the names are asked the seats are the game's: the bar says so beside them, and the
+    // hint about the first number, which is behind the player by then, goes.
     fixSeats(fixed) {
       for (const id of ['computer', 'level', 'pace']) {
         document.getElementById(id).disabled = fixed;
       }
+      document.getElementById('seats-fixed').hidden = !fixed;
+      document.getElementById('seed-hint').hidden = fixed;
+      dispatchEvent(new Event('resize')); // the bar changed: the screen is fitted again
     },
 
     // What the computer did in its turn, in the bar's notice until its next turn.
@@ -254,9 +284,10 @@ Module.kel = (() => {
     },
 
     // The end of a game: its group of the bar's buttons, and the bar's words for it.
-    showPlayAgain(shown) {
+    showPlayAgain(shown, brokenOff = false) {
       document.getElementById('game-over').hidden = !shown;
       document.documentElement.classList.toggle('game-over', shown);
+      document.documentElement.classList.toggle('broken-off', shown && brokenOff);
       if (!shown) {
         playAgain = false;
       }
@@ -384,7 +415,8 @@ Object.assign(Module.kel, (() => {
 
   function watch(name, keys) {
     try {
-      sessionStorage.setItem(Watch, JSON.stringify({ name, text: keys }));
+      // The pace chosen in the bar goes with it: the page that plays it back starts afresh.
+      sessionStorage.setItem(Watch, JSON.stringify({ name, text: keys, pace: element('pace').value }));
     } catch (error) {
       element('journal-notice').textContent = 'The game cannot be watched: ' +
           'the browser refuses this page its storage.';

@@ -1,5 +1,6 @@
 #include "platform/web/WebPlatform.h"
 
+#include "journal/KeyFile.h"
 #include "platform/web/WebKeys.h"
 
 #include <emscripten.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace kel {
 
@@ -32,7 +34,34 @@ void Changed(WebDevices& devices, int x0, int y0, int x1, int y1) {
                        std::max(rect.y1, y1)};
 }
 
+// The bar's Capitals button waits in the queue as this, and becomes its Tabs when its turn
+// comes, once the keys before it have set the capitals view on or off.
+constexpr std::string_view CapitalsInQueue{"\0\0", 2};
+
+// The Tab key steps through four states (capitals on; capitals off and the other view; ...):
+// one Tab turns the capitals on, three turn them off again in the same view.
+void TypeCapitalsTabs(WebDevices& devices) {
+    const bool shown = devices.capitalsShown && devices.capitalsShown();
+    for (int tab = 0; tab < (shown ? 3 : 1); ++tab) {
+        devices.keys.emplace_front("\t");
+    }
+}
+
+// What the page typed (a soft keyboard's text, the bar's buttons) joins the keys' queue.
+void TakeTypedKeys(WebDevices& devices) {
+    for (int typed = TakeTypedKey(); typed > 0; typed = TakeTypedKey()) {
+        if (typed == CapitalsButton) {
+            devices.keys.emplace_back(CapitalsInQueue);
+        } else {
+            devices.keys.emplace_back(1, static_cast<char>(typed));
+        }
+    }
+}
+
+// A key event comes after the text typed before it: on a phone "2B" arrives as text and the
+// Enter after it as a key, and the game must read them in that order.
 void KeyArrived(WebDevices& devices, std::string key) {
+    TakeTypedKeys(devices);
     devices.keys.push_back(std::move(key));
     WakeWaiter();
 }
@@ -55,23 +84,11 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
     return action.keep ? EM_TRUE : EM_FALSE;
 }
 
-// The Tab key steps through four states (capitals on; capitals off and the other view; ...):
-// one Tab turns the capitals on, three turn them off again in the same view.
-void TypeCapitalsTabs(WebDevices& devices) {
-    const bool shown = devices.capitalsShown && devices.capitalsShown();
-    for (int tab = 0; tab < (shown ? 3 : 1); ++tab) {
-        devices.keys.emplace_back("\t");
-    }
-}
-
 bool TakeWaitingKey(WebDevices& devices) {
-    if (devices.keys.empty()) {
-        const int typed = TakeTypedKey();
-        if (typed == CapitalsButton) {
-            TypeCapitalsTabs(devices);
-        } else if (typed > 0) {
-            devices.keys.emplace_back(1, static_cast<char>(typed));
-        }
+    TakeTypedKeys(devices);
+    while (!devices.keys.empty() && devices.keys.front() == CapitalsInQueue) {
+        devices.keys.pop_front();
+        TypeCapitalsTabs(devices);
     }
     return !devices.keys.empty();
 }
@@ -174,7 +191,7 @@ void WebText::PutCharAt(int row, int column, char character) {
     devices.rowChanged[static_cast<std::size_t>(row)] = true;
 }
 
-void WebText::Present(int) {
+void WebText::Present(int cursorRow) {
     std::array<char, 80> characters{};
     std::array<std::uint8_t, 80> colours{};
     for (std::size_t row = 0; row < devices.cells.size(); ++row) {
@@ -187,6 +204,9 @@ void WebText::Present(int) {
             colours[column] = devices.cells[row][column].colours;
         }
         PutTextRow(static_cast<int>(row), characters.data(), colours.data());
+    }
+    if (devices.view == PageView::Text) {
+        TextPresented(cursorRow);
     }
 }
 
@@ -202,6 +222,7 @@ std::string WebKeyboard::PollKey() {
     std::string key = std::move(devices.keys.front());
     devices.keys.pop_front();
     devices.viewAtLastKey = devices.view;
+    devices.breakAtLastKey = IsBreakKey(key);
     return key;
 }
 

@@ -40,6 +40,7 @@ struct WebDevices {
     std::deque<std::string> keys;
     PageView view = PageView::Canvas;
     PageView viewAtLastKey = PageView::Canvas;
+    bool breakAtLastKey = false; // Esc or Ctrl-C
     // The cursor's cell in its two states, for the page that blinks it.
     std::array<std::uint32_t, 8 * 16> cursorShown{};
     std::array<std::uint32_t, 8 * 16> cursorHidden{};
@@ -128,6 +129,8 @@ class WebPlatform {
     bool BlinkTextCursor(int row, int column, int ink, int paper);
     // The canvas showed the game when its last key was taken: the view to keep at the end.
     bool LastKeyOnCanvas() const { return devices.viewAtLastKey == PageView::Canvas; }
+    // The last key taken broke the game off: the bar's words at the end say so.
+    bool LastKeyBroke() const { return devices.breakAtLastKey; }
 
   private:
     WebDevices devices;

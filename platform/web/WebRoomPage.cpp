@@ -10,7 +10,8 @@
 #include <emscripten.h>
 
 // clang-format off
-EM_JS(int, kel_room_request_mode, (), { return kelRoom.request().mode; });
+// Without the online client (not asked for, or it failed to load) the page plays at its keyboard.
+EM_JS(int, kel_room_request_mode, (), { return globalThis.kelRoom ? kelRoom.request().mode : 0; });
 EM_JS(int, kel_room_request_length, (int which), {
     const request = kelRoom.request();
     return lengthBytesUTF8(which === 0 ? request.room : request.server);

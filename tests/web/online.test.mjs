@@ -251,6 +251,8 @@ test('a page reloaded mid-game takes its seat again at the current prompt; the s
 test('Play online makes a room from the bar, and a friend joins by typing its code into the panel', async () => {
   const openPanel = async (page) => {
     await page.click('#play-online');
+    // The first press fetches the online client, which then opens the panel.
+    await page.waitForFunction(() => !document.getElementById('online').hidden, { polling: 50 });
     await page.$eval('#online-server', (box, address) => { box.value = address; }, server.webSocket);
   };
   const maker = await openGame(session, null, { context: await player() });

@@ -254,6 +254,7 @@ test('at every window size and pixel ratio every row and column of the frame is 
     { width: 2600, height: 1600, ratio: 1, frameWidth: 1920 },
     { width: 390, height: 844, ratio: 3, frameWidth: null },
     { width: 844, height: 390, ratio: 3, frameWidth: 1280 },
+    { width: 915, height: 412, ratio: 2.625, frameWidth: 1280 },
   ];
   for (const { width, height, ratio, frameWidth } of cases) {
     const where = `${width} x ${height} at ${ratio}`;
@@ -264,6 +265,9 @@ test('at every window size and pixel ratio every row and column of the frame is 
     const [left, top] = [Math.round(box.left * ratio), Math.round(box.top * ratio)];
     const [right, bottom] = [Math.round(box.right * ratio), Math.round(box.bottom * ratio)];
     assert.ok(left >= 0 && top >= 0 && right <= shot.width && bottom <= shot.height, `${where}: in the window`);
+    // On whole device pixels, or a column straddles two and another is lost.
+    const whole = (css) => Math.abs(css * ratio - Math.round(css * ratio)) < 0.01;
+    assert.ok([box.left, box.top, box.right, box.bottom].every(whole), `${where}: ${JSON.stringify(box)} not on device pixels`);
     assert.ok(right - left >= 640 && bottom - top >= 480, `${where}: ${right - left} x ${bottom - top} device pixels`);
     if (frameWidth !== null) {
       assert.equal(right - left, frameWidth, `${where}: a whole factor`);
@@ -392,5 +396,68 @@ test('the page keeps the game\'s keys from the browser and leaves it every other
   const altD = await page.evaluate(() =>
     globalThis.kelvaranthosTest.keydowns.find((event) => event.key === 'd'));
   assert.deepEqual(altD, { key: 'd', ctrl: false, alt: true, prevented: false });
+  await page.close();
+});
+
+// The keys as the game read them, from the page's journal.
+const keysRead = (page) => page.evaluate(() => localStorage.getItem('kelvaranthos/unfinished.keys') || '');
+
+test('on a phone the keys reach the game in the order typed: text then Enter, a dead key only its character', async () => {
+  const viewport = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+  const page = await openGame(session, null, { viewport });
+  await page.touchscreen.tap(100, 100);
+  // A soft keyboard's text arrives as `input` events, its Enter as a key event: here both come
+  // before the game reads either, as during one of its pauses.
+  await page.evaluate(() => {
+    const touch = document.getElementById('touch');
+    touch.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: '12' }));
+    touch.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  });
+  await page.waitForFunction(() => (localStorage.getItem('kelvaranthos/unfinished.keys') || '').length >= 3,
+      { polling: 50 });
+  assert.equal(await keysRead(page), '12\n');
+
+  // A dead key then its letter: the accent alone, then the composed letter, then committed.
+  const client = await page.createCDPSession();
+  for (const text of ['\u00b4', '\u00e9']) {
+    await client.send('Input.imeSetComposition', { text, selectionStart: 1, selectionEnd: 1 });
+  }
+  await client.send('Input.insertText', { text: '\u00e9' });
+  await page.keyboard.sendCharacter('\n');
+  await page.waitForFunction(() => (localStorage.getItem('kelvaranthos/unfinished.keys') || '').length > 3,
+      { polling: 50 });
+  await sleep(300);
+  assert.equal(await keysRead(page), '12\n\\xE9\n'); // the journal's escape of é
+  await page.close();
+});
+
+test('on a phone held upright with its keyboard up the screen stays as wide as the phone, and the bar scrolls below it', async () => {
+  for (const [width, height, ratio, keyboard] of [[360, 640, 2, 256], [320, 568, 2, 260]]) {
+    const viewport = { width, height, deviceScaleFactor: ratio, hasTouch: true, isMobile: true };
+    const page = await openGame(session, null, { viewport });
+    await page.setViewport({ ...viewport, height: height - keyboard });
+    await settled(page);
+    const box = await page.$eval('#screen', (screen) => screen.getBoundingClientRect().toJSON());
+    assert.deepEqual([box.top, box.left, box.width], [0, 0, width], `${width} x ${height}: as wide as the phone`);
+    const bar = await page.$eval('#bar', (element) => [element.getBoundingClientRect().bottom, getComputedStyle(element).overflowY]);
+    assert.ok(bar[0] <= height - keyboard + 0.5 && bar[1] === 'auto', `${width} x ${height}: the bar ${bar}`);
+    await page.close();
+  }
+});
+
+test('on a phone held sideways the bar beside the screen scrolls rather than cut its first lines off', async () => {
+  const viewport = { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+  const page = await openGame(session, null, { viewport });
+  for (const height of [390, 200]) { // without and with the keyboard up
+    await page.setViewport({ ...viewport, height });
+    await settled(page);
+    const [layout, top, overflow, tops] = await page.$eval('#bar', (bar) => [bar.className,
+      bar.getBoundingClientRect().top, getComputedStyle(bar).overflowY,
+      [...bar.querySelectorAll('#help, button, select')].filter((e) => e.getClientRects().length > 0)
+          .map((e) => e.getBoundingClientRect().top)]);
+    assert.equal(layout, 'beside');
+    assert.equal(overflow, 'auto');
+    assert.ok(tops.every((at) => at >= top - 0.5), `at ${height}: a line above the bar's top (${top}): ${tops}`);
+  }
   await page.close();
 });
