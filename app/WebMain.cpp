@@ -14,8 +14,8 @@
 #include "journal/KeyFile.h"
 #include "journal/Question.h"
 #include "journal/Resume.h"
+#include "journal/Watch.h"
 #include "platform/PlacedCursorWatch.h"
-#include "platform/real/Replay.h"
 #include "platform/web/WebJournal.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPlatform.h"
@@ -185,31 +185,26 @@ class HandoverSeen final : public Keyboard {
 
 // A kept game, or a key file given to the page, typed at the pace chosen in the bar.
 void Watch(Platform& shown, Console*& console, const WatchRequest& request, bool testMode) {
-    std::vector<std::string> keys;
-    try {
-        keys = ParseKeyFile(request.text);
-    } catch (const KeyFileError& error) {
-        SayCannotWatch(request.name + ":" + std::to_string(error.lineNumber) + ": " + error.what());
+    const KeysToWatch watched = WatchedKeys(request.name, request.text, false);
+    if (!watched.error.empty()) {
+        SayCannotWatch(watched.error);
         return;
     }
     constexpr double PerSecond[] = {ReplayKeysPerSecond / 2, ReplayKeysPerSecond,
                                     ReplayKeysPerSecond * 4,
                                     std::numeric_limits<double>::infinity()};
     const int pace = ChosenSeats().pace;
-    ReplayState state(shown.keyboard, keys);
-    state.keysPerSecond = PerSecond[pace >= 0 && pace < 4 ? pace : 1];
-    ReplayKeyboard keyboard(state);
-    Platform watched{shown.graphics, shown.text, keyboard, shown.clock, shown.speaker};
-    RunObservedProgram(watched, [&](Console& running, const GameState&) {
-        console = &running;
-        if (testMode) {
-            running.onLineWait = [&](const Console&) {
-                console->cursorShown = 0;
-                RefreshScreen(*console);
-                ScreenReached(false);
-            };
-        }
-    });
+    WatchGame(shown, watched.keys, PerSecond[pace >= 0 && pace < 4 ? pace : 1], false,
+              QuietProgram(), [&](Console& running) {
+                  console = &running;
+                  if (testMode) {
+                      running.onLineWait = [&](const Console&) {
+                          console->cursorShown = 0;
+                          RefreshScreen(*console);
+                          ScreenReached(false);
+                      };
+                  }
+              });
 }
 
 } // namespace

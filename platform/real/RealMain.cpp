@@ -3,12 +3,12 @@
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
 #include "journal/Question.h"
+#include "journal/Watch.h"
 #include "platform/online/OnlineMain.h"
 #include "platform/real/GameFolder.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"
-#include "platform/real/Replay.h"
 #include "platform/terminal/Terminal.h"
 #include "seats/ComputerSeat.h"
 
@@ -681,20 +681,13 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
                      file.error.empty() ? ("cannot read " + path).c_str() : file.error.c_str());
         return BadKeysStatus;
     }
-    std::vector<std::string> keys;
-    try {
-        keys = kept ? ParseJournal(*file.content).keys.Strings() : ParseKeyFile(*file.content);
-    } catch (const KeyFileError& error) {
-        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
+    const KeysToWatch watched = WatchedKeys(path, *file.content, kept);
+    if (!watched.error.empty()) {
+        std::fprintf(stderr, "%s\n", watched.error.c_str());
         return BadKeysStatus;
     }
     return RunShown(settings, [&](RealPlatform& shownOn) {
-        Platform& real = shownOn.Bundle();
-        ReplayState state(real.keyboard, keys);
-        ReplayKeyboard keyboard(state);
-        ReplayText text(real.text, state);
-        Platform watched{real.graphics, text, keyboard, real.clock, real.speaker};
-        return program(watched, {});
+        return WatchGame(shownOn.Bundle(), watched.keys, ReplayKeysPerSecond, true, program);
     });
 }
 
