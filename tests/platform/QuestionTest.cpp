@@ -147,7 +147,8 @@ TEST(StartOffer, SaysWhereTheGameSetAsideIsKept) {
         const std::vector<std::string> screen = asked.machine.text.Lines();
         for (const std::string& line : said) {
             EXPECT_NE(std::find(screen.begin(), screen.end(), line), screen.end())
-                << line << " not in:\n" << testing::PrintToString(screen);
+                << line << " not in:\n"
+                << testing::PrintToString(screen);
         }
         EXPECT_EQ(store.setAside.size(), 1u);
     }
