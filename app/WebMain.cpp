@@ -14,8 +14,8 @@
 #include "journal/KeyFile.h"
 #include "journal/Question.h"
 #include "journal/Resume.h"
+#include "journal/Watch.h"
 #include "platform/PlacedCursorWatch.h"
-#include "platform/real/Replay.h"
 #include "platform/web/WebJournal.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPlatform.h"
@@ -101,15 +101,9 @@ GameProgram QuietProgram() {
 
 // The stored unfinished game, when its keys lead to a prompt of a running game.
 struct Resumable {
-    JournalKeys journal;
-    std::optional<ComputerSeats> computers; // nothing before the names were asked
-    std::string when;                       // "18 Dec 21:40"
-    std::string details;                    // "Ann, Bob; move 23 of 48"
+    Offer offer;
+    std::string details; // "Ann, Bob; move 23 of 48"
 };
-
-std::string KeptLabel(const std::string& stamp, const std::string& about) {
-    return StampText(stamp) + "  " + about;
-}
 
 // Who played and how far the game got or who won, as the stored keys tell it.
 std::string AboutStoredGame() {
@@ -126,39 +120,30 @@ std::string AboutStoredGame() {
 // A game that cannot go on is not left where the page offers to continue: one that ended by
 // its rules is kept with the finished games, any other with the games set aside.
 std::optional<Resumable> StoredResumable() {
-    const std::optional<StoredGame> stored = StoredUnfinished();
-    if (!stored || stored->text.empty()) {
+    PageStore store;
+    std::optional<Offer> offer = OfferOf(store.Unfinished());
+    if (!offer) {
         return std::nullopt;
     }
-    const std::string stamp = stored->stamp.empty() ? LocalStamp() : stored->stamp;
-    std::optional<KeysToOffer> keys = OfferedKeys(stored->text);
-    if (!keys) {
+    if (!offer->fault.empty()) {
+        KeepStoredGame(offer->stamp, KeptLabel(offer->stamp, "cannot be read: " + offer->fault),
+                       false);
         return std::nullopt;
     }
-    if (!keys->fault.empty()) {
-        KeepStoredGame(stamp, KeptLabel(stamp, "cannot be read: " + keys->fault), false);
+    const std::string about =
+        DescribeProgress(DescribeGame(RunObservedProgram, offer->journal.keys));
+    if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), offer->journal)) {
+        KeepStoredGame(offer->stamp, KeptLabel(offer->stamp, about), !end->byBreakKey);
         return std::nullopt;
     }
-    JournalKeys journal = std::move(keys->journal);
-    const std::string about = DescribeProgress(DescribeGame(RunObservedProgram, journal.keys));
-    if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), journal)) {
-        KeepStoredGame(stamp, KeptLabel(stamp, about), !end->byBreakKey);
-        return std::nullopt;
-    }
-    return Resumable{std::move(journal), ComputerSeatsNamed(stored->seats), StampText(stamp, false),
-                     about};
-}
-
-void SetAside(const Resumable& game) {
-    const std::string stamp = LocalStamp();
-    KeepStoredGame(stamp, KeptLabel(stamp, game.details), false);
+    return Resumable{std::move(*offer), about};
 }
 
 // Asked on the canvas before the game, with a console of its own: the answer is no key of
 // the game, whose screens stay as they are. Enter continues, as the native question does.
-bool AskToContinue(Platform& page, const Resumable& game) {
+bool AskToContinue(Platform& page, const Resumable& game, GameStore& store) {
     std::unique_ptr<Console> console;
-    const std::string about = OfferLine(game.when, game.details);
+    const std::string about = OfferLine(game.offer.when, game.details);
     ShowOffer(true, about);
     bool chosen = false;
     for (bool asked = false; !asked;) {
@@ -167,8 +152,7 @@ bool AskToContinue(Platform& page, const Resumable& game) {
         try {
             LoadGlyphFont(*console);
             StartConsole(*console);
-            PrintLine(*console, about);
-            chosen = AnswersYes(*console, "Continue it (Y/n) ");
+            chosen = AnswerOffer(*console, game.offer, game.details, store) == Answer::Continue;
             asked = true;
         } catch (const ProgramEnded&) {
         }
@@ -201,31 +185,26 @@ class HandoverSeen final : public Keyboard {
 
 // A kept game, or a key file given to the page, typed at the pace chosen in the bar.
 void Watch(Platform& shown, Console*& console, const WatchRequest& request, bool testMode) {
-    std::vector<std::string> keys;
-    try {
-        keys = ParseKeyFile(request.text);
-    } catch (const KeyFileError& error) {
-        SayCannotWatch(request.name + ":" + std::to_string(error.lineNumber) + ": " + error.what());
+    const KeysToWatch watched = WatchedKeys(request.name, request.text, false);
+    if (!watched.error.empty()) {
+        SayCannotWatch(watched.error);
         return;
     }
     constexpr double PerSecond[] = {ReplayKeysPerSecond / 2, ReplayKeysPerSecond,
                                     ReplayKeysPerSecond * 4,
                                     std::numeric_limits<double>::infinity()};
     const int pace = ChosenSeats().pace;
-    ReplayState state(shown.keyboard, keys);
-    state.keysPerSecond = PerSecond[pace >= 0 && pace < 4 ? pace : 1];
-    ReplayKeyboard keyboard(state);
-    Platform watched{shown.graphics, shown.text, keyboard, shown.clock, shown.speaker};
-    RunObservedProgram(watched, [&](Console& running, const GameState&) {
-        console = &running;
-        if (testMode) {
-            running.onLineWait = [&](const Console&) {
-                console->cursorShown = 0;
-                RefreshScreen(*console);
-                ScreenReached(false);
-            };
-        }
-    });
+    WatchGame(shown, watched.keys, PerSecond[pace >= 0 && pace < 4 ? pace : 1], false,
+              QuietProgram(), [&](Console& running) {
+                  console = &running;
+                  if (testMode) {
+                      running.onLineWait = [&](const Console&) {
+                          console->cursorShown = 0;
+                          RefreshScreen(*console);
+                          ScreenReached(false);
+                      };
+                  }
+              });
 }
 
 } // namespace
@@ -305,16 +284,18 @@ int main() {
             continue;
         }
         std::optional<kel::Resumable> resumed = kel::StoredResumable();
-        if (resumed && (next == kel::Next::NewGame ||
-                        (next == kel::Next::Offer && !kel::AskToContinue(page, *resumed)))) {
-            kel::SetAside(*resumed);
+        kel::PageStore store;
+        if (resumed && next == kel::Next::NewGame) {
+            store.SetAside(resumed->details);
+            resumed.reset();
+        } else if (resumed && next == kel::Next::Offer &&
+                   !kel::AskToContinue(page, *resumed, store)) {
             resumed.reset();
         }
         if (resumed) {
-            kel::CutStoredGame(resumed->journal.kept);
-            if (resumed->computers) {
-                kel::SetChosenSeats(resumed->computers->count,
-                                    resumed->computers->level == kel::ComputerLevel::Easy);
+            kel::CutStoredGame(resumed->offer.journal.kept);
+            if (const std::optional<kel::ComputerSeats>& computers = resumed->offer.computers) {
+                kel::SetChosenSeats(computers->count, computers->level == kel::ComputerLevel::Easy);
             }
         } else {
             kel::StartStoredGame();
@@ -334,7 +315,8 @@ int main() {
         kel::Platform platform{page.graphics, text, handover, page.clock, page.speaker};
         std::unique_ptr<kel::ResumingPlatform> resuming;
         if (resumed) {
-            resuming = std::make_unique<kel::ResumingPlatform>(platform, resumed->journal.keys);
+            resuming =
+                std::make_unique<kel::ResumingPlatform>(platform, resumed->offer.journal.keys);
             storing.Resumed();
             handover.pending = testMode;
         }

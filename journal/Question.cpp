@@ -2,6 +2,7 @@
 
 #include "console/Console.h"
 #include "game/GameState.h"
+#include "journal/GameSummary.h"
 
 namespace kel {
 
@@ -39,6 +40,83 @@ std::optional<KeysToOffer> OfferedKeys(const std::string& text) {
         return std::nullopt;
     }
     return offered;
+}
+
+std::optional<Offer> OfferOf(const UnfinishedRecord& stored) {
+    if (stored.error.empty() && (!stored.text || stored.text->empty())) {
+        return std::nullopt;
+    }
+    Offer offer;
+    offer.stamp = stored.stamp;
+    offer.when = StampText(stored.stamp, false);
+    offer.path = stored.path;
+    offer.fault = stored.error;
+    if (!offer.fault.empty()) {
+        // The folder is named on the line above.
+        const std::string folder = offer.path.substr(0, offer.path.rfind('/') + 1);
+        if (!folder.empty() && offer.fault.starts_with(folder)) {
+            offer.fault.erase(0, folder.size());
+        }
+        return offer;
+    }
+    std::optional<KeysToOffer> keys = OfferedKeys(*stored.text);
+    if (!keys) {
+        return std::nullopt;
+    }
+    offer.journal = std::move(keys->journal);
+    offer.fault = std::move(keys->fault);
+    if (!offer.fault.empty()) {
+        return offer;
+    }
+    offer.startedInText = stored.startedInText.value_or(false);
+    if (!stored.seats.empty()) {
+        offer.computers = ComputerSeatsNamed(stored.seats);
+    }
+    return offer;
+}
+
+Answer AskAbout(Console& console, const Offer& offer, const std::string& details) {
+    if (!offer.fault.empty()) {
+        PrintLine(console, "The unfinished game from " + offer.when + " cannot be continued:");
+        PrintLine(console, offer.path);
+        PrintLine(console, offer.fault + ".");
+        return AnswersYes(console, "Set it aside and start a new game (Y/n) ") ? Answer::StartNew
+                                                                               : Answer::Quit;
+    }
+    PrintLine(console, OfferLine(offer.when, details));
+    return AnswersYes(console, "Continue it (Y/n) ") ? Answer::Continue : Answer::StartNew;
+}
+
+namespace {
+
+void SayWhereSetAside(Console& console, const SetAsideOutcome& outcome) {
+    if (outcome.where.empty() && outcome.failure.empty()) {
+        return;
+    }
+    if (outcome.failure.empty()) {
+        // The folder and the name on lines of their own, so that neither is broken.
+        const std::size_t slash = outcome.where.rfind('/');
+        PrintLine(console, "It is kept in " + outcome.where.substr(0, slash) + " as");
+        PrintLine(console, outcome.where.substr(slash + 1) + ":");
+        PrintLine(console, std::string("kelvaranthos ") +
+                               (console.graphicsActive == 0 ? "--text " : "") + "--resume " +
+                               outcome.where + " continues it.");
+    } else {
+        PrintLine(console, "It cannot be moved aside: " + outcome.failure);
+    }
+    ReadLine(console, "Press return to start a new game");
+    ClearScreen(console);
+}
+
+} // namespace
+
+Answer AnswerOffer(Console& console, const Offer& offer, const std::string& details,
+                   GameStore& store) {
+    const Answer answer = AskAbout(console, offer, details);
+    if (answer == Answer::StartNew) {
+        SayWhereSetAside(console, store.SetAside(details));
+    }
+    return answer;
 }
 
 } // namespace kel

@@ -4,7 +4,9 @@
 // answers natively and on the page: each build gives it a console of its own, on the display
 // the game will use, so that the answer is no key of the game.
 
+#include "journal/GameStore.h"
 #include "journal/KeyFile.h"
+#include "seats/ComputerSeat.h"
 
 #include <optional>
 #include <string>
@@ -30,5 +32,31 @@ struct KeysToOffer {
     std::string fault; // empty when the keys can be replayed
 };
 std::optional<KeysToOffer> OfferedKeys(const std::string& text);
+
+// The unfinished game a start offers to continue: one whose keys can be replayed, or one that
+// cannot be read, with why (`fault`), offered only to be set aside.
+struct Offer {
+    std::string stamp; // "20261218-214000"
+    std::string when;  // "18 Dec 21:40"
+    JournalKeys journal;
+    std::optional<ComputerSeats> computers; // the stopped game's own; nothing without a mark
+    bool startedInText = false;
+    std::string path;
+    std::string fault; // said after `path`, whose folder it does not repeat
+};
+// Nothing when the store holds no game to offer (none, an empty one, only Tabs).
+std::optional<Offer> OfferOf(const UnfinishedRecord& stored);
+
+// What the player chose: to go on with the game, to set it aside and start a new one, or
+// (for one that cannot be continued) to leave it as it is and end.
+enum class Answer { Continue, StartNew, Quit };
+// Asks about `offer` on `console`; `details` says who plays and how far the game got.
+// A break key throws the console's ProgramEnded.
+Answer AskAbout(Console& console, const Offer& offer, const std::string& details);
+
+// Asks, and sets the game aside in `store` when a new game is to start, saying where it is
+// kept and the command that continues it (nothing, for a store that lists it).
+Answer AnswerOffer(Console& console, const Offer& offer, const std::string& details,
+                   GameStore& store);
 
 } // namespace kel

@@ -3,11 +3,12 @@
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
 #include "journal/Question.h"
+#include "journal/Watch.h"
 #include "platform/online/OnlineMain.h"
+#include "platform/real/GameFolder.h"
 #include "platform/real/Journal.h"
 #include "platform/real/Options.h"
 #include "platform/real/RealPlatform.h"
-#include "platform/real/Replay.h"
 #include "platform/terminal/Terminal.h"
 #include "seats/ComputerSeat.h"
 
@@ -165,21 +166,9 @@ class FarewellKeyboard final : public Keyboard {
     std::string failure;
 };
 
-// A stopped game that a plain start offers to continue.
+// A stopped game that a plain start offers to continue (journal/Question.h).
 // Its keys are replayed quietly first, and the question is asked when they are used up: the
 // replay tells how far the game got, and a game that ends among its keys is not offered.
-struct Offer {
-    bool startedInText = false;
-    std::string when; // "18 Dec 21:40"
-    JournalKeys journal;
-    ComputerSeats computers; // the stopped game's own
-    // Why the game cannot be continued (a journal or a mark the game did not write): it is
-    // then offered to be set aside, before anything is played, rather than dropped unasked.
-    std::string path;
-    std::string fault;
-};
-
-enum class Answer { Continue, StartNew, Quit };
 
 // Thrown out of the replayed game at the question: a new game starts.
 struct NewGameAtQuestion {};
@@ -208,23 +197,6 @@ class QuestionGraphics final : public GraphicsDisplay {
     GraphicsDisplay& shown;
     bool refused;
 };
-
-// Moves the unfinished game aside and says where, with the command that continues it.
-void SetAside(Console& console, Journal& journal) {
-    if (MoveUnfinishedAside(journal)) {
-        // The folder and the name on lines of their own, so that neither is broken.
-        const std::size_t slash = journal.movedAside.rfind('/');
-        PrintLine(console, "It is kept in " + journal.movedAside.substr(0, slash) + " as");
-        PrintLine(console, journal.movedAside.substr(slash + 1) + ":");
-        PrintLine(console, std::string("kelvaranthos ") +
-                               (console.graphicsActive == 0 ? "--text " : "") + "--resume " +
-                               journal.movedAside + " continues it.");
-    } else {
-        PrintLine(console, "It cannot be moved aside: " + journal.failure);
-    }
-    ReadLine(console, "Press return to start a new game");
-    ClearScreen(console);
-}
 
 // Thrown out of the game when the player ends the program at a notice before it.
 struct QuitAtQuestion {};
@@ -294,28 +266,14 @@ class ReplayProgress {
 // answer is no key of the game, and the game's own screens stay as they are. A game that
 // cannot be continued is offered only to be set aside; N leaves it as it is.
 Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const std::string& details,
-                     Journal& journal) {
+                     GameStore& store) {
     QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
     Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
     auto console = std::make_unique<Console>(shown);
     try {
         LoadGlyphFont(*console);
         StartConsole(*console); // the display chosen as the game's own console chooses it
-        if (!offer.fault.empty()) {
-            PrintLine(*console, "The unfinished game from " + offer.when + " cannot be continued:");
-            PrintLine(*console, offer.path);
-            PrintLine(*console, offer.fault + ".");
-            if (!AnswersYes(*console, "Set it aside and start a new game (Y/n) ")) {
-                return Answer::Quit;
-            }
-        } else {
-            PrintLine(*console, OfferLine(offer.when, details));
-            if (AnswersYes(*console, "Continue it (Y/n) ")) {
-                return Answer::Continue;
-            }
-        }
-        SetAside(*console, journal);
-        return Answer::StartNew;
+        return AnswerOffer(*console, offer, details, store);
     } catch (const ProgramEnded&) {
         return Answer::Quit;
     }
@@ -325,7 +283,8 @@ Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const s
 // people's. A resumed game's keys are played as they were written; the seats answer only
 // the prompts after them.
 int Play(const RealSettings& settings, const ObservedProgram& program, Journal& journal,
-         Resumption* resumption, ComputerSeats computers, const Offer* offer = nullptr) {
+         Resumption* resumption, ComputerSeats computers, const Offer* offer = nullptr,
+         GameStore* folder = nullptr) {
     // No copy of a large journal.
     const KeyList* resumed = resumption != nullptr ? &resumption->journal->keys : nullptr;
     const bool startedInText = resumption != nullptr && resumption->startedInText;
@@ -435,7 +394,7 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                 }
             }
             if (offer != nullptr && !offer->fault.empty()) {
-                if (AskToContinue(real, settings.textFirst, *offer, "", journal) == Answer::Quit) {
+                if (AskToContinue(real, settings.textFirst, *offer, "", *folder) == Answer::Quit) {
                     quit = true;
                     return 0;
                 }
@@ -445,7 +404,7 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                 GameSummary told;
                 const auto ask = [&]() {
                     const Answer answer = AskToContinue(real, settings.textFirst, *offer,
-                                                        DescribeProgress(told), journal);
+                                                        DescribeProgress(told), *folder);
                     if (answer == Answer::Quit) {
                         throw QuitAtQuestion{};
                     }
@@ -460,8 +419,9 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                     }
                 };
                 try {
-                    const int result = playGame(offer->computers, &offer->journal.keys,
-                                                offer->startedInText, ask, &told);
+                    const int result =
+                        playGame(offer->computers.value_or(ComputerSeats{}), &offer->journal.keys,
+                                 offer->startedInText, ask, &told);
                     if (!gameEnd) {
                         return result;
                     }
@@ -721,58 +681,17 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
                      file.error.empty() ? ("cannot read " + path).c_str() : file.error.c_str());
         return BadKeysStatus;
     }
-    std::vector<std::string> keys;
-    try {
-        keys = kept ? ParseJournal(*file.content).keys.Strings() : ParseKeyFile(*file.content);
-    } catch (const KeyFileError& error) {
-        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.lineNumber, error.what());
+    const KeysToWatch watched = WatchedKeys(path, *file.content, kept);
+    if (!watched.error.empty()) {
+        std::fprintf(stderr, "%s\n", watched.error.c_str());
         return BadKeysStatus;
     }
     return RunShown(settings, [&](RealPlatform& shownOn) {
-        Platform& real = shownOn.Bundle();
-        ReplayState state(real.keyboard, keys);
-        ReplayKeyboard keyboard(state);
-        ReplayText text(real.text, state);
-        Platform watched{real.graphics, text, keyboard, real.clock, real.speaker};
-        return program(watched, {});
+        return WatchGame(shownOn.Bundle(), watched.keys, ReplayKeysPerSecond, true, program);
     });
 }
 
 } // namespace
-
-// The unfinished game that a plain start offers to continue: one whose keys lead to a prompt,
-// or one it cannot read, with why.
-std::optional<Offer> OfferOf(const std::string& folder) {
-    Offer offer;
-    offer.path = folder + "/unfinished.keys";
-    const UnfinishedGame game = ReadUnfinished(folder);
-    if (game.error.empty() && (!game.content || game.content->empty())) {
-        return std::nullopt;
-    }
-    offer.when = StampText(GameStamp(LastWritten(offer.path)), false);
-    const JournalMarks marks = ReadMarks(offer.path);
-    offer.fault = !game.error.empty() ? game.error : marks.error;
-    if (!offer.fault.empty()) {
-        // The folder is named on the line above.
-        if (offer.fault.starts_with(folder + "/")) {
-            offer.fault.erase(0, folder.size() + 1);
-        }
-        return offer;
-    }
-    std::optional<KeysToOffer> keys = OfferedKeys(*game.content);
-    if (!keys) {
-        return std::nullopt;
-    }
-    offer.journal = std::move(keys->journal);
-    offer.fault = std::move(keys->fault);
-    if (!offer.fault.empty()) {
-        return offer;
-    }
-    offer.startedInText = marks.startedInText.value_or(false);
-    offer.computers =
-        marks.seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(marks.seats).value();
-    return offer;
-}
 
 int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     const GameProgram program = [&](Platform& platform, const ConsoleHook& hook) {
@@ -817,6 +736,7 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     const ComputerSeats computers =
         settings.computer.empty() ? ComputerSeats{} : ComputerSeatsNamed(settings.computer).value();
     Journal journal;
+    GameFolder folder(Folder(), journal);
     std::optional<Offer> offer;
     if (settings.journal) {
         journal = OpenGameJournal(Folder());
@@ -824,7 +744,7 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
         // A folder that cannot be written (read-only, or another game's lock) does not hide
         // the stopped game, which can still be played on unsaved; one that cannot even be
         // read hides only what it would offer to set aside, which it could not do.
-        offer = OfferOf(Folder());
+        offer = OfferOf(folder.Unfinished());
         if (offer && !offer->fault.empty() && !journal.failure.empty()) {
             offer.reset();
         }
@@ -832,7 +752,8 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
             journal.failure = MarkInTheWay(UnfinishedPath(journal));
         }
     }
-    return Play(settings, observed, journal, nullptr, computers, offer ? &*offer : nullptr);
+    return Play(settings, observed, journal, nullptr, computers, offer ? &*offer : nullptr,
+                &folder);
 }
 
 } // namespace kel

@@ -2,6 +2,7 @@
 
 #include "console/Console.h"
 #include "journal/GameEnd.h"
+#include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
 
 #include <emscripten.h>
@@ -63,6 +64,31 @@ std::optional<StoredGame> StoredUnfinished() {
     }
     return StoredGame{std::move(*text), Pick(Picked::Seats).value_or(""),
                       Pick(Picked::Stamp).value_or("")};
+}
+
+UnfinishedRecord PageStore::Unfinished() {
+    std::optional<StoredGame> game = StoredUnfinished();
+    if (!game) {
+        return {};
+    }
+    UnfinishedRecord stored;
+    stored.text = std::move(game->text);
+    if (stored.text->empty()) {
+        return stored;
+    }
+    stored.seats = std::move(game->seats);
+    stored.stamp = game->stamp.empty() ? LocalStamp() : std::move(game->stamp);
+    return stored;
+}
+
+SetAsideOutcome PageStore::SetAside(const std::string& about) {
+    const std::string stamp = LocalStamp();
+    KeepStoredGame(stamp, KeptLabel(stamp, about), false);
+    return {};
+}
+
+std::string KeptLabel(const std::string& stamp, const std::string& about) {
+    return StampText(stamp) + "  " + about;
 }
 
 void StartStoredGame() {

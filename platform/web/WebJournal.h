@@ -9,6 +9,7 @@
 //                            players and how far it got or who won
 // Storage that is full or refused never stops the game: the page says that it is not saved.
 
+#include "journal/GameStore.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
@@ -28,6 +29,18 @@ struct StoredGame {
 
 // The unfinished game; nothing when there is none, or the storage cannot be read.
 std::optional<StoredGame> StoredUnfinished();
+// The browser's storage as the store of the games (journal/GameStore.h). A game with no stamp
+// was stored before stamps were kept: it is stamped now.
+class PageStore final : public GameStore {
+  public:
+    UnfinishedRecord Unfinished() override;
+    // The page's list names the game by its label: nothing is said where it went.
+    SetAsideOutcome SetAside(const std::string& about) override;
+};
+
+// A kept game's label in the page's list: "18 Dec 2026 21:40  Ann, Bob; move 23 of 48".
+std::string KeptLabel(const std::string& stamp, const std::string& about);
+
 // A new game: its keys go into an empty unfinished game, and storage refused before is tried
 // again.
 void StartStoredGame();

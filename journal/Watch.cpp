@@ -1,4 +1,4 @@
-#include "platform/real/Replay.h"
+#include "journal/Watch.h"
 
 #include "journal/KeyFile.h"
 
@@ -18,6 +18,26 @@ bool UsedUp(const ReplayState& state) {
 }
 
 } // namespace
+
+KeysToWatch WatchedKeys(const std::string& name, const std::string& text, bool kept) {
+    try {
+        return {kept ? ParseJournal(text).keys.Strings() : ParseKeyFile(text), ""};
+    } catch (const KeyFileError& error) {
+        return {{}, name + ":" + std::to_string(error.lineNumber) + ": " + error.what()};
+    }
+}
+
+int WatchGame(Platform& shown, const std::vector<std::string>& keys, double keysPerSecond,
+              bool holdBeforeLeaving, const GameProgram& program, const ConsoleHook& hook) {
+    ReplayState state(shown.keyboard, keys);
+    state.keysPerSecond = keysPerSecond;
+    ReplayKeyboard keyboard(state);
+    ReplayText text(shown.text, state);
+    Platform watched{shown.graphics,
+                     holdBeforeLeaving ? static_cast<TextDisplay&>(text) : shown.text, keyboard,
+                     shown.clock, shown.speaker};
+    return program(watched, hook);
+}
 
 void HoldLastScreen(ReplayState& state) {
     if (state.held || !UsedUp(state)) {

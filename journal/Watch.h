@@ -4,6 +4,7 @@
 // the game's own pauses in between. Esc (or the window's close) ends the replay; when the
 // keys are used up, the last screen stays until a key is pressed.
 
+#include "journal/Resume.h"
 #include "platform/Platform.h"
 
 #include <chrono>
@@ -61,5 +62,21 @@ class ReplayText final : public TextDisplay {
     TextDisplay& shown;
     ReplayState& state;
 };
+
+// The keys of a game to watch. A kept game's text is read by the journal's rules, any other
+// key file by the key files' (a file the player names may have been written by hand); why
+// not, as "NAME:LINE: what".
+struct KeysToWatch {
+    std::vector<std::string> keys;
+    std::string error;
+};
+KeysToWatch WatchedKeys(const std::string& name, const std::string& text, bool kept);
+
+// Types `keys` into `program` on `shown`, `keysPerSecond`. With `holdBeforeLeaving` the last
+// screen is held until a key before the program's end leaves it (the window closed, the
+// terminal's cursor placed for the shell); a display that keeps it itself (the page) needs
+// no hold.
+int WatchGame(Platform& shown, const std::vector<std::string>& keys, double keysPerSecond,
+              bool holdBeforeLeaving, const GameProgram& program, const ConsoleHook& hook = {});
 
 } // namespace kel

@@ -1,0 +1,40 @@
+#pragma once
+
+// Where the games are kept, as the flow around a game (journal/Question.h) needs it: the
+// journal's folder, its files and its lock natively, the browser's storage on the page. Each
+// build has one adapter; the flow decides the same on both.
+
+#include <optional>
+#include <string>
+
+namespace kel {
+
+// The unfinished game as the store holds it: read, not yet judged.
+struct UnfinishedRecord {
+    std::optional<std::string> text; // the journal's text; nothing when there is no game
+    // Why the journal or a mark beside it cannot be read, naming the file: the game is then
+    // offered only to be set aside.
+    std::string error;
+    std::string seats;                 // the computer's seats as the mark says them, or empty
+    std::optional<bool> startedInText; // the display it began on, when a mark says it
+    std::string stamp;                 // "20261218-214000": when its last key was written
+    std::string path;                  // where it is, as the question names it
+};
+
+// Where a game set aside went: `where` names it for a store that has names (a file), and is
+// empty for one that lists its games itself (the page's list); `failure` says why it stayed.
+struct SetAsideOutcome {
+    std::string where;
+    std::string failure;
+};
+
+class GameStore {
+  public:
+    virtual ~GameStore() = default;
+    virtual UnfinishedRecord Unfinished() = 0;
+    // Moves the unfinished game among the kept games, unfinished; `about` says who played and
+    // how far the game got.
+    virtual SetAsideOutcome SetAside(const std::string& about) = 0;
+};
+
+} // namespace kel
