@@ -15,7 +15,6 @@ namespace kel {
 namespace {
 
 constexpr double NetworkPollSeconds = 0.01;
-constexpr double CatchUpSeconds = 20;
 // Lines that count for nothing beyond which the room is said to be flooded: a whole game passes
 // over a few (lines sent again after a lost link, a claim that came second).
 constexpr std::int64_t FloodedLines = 200;
@@ -410,12 +409,20 @@ std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& prog
     return keys;
 }
 
-bool ReadUpTo(RoomClient& client, std::uint64_t sequence) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(CatchUpSeconds);
+bool ReadUpTo(RoomClient& client, std::uint64_t sequence, double quietSeconds) {
+    const auto quiet = std::chrono::duration<double>(quietSeconds);
+    auto deadline = std::chrono::steady_clock::now() + quiet;
+    std::uint64_t read = client.lastSequence;
     for (ReadNewLines(client); client.lastSequence < sequence; ReadNewLines(client)) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (client.lastSequence != read) {
+            read = client.lastSequence;
+            deadline = now + quiet;
+        } else if (now > deadline) {
             return false;
+        }
+        if (client.progress) {
+            client.progress(client.lastSequence, sequence);
         }
         client.server->WaitForLine(0.1);
     }

@@ -120,6 +120,12 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
     client.server = &link;
     client.verify = VerifyOnPage;
     client.box = SealOnPage();
+    // A long room's lines take a while to check: the bar says how far the reading has come.
+    client.progress = [](std::uint64_t read, std::uint64_t last) {
+        ShowRoom(
+            {}, "Reading the room's lines: " + std::to_string(read) + " of " + std::to_string(last),
+            {}, 0);
+    };
     RoomBar bar;
     if (std::string problem = EnterRoom(client, request, version); !problem.empty()) {
         client.room.problem = problem;

@@ -237,6 +237,10 @@ test('a page reloaded mid-game takes its seat again at the current prompt; the s
       assert.equal(bar.line, index);
       const [first] = await pageScreens(page);
       assert.equal(first.hash, native[index].hash, 'the current prompt, drawn after the quiet catch-up');
+      // The lines this browser checked before the reload are kept: of the room's hundreds of
+      // signed lines, only those that came since are checked again.
+      const checked = await page.evaluate(() => globalThis.kelvaranthosTest.signaturesChecked || 0);
+      assert.ok(checked < 20, `${checked} signatures checked again after the reload`);
       reloaded = index;
     }
   });
