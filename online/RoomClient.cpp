@@ -291,6 +291,13 @@ SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
     return [&client, computer](Whole players) {
         // From here on, a line of a seat beyond them counts for nothing.
         client.room.players = static_cast<int>(players);
+        if (!SeatInGame(client.room, client.seat)) {
+            // Claimed before the number of players was typed, and none of theirs.
+            client.seat = 0;
+            client.room.self = 0;
+            client.room.notice =
+                "the game has " + std::to_string(players) + " players: you are watching";
+        }
         std::vector<Seat> seats;
         for (int seat = 1; seat <= players; ++seat) {
             if (seat == client.seat && !client.catchingUp) {
@@ -476,8 +483,11 @@ std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newS
     for (;;) {
         const int seat = wanted != 0 ? wanted : FirstFreeSeat(client.room);
         if (seat == 0) {
-            return "the room is full; --watch " + ShownRoomCode(client.room.code) +
-                   "@SERVER watches it";
+            return std::string(RoomIsFull);
+        }
+        if (!SeatInGame(client.room, seat)) {
+            return "the game has " + std::to_string(client.room.players) + " players: seat " +
+                   std::to_string(seat) + " is none of theirs";
         }
         if (!client.room.owner[static_cast<std::size_t>(seat)].empty()) {
             return "seat " + std::to_string(seat) + " is taken";

@@ -163,7 +163,9 @@ bool ReadUpTo(RoomClient& client, std::uint64_t sequence,
               double quietSeconds = CatchUpQuietSeconds);
 
 // Takes seat `wanted`, or the first free seat when it is 0: the first claim in the log wins.
-// Gives the reason when it cannot.
+// Gives the reason when it cannot: RoomIsFull when no seat of the game is free. Once the game
+// has read its number of players (a catch-up first), only their seats can be taken.
+inline constexpr std::string_view RoomIsFull = "the room is full";
 std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newSeat);
 
 using ObservedProgram =

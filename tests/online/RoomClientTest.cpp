@@ -198,6 +198,36 @@ TEST_F(RoomFixture, CatchingUpPlaysTheLogToTheFirstLineMissing) {
     EXPECT_FALSE(watcher.client.catchingUp);
 }
 
+// The golden game's first lines say it has two players: a friend who joins once the game has
+// read them finds no seat, and one who had claimed seat 3 before watches.
+TEST_F(RoomFixture, SeatsFollowTheNumberOfPlayers) {
+    Seat early(server, code, 'c');
+    ASSERT_EQ(TakeSeat(early.client, 3, early.Identity()), "");
+    Seat bob(server, code, 'b');
+    ASSERT_EQ(TakeSeat(bob.client, 0, bob.Identity()), "");
+    ASSERT_EQ(bob.client.seat, 2);
+    const std::vector<std::string> lines = {"123", "2", "n"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        server.log.push_back({maker->client.subject,
+                              RoomMessage{server.log.size() + 1,
+                                          SealLine(maker->client.box, maker->client.secret,
+                                                   KeysLine(code, 1, static_cast<std::int64_t>(i),
+                                                            ParseKeyFile(lines[i] + "\\-"),
+                                                            maker->identity.sign))}});
+    }
+    Seat late(server, code, 'd');
+    ReadNewLines(late.client);
+    CatchUp(late.client, RunObservedProgram);
+    EXPECT_EQ(late.client.room.players, 2);
+    EXPECT_EQ(TakeSeat(late.client, 0, late.Identity()), RoomIsFull);
+    EXPECT_NE(TakeSeat(late.client, 4, late.Identity()), "");
+    EXPECT_EQ(late.client.seat, 0);
+    ReadNewLines(early.client);
+    CatchUp(early.client, RunObservedProgram);
+    EXPECT_EQ(early.client.seat, 0);
+    EXPECT_NE(early.client.room.notice.find("the game has 2 players"), std::string::npos);
+}
+
 // A slow link: each wait lets one more of the room's lines through, as a page that checks each
 // line's signature in JavaScript reads them.
 class TricklingLink final : public RoomLink {
