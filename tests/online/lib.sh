@@ -90,6 +90,9 @@ kel_client() {
 
 kel_pane() { tmux -L "$KEL_TMUX" capture-pane -t "kel:$1" -p; }
 
+# Whether client NAME's program has ended (asked anew at each call, so kel_retry can wait).
+kel_pane_dead() { [ "$(tmux -L "$KEL_TMUX" display-message -p -t "kel:$1" '#{pane_dead}')" = 1 ]; }
+
 # The game's 25 rows of a client, trailing blanks removed.
 kel_game_rows() { kel_pane "$1" | head -25 | sed 's/ *$//'; }
 

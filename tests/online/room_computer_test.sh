@@ -67,7 +67,7 @@ for client in $KEL_CLIENTS; do
     kel_type "$client" ""
 done
 for client in $KEL_CLIENTS; do
-    kel_retry "$KEL_WAIT" 0.2 test "$(tmux -L "$KEL_TMUX" display-message -p -t "kel:$client" '#{pane_dead}')" = 1
+    kel_retry "$KEL_WAIT" 0.2 kel_pane_dead "$client"
 done
 # Seat 3's lines are the computer's, signed with a key the maker's program keeps like its own.
 seeds=$KEL_WORK/a/kelvaranthos/rooms

@@ -27,7 +27,7 @@ for client in $KEL_CLIENTS; do
     kel_type "$client" ""
 done
 for client in $KEL_CLIENTS; do
-    kel_retry "$KEL_WAIT" 0.2 test "$(tmux -L "$KEL_TMUX" display-message -p -t "kel:$client" '#{pane_dead}')" = 1
+    kel_retry "$KEL_WAIT" 0.2 kel_pane_dead "$client"
     grep -q "room $code" "$KEL_WORK/$client.err" || grep -qi "room" "$KEL_WORK/$client.err" ||
         kel_fail "$client said nothing of the room"
 done
