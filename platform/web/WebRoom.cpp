@@ -50,8 +50,9 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
     } else {
         const std::optional<std::string> code = ParseRoomCode(request.room);
         if (!code) {
-            return "\"" + request.room + "\" is not a room's code: it has ten letters and " +
-                   "digits, like ACE34-MNPRT.";
+            return "\"" + request.room +
+                   "\" is not a room's code (like ACE34-MNPRT): " + RoomCodeProblem(request.room) +
+                   ".";
         }
         EnterRoom(client, *code, version);
         client.identity = PageSeatIdentity(*code);

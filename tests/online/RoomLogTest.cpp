@@ -397,6 +397,27 @@ TEST(RoomCode, TypedCodesAreReadStrictly) {
     EXPECT_EQ(ShownRoomCode("ACE34MNPRT"), "ACE34-MNPRT");
 }
 
+TEST(RoomCode, AMistypedCodeSaysWhatIsWrong) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ace34-mnprt", ""},
+        {"ABCDE-12345", "it holds B, D, 1, 2 and 5, which are not among a code's symbols (3 4 6"},
+        {"ACE34-MNPR", "it has 9 symbols where a code has 10"},
+        {"ACE34MNPRTA", "it has 11 symbols where a code has 10"},
+        {" ACE34-MNPRT ", "it has spaces around it"},
+        {"ACE34MNPRO", "it holds O, which is not among"},
+        {"ACE3-4MNPRT", "only one dash or space may stand between its two halves of five"},
+        {"", "there is no code"},
+    };
+    for (const auto& [typed, problem] : cases) {
+        const std::string said = RoomCodeProblem(typed);
+        if (problem.empty()) {
+            EXPECT_EQ(said, "") << typed;
+        } else {
+            EXPECT_EQ(said.rfind(problem, 0), 0U) << typed << ": " << said;
+        }
+    }
+}
+
 // What a stranger who lists every subject and reads every message sees of a room: a subject
 // that is a digest of its code, and lines that open with its key only.
 TEST(RoomSeal, SubjectAndLinesSayNothingOfTheCode) {

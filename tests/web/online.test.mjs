@@ -294,7 +294,7 @@ test('a room that cannot be followed is said so in the bar, and nothing is typed
   const cases = [
     [`room=${older}`, 'The room plays version 0.9.0 of the game and this program is version 1.0.0: it cannot follow the room.'],
     ['room=ACE34-MNPRT', 'The room has no beginning: it has expired, or it was never made.'],
-    ['room=kelvaranthos.room.*', '"kelvaranthos.room.*" is not a room\'s code: it has ten letters and digits, like ACE34-MNPRT.'],
+    ['room=kelvaranthos.room.*', '"kelvaranthos.room.*" is not a room\'s code (like ACE34-MNPRT): it holds L, V, O, S, . and *, which are not among a code\'s symbols (3 4 6 7 9 A C E F G H K M N P R T W X Y).'],
   ];
   for (const [query, problem] of cases) {
     const page = await session.browser.newPage();
@@ -305,6 +305,13 @@ test('a room that cannot be followed is said so in the bar, and nothing is typed
     assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
     await page.close();
   }
+  // A server that does not answer: the reason is never empty.
+  const page = await session.browser.newPage();
+  await page.goto(`${session.url}?room=ACE34-MNPRT&server=${encodeURIComponent('ws://127.0.0.1:9')}`);
+  await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '',
+      { timeout: 30000 });
+  assert.match((await roomBar(page)).problem, /^The room cannot be reached: cannot reach the server at ws:\/\/127\.0\.0\.1:9: [^.]/);
+  await page.close();
 });
 
 // The native program in the terminal, in windows of a private tmux server, 80 x 27: the

@@ -244,7 +244,11 @@ globalThis.kelRoom = {
         servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000,
       });
     } catch (error) {
-      return `cannot reach the server at ${server}: ${error.message}`;
+      // The browser tells a page nothing of why a WebSocket closed (no such server, a refused
+      // origin, a certificate it does not trust): then say what may be.
+      const why = error.message || error.code ||
+          'nothing answers there, or it refuses this page (its origin, or a wss:// certificate)';
+      return `cannot reach the server at ${server}: ${why}`;
     }
     room.connected = true;
     (async () => {
