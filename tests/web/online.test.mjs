@@ -88,6 +88,10 @@ async function makeRoom(expected) {
   assert.match(code, /^[34679ACEFGHKMNPRTWXY]{5}-[34679ACEFGHKMNPRTWXY]{5}$/);
   const address = new URL(maker.url());
   assert.equal(address.searchParams.get('room'), code, 'a reload comes back to the room');
+  // A friend at a terminal joins at the native port, the WebSocket's minus one (scripts/host's).
+  const socket = new URL(server.webSocket);
+  assert.equal(await maker.$eval('#room-command', (command) => command.hidden ? '' : command.textContent),
+      `kelvaranthos --join ${code}@${socket.hostname}:${Number(socket.port) - 1}`);
   return { maker, code };
 }
 

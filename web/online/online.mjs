@@ -161,6 +161,19 @@ function wakeGame() {
   }
 }
 
+// What a friend at a terminal types to join: the native port is the WebSocket's minus one, as
+// scripts/host opens them, and a wss:// server is a tls:// one.
+function terminalCommand() {
+  try {
+    const address = new URL(room.server);
+    const port = address.port ? Number(address.port) - 1 : DefaultWebSocketPort - 1;
+    const scheme = address.protocol === 'wss:' ? 'tls://' : '';
+    return `kelvaranthos --join ${room.shown}@${scheme}${address.hostname}:${port}`;
+  } catch {
+    return '';
+  }
+}
+
 function showStatus() {
   const status = element('room-status');
   if (!status) {
@@ -172,6 +185,11 @@ function showStatus() {
   element('room-code').textContent = room.shown || '';
   element('room-link').href = link.href;
   element('room-link').hidden = !room.code;
+  const command = element('room-command');
+  if (command) {
+    command.textContent = room.code ? terminalCommand() : '';
+    command.hidden = !command.textContent;
+  }
   element('room-who').textContent = room.who;
   let turn = room.turn;
   if (room.code && !room.connected) {
