@@ -15,7 +15,6 @@ namespace kel {
 namespace {
 
 constexpr double NetworkPollSeconds = 0.01;
-constexpr double CatchUpSeconds = 20;
 // Lines that count for nothing beyond which the room is said to be flooded: a whole game passes
 // over a few (lines sent again after a lost link, a claim that came second).
 constexpr std::int64_t FloodedLines = 200;
@@ -292,6 +291,13 @@ SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
     return [&client, computer](Whole players) {
         // From here on, a line of a seat beyond them counts for nothing.
         client.room.players = static_cast<int>(players);
+        if (!SeatInGame(client.room, client.seat)) {
+            // Claimed before the number of players was typed, and none of theirs.
+            client.seat = 0;
+            client.room.self = 0;
+            client.room.notice =
+                "the game has " + std::to_string(players) + " players: you are watching";
+        }
         std::vector<Seat> seats;
         for (int seat = 1; seat <= players; ++seat) {
             if (seat == client.seat && !client.catchingUp) {
@@ -410,12 +416,20 @@ std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& prog
     return keys;
 }
 
-bool ReadUpTo(RoomClient& client, std::uint64_t sequence) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(CatchUpSeconds);
+bool ReadUpTo(RoomClient& client, std::uint64_t sequence, double quietSeconds) {
+    const auto quiet = std::chrono::duration<double>(quietSeconds);
+    auto deadline = std::chrono::steady_clock::now() + quiet;
+    std::uint64_t read = client.lastSequence;
     for (ReadNewLines(client); client.lastSequence < sequence; ReadNewLines(client)) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (client.lastSequence != read) {
+            read = client.lastSequence;
+            deadline = now + quiet;
+        } else if (now > deadline) {
             return false;
+        }
+        if (client.progress) {
+            client.progress(client.lastSequence, sequence);
         }
         client.server->WaitForLine(0.1);
     }
@@ -469,8 +483,11 @@ std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newS
     for (;;) {
         const int seat = wanted != 0 ? wanted : FirstFreeSeat(client.room);
         if (seat == 0) {
-            return "the room is full; --watch " + ShownRoomCode(client.room.code) +
-                   "@SERVER watches it";
+            return std::string(RoomIsFull);
+        }
+        if (!SeatInGame(client.room, seat)) {
+            return "the game has " + std::to_string(client.room.players) + " players: seat " +
+                   std::to_string(seat) + " is none of theirs";
         }
         if (!client.room.owner[static_cast<std::size_t>(seat)].empty()) {
             return "seat " + std::to_string(seat) + " is taken";

@@ -50,6 +50,9 @@ struct RoomClient {
     bool catchingUp = false;
     std::function<void()> refresh; // while the game waits: shows who is waiting for whom // the
                                    // quiet catch-up: every line from the log, until there is none
+    // While the room's lines are read up to the last one there was: the sequence of the last
+    // line read, and of the one it reads up to.
+    std::function<void(std::uint64_t read, std::uint64_t last)> progress;
 };
 
 // The seats the computer plays for this client (the room's maker): the last `seats.count` of
@@ -150,11 +153,19 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
                      const std::function<std::optional<std::string>()>& newCode,
                      const NewSeatIdentity& newSeat);
 
-// Reads the room until the line with `sequence` has come; false after 20 s without it.
-bool ReadUpTo(RoomClient& client, std::uint64_t sequence);
+// How long a catch-up waits for the room's next line before it gives up.
+inline constexpr double CatchUpQuietSeconds = 20;
+
+// Reads the room until the line with `sequence` has come, telling `client.progress` how far it
+// has come; false only after `quietSeconds` in which no line came: a long log read slowly (a
+// page checks each signature in JavaScript) is read to its end.
+bool ReadUpTo(RoomClient& client, std::uint64_t sequence,
+              double quietSeconds = CatchUpQuietSeconds);
 
 // Takes seat `wanted`, or the first free seat when it is 0: the first claim in the log wins.
-// Gives the reason when it cannot.
+// Gives the reason when it cannot: RoomIsFull when no seat of the game is free. Once the game
+// has read its number of players (a catch-up first), only their seats can be taken.
+inline constexpr std::string_view RoomIsFull = "the room is full";
 std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newSeat);
 
 using ObservedProgram =

@@ -39,6 +39,63 @@ std::optional<std::string> ParseRoomCode(std::string_view typed) {
     return code;
 }
 
+namespace {
+
+char Capital(char symbol) {
+    return symbol >= 'a' && symbol <= 'z' ? static_cast<char>(symbol - 'a' + 'A') : symbol;
+}
+
+// "B", "B and D", "B, D and 1".
+std::string Listed(const std::string& symbols) {
+    std::string text;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == symbols.size() ? " and " : ", ";
+        }
+        text += symbols[i];
+    }
+    return text;
+}
+
+} // namespace
+
+std::string RoomCodeProblem(std::string_view typed) {
+    if (ParseRoomCode(typed)) {
+        return {};
+    }
+    if (typed.empty()) {
+        return "there is no code";
+    }
+    if (typed.front() == ' ' || typed.back() == ' ') {
+        return "it has spaces around it";
+    }
+    std::string strangers;
+    std::size_t symbols = 0;
+    for (const char typedSymbol : typed) {
+        const char symbol = Capital(typedSymbol);
+        if (RoomCodeSymbols.find(symbol) != std::string_view::npos) {
+            ++symbols;
+        } else if (symbol != '-' && symbol != ' ' && strangers.find(symbol) == std::string::npos) {
+            strangers += symbol >= 32 && symbol < 127 ? symbol : '?';
+        }
+    }
+    if (!strangers.empty()) {
+        std::string known;
+        for (const char symbol : RoomCodeSymbols) {
+            known += known.empty() ? "" : " ";
+            known += symbol;
+        }
+        return "it holds " + Listed(strangers) +
+               (strangers.size() == 1 ? ", which is" : ", which are") +
+               " not among a code's symbols (" + known + ")";
+    }
+    if (symbols != RoomCodeLength) {
+        return "it has " + std::to_string(symbols) + " symbols where a code has " +
+               std::to_string(RoomCodeLength);
+    }
+    return "only one dash or space may stand between its two halves of five";
+}
+
 std::string ShownRoomCode(const std::string& code) {
     return code.substr(0, RoomCodeLength / 2) + "-" + code.substr(RoomCodeLength / 2);
 }

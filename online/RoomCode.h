@@ -39,6 +39,10 @@ std::optional<std::string> RoomCodeFromBytes(std::span<const std::uint8_t> bytes
 // and one dash or space between the two halves; refuses everything else.
 std::optional<std::string> ParseRoomCode(std::string_view typed);
 
+// What is wrong with a typed code that ParseRoomCode refuses, for the person who typed it
+// ("it holds B, D and 1, which are not among a code's symbols ..."); empty for a good code.
+std::string RoomCodeProblem(std::string_view typed);
+
 // "ACE34-MNPRT": the code as shown to be read aloud.
 std::string ShownRoomCode(const std::string& code);
 

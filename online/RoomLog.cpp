@@ -102,10 +102,6 @@ void IgnoreUnreadable(RoomState& room, int seat) {
     room.notice = "seat " + std::to_string(seat) + " sent a line this program cannot read; ignored";
 }
 
-bool SeatInGame(const RoomState& room, int seat) {
-    return room.players == 0 || seat <= room.players;
-}
-
 // The game here has parted from the others' when its digest at `index` differs from another
 // seat's and agrees with none: so the one client that differs stops, and those that agree
 // with each other go on. Another seat may still agree while its digest has not come, so the
@@ -149,6 +145,7 @@ void ReadClaim(RoomState& room, const SignedLine& line, const VerifySignature& v
         line.payload.size() == PublicKeyTextLength ? FromBase64Url(line.payload) : std::nullopt;
     std::string& owner = room.owner[static_cast<std::size_t>(line.seat)];
     if (line.index != 0 || !key || key->size() != PublicKeyBytes || !owner.empty() ||
+        !SeatInGame(room, line.seat) ||
         !verify(*key, SignedText(room.code, line), line.signature)) {
         ++room.ignored;
         return;
@@ -299,6 +296,10 @@ std::optional<std::vector<std::string>> KeysOfLineText(std::string_view text) {
     return keys;
 }
 
+bool SeatInGame(const RoomState& room, int seat) {
+    return room.players == 0 || seat <= room.players;
+}
+
 RoomState NewRoomState(const std::string& code, const std::string& version) {
     RoomState room;
     room.code = code;
@@ -371,7 +372,7 @@ int SeatOf(const RoomState& room, std::string_view publicKey) {
 }
 
 int FirstFreeSeat(const RoomState& room) {
-    for (int seat = 1; seat <= RoomSeats; ++seat) {
+    for (int seat = 1; seat <= RoomSeats && SeatInGame(room, seat); ++seat) {
         if (room.owner[static_cast<std::size_t>(seat)].empty()) {
             return seat;
         }

@@ -135,7 +135,10 @@ void NoteOwnDigest(RoomState& room, std::int64_t index, std::uint64_t digest);
 
 // The seat owned by `publicKey`, the lowest if several; 0 when none.
 int SeatOf(const RoomState& room, std::string_view publicKey);
-// The lowest seat without an owner; 0 when all are taken.
+// Whether the game has the seat: every seat until it has read its number of players. A seat
+// beyond them, claimed or not, counts for nothing.
+bool SeatInGame(const RoomState& room, int seat);
+// The lowest seat of the game without an owner; 0 when all are taken.
 int FirstFreeSeat(const RoomState& room);
 
 } // namespace kel

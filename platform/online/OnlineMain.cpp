@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace kel {
@@ -47,18 +49,55 @@ struct RoomFiles {
     }
 };
 
-std::string RoomsFolder(const RealSettings& settings) {
+// The rooms' folder, with each missing folder of its path made private as the journal makes
+// its own; empty, with the reason in `why`, when the seat's key cannot be kept there.
+std::string RoomsFolder(const RealSettings& settings, std::string& why) {
     if (!settings.journal) {
+        why = "--no-journal keeps nothing";
         return {};
     }
     const std::string state = JournalFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     if (state.empty()) {
+        why = "neither XDG_STATE_HOME nor HOME names a folder";
         return {};
     }
-    mkdir(state.c_str(), 0700);
     const std::string folder = state + "/rooms";
-    mkdir(folder.c_str(), 0700);
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        struct stat status {};
+        if (lstat(part.c_str(), &status) != 0 && mkdir(part.c_str(), 0700) != 0) {
+            why = "cannot make the folder " + part + " (" + std::strerror(errno) + ")";
+            return {};
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        why = "cannot write in " + folder + " (" + std::strerror(errno) + ")";
+        return {};
+    }
     return folder;
+}
+
+// Asked before a seat is claimed when its key cannot be kept: the player may still play, but
+// once the program ends nobody can type for the seat again. Asked before the game's screen,
+// on the terminal; with no terminal to ask, the seat is not claimed.
+bool PlayWithoutKeptKey(const std::string& why) {
+    std::fprintf(stderr,
+                 "kelvaranthos: this seat could not be taken again after the program ends: %s; "
+                 "go on (y/N)? ",
+                 why.c_str());
+    std::fflush(stderr);
+    if (isatty(STDIN_FILENO) == 0) {
+        std::fputs("\n", stderr);
+        return false;
+    }
+    char answer[16] = {};
+    if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
+        return false;
+    }
+    return answer[0] == 'y' || answer[0] == 'Y';
 }
 
 // `name` is the room's code, or the code and ".seatN" for a seat our computer plays.
@@ -241,7 +280,11 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     client.verify = Verifier();
     client.box = SodiumSeal();
     RoomFiles files;
-    files.folder = RoomsFolder(settings);
+    std::string unkept;
+    files.folder = RoomsFolder(settings, unkept);
+    if (!unkept.empty() && settings.room != RoomRole::Watch && !PlayWithoutKeptKey(unkept)) {
+        return Fail("no seat taken");
+    }
     const NewSeatIdentity newSeat = [&files](const std::string& code) {
         const SeatKey key = NewSeatKey();
         SaveSeatKey(files, code, key);
@@ -280,23 +323,36 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
             return Fail(failure);
         }
     }
-    if (settings.room != RoomRole::Watch) {
-        const int owned = client.identity ? SeatOf(client.room, client.identity->publicKey) : 0;
-        if (owned != 0 && (settings.seat == 0 || settings.seat == owned)) {
-            client.seat = owned;
-            client.room.self = owned;
-        } else {
-            const int wanted = settings.room == RoomRole::Make ? 1 : settings.seat;
-            if (failure = TakeSeat(client, wanted, newSeat); !failure.empty()) {
-                return Fail(failure);
-            }
-        }
+    const int owned = client.identity ? SeatOf(client.room, client.identity->publicKey) : 0;
+    const bool ours = settings.room != RoomRole::Watch && owned != 0 &&
+                      (settings.seat == 0 || settings.seat == owned);
+    if (ours) {
+        client.seat = owned;
+        client.room.self = owned;
     }
-    std::fprintf(stderr, "Room %s, seat %d. Friends join with: kelvaranthos --join %s@%s\n",
-                 shownCode.c_str(), client.seat, shownCode.c_str(), settings.server.c_str());
-
+    // The game played quietly up to the log's end first: once it has read its number of
+    // players, only their seats can be taken.
     const std::vector<std::string> replayed = CatchUp(client, program);
     client.publishDigestsFrom = client.room.taken;
+    if (settings.room != RoomRole::Watch && !ours) {
+        const int wanted = settings.room == RoomRole::Make ? 1 : settings.seat;
+        failure = TakeSeat(client, wanted, newSeat);
+        if (failure == RoomIsFull && wanted == 0) {
+            // A friend come too late still sees the game.
+            client.room.notice = "the room is full: you are watching";
+            std::fprintf(stderr, "Room %s is full: watching it (--watch %s@%s).\n",
+                         shownCode.c_str(), shownCode.c_str(), settings.server.c_str());
+        } else if (!failure.empty()) {
+            return Fail(failure);
+        }
+    }
+    if (client.seat != 0) {
+        std::fprintf(stderr, "Room %s, seat %d. Friends join with: kelvaranthos --join %s@%s\n",
+                     shownCode.c_str(), client.seat, shownCode.c_str(), settings.server.c_str());
+    } else if (settings.room == RoomRole::Watch) {
+        std::fprintf(stderr, "Room %s: watching. Friends join with: kelvaranthos --join %s@%s\n",
+                     shownCode.c_str(), shownCode.c_str(), settings.server.c_str());
+    }
 
     auto real = std::make_unique<RealPlatform>(settings);
     if (!real->CanShowAnything()) {

@@ -70,8 +70,12 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
     } else if (name == "--join" || name == "--watch") {
         const std::size_t at = value.find('@');
         const auto code = ParseRoomCode(value.substr(0, at));
-        if (at == std::string_view::npos || !code || at + 1 == value.size()) {
+        if (at == std::string_view::npos || at + 1 == value.size()) {
             return std::string(name) + " needs a room's code and its server: CODE@SERVER";
+        }
+        if (!code) {
+            return std::string(name) + ": \"" + std::string(value.substr(0, at)) +
+                   "\" is not a room's code: " + RoomCodeProblem(value.substr(0, at));
         }
         settings.room = name == "--join" ? RoomRole::Join : RoomRole::Watch;
         settings.roomCode = *code;

@@ -50,8 +50,9 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
     } else {
         const std::optional<std::string> code = ParseRoomCode(request.room);
         if (!code) {
-            return "\"" + request.room + "\" is not a room's code: it has ten letters and " +
-                   "digits, like ACE34-MNPRT.";
+            return "\"" + request.room +
+                   "\" is not a room's code (like ACE34-MNPRT): " + RoomCodeProblem(request.room) +
+                   ".";
         }
         EnterRoom(client, *code, version);
         client.identity = PageSeatIdentity(*code);
@@ -74,14 +75,24 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
     // A seat of ours already (the page reloaded): its digests in the log are our own.
     client.seat = SeatOf(client.room, client.identity->publicKey);
     client.room.self = client.seat;
-    if (client.seat == 0 && FirstFreeSeat(client.room) != 0) {
-        const int wanted = request.wanted == RoomWanted::Make ? 1 : 0;
-        if (failure = TakeSeat(client, wanted, PageSeatIdentity); !failure.empty()) {
-            // Taken meanwhile by others: then this page watches.
-            client.seat = 0;
-        }
-    }
     return client.room.problem;
+}
+
+// Once the game is played up to the log's end, and so knows its number of players when it has
+// read it: a free seat of the game, or else this page watches and says so.
+void TakeFreeSeat(RoomClient& client, const PageRoomRequest& request) {
+    if (client.seat != 0) {
+        return;
+    }
+    if (FirstFreeSeat(client.room) == 0) {
+        client.room.notice = "the room is full: you are watching";
+        return;
+    }
+    const int wanted = request.wanted == RoomWanted::Make ? 1 : 0;
+    if (!TakeSeat(client, wanted, PageSeatIdentity).empty()) {
+        // Taken meanwhile by others: then this page watches.
+        client.seat = 0;
+    }
 }
 
 } // namespace
@@ -89,7 +100,8 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
 void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
     std::string who;
     for (int seat = 1; seat <= RoomSeats; ++seat) {
-        if (client.room.owner[static_cast<std::size_t>(seat)].empty()) {
+        if (client.room.owner[static_cast<std::size_t>(seat)].empty() ||
+            !SeatInGame(client.room, seat)) {
             continue;
         }
         who += (who.empty() ? "In the room: " : ", ") + NameOfSeat(bar, seat);
@@ -120,6 +132,12 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
     client.server = &link;
     client.verify = VerifyOnPage;
     client.box = SealOnPage();
+    // A long room's lines take a while to check: the bar says how far the reading has come.
+    client.progress = [](std::uint64_t read, std::uint64_t last) {
+        ShowRoom(
+            {}, "Reading the room's lines: " + std::to_string(read) + " of " + std::to_string(last),
+            {}, 0);
+    };
     RoomBar bar;
     if (std::string problem = EnterRoom(client, request, version); !problem.empty()) {
         client.room.problem = problem;
@@ -129,6 +147,7 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
     ShowRoomInBar(client, bar);
     const std::vector<std::string> replayed = CatchUp(client, program);
     client.publishDigestsFrom = client.room.taken;
+    TakeFreeSeat(client, request);
 
     RoomKeyboard people(client, live.keyboard);
     SeatRouter router(people, live.keyboard, RoomSeatPlan(client));

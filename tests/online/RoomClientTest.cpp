@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 namespace kel {
 namespace {
@@ -193,6 +196,105 @@ TEST_F(RoomFixture, CatchingUpPlaysTheLogToTheFirstLineMissing) {
     EXPECT_EQ(watcher.client.room.taken, 5);
     EXPECT_EQ(watcher.client.room.problem, "");
     EXPECT_FALSE(watcher.client.catchingUp);
+}
+
+// The golden game's first lines say it has two players: a friend who joins once the game has
+// read them finds no seat, and one who had claimed seat 3 before watches.
+TEST_F(RoomFixture, SeatsFollowTheNumberOfPlayers) {
+    Seat early(server, code, 'c');
+    ASSERT_EQ(TakeSeat(early.client, 3, early.Identity()), "");
+    Seat bob(server, code, 'b');
+    ASSERT_EQ(TakeSeat(bob.client, 0, bob.Identity()), "");
+    ASSERT_EQ(bob.client.seat, 2);
+    const std::vector<std::string> lines = {"123", "2", "n"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        server.log.push_back({maker->client.subject,
+                              RoomMessage{server.log.size() + 1,
+                                          SealLine(maker->client.box, maker->client.secret,
+                                                   KeysLine(code, 1, static_cast<std::int64_t>(i),
+                                                            ParseKeyFile(lines[i] + "\\-"),
+                                                            maker->identity.sign))}});
+    }
+    Seat late(server, code, 'd');
+    ReadNewLines(late.client);
+    CatchUp(late.client, RunObservedProgram);
+    EXPECT_EQ(late.client.room.players, 2);
+    EXPECT_EQ(TakeSeat(late.client, 0, late.Identity()), RoomIsFull);
+    EXPECT_NE(TakeSeat(late.client, 4, late.Identity()), "");
+    EXPECT_EQ(late.client.seat, 0);
+    ReadNewLines(early.client);
+    CatchUp(early.client, RunObservedProgram);
+    EXPECT_EQ(early.client.seat, 0);
+    EXPECT_NE(early.client.room.notice.find("the game has 2 players"), std::string::npos);
+}
+
+// A slow link: each wait lets one more of the room's lines through, as a page that checks each
+// line's signature in JavaScript reads them.
+class TricklingLink final : public RoomLink {
+  public:
+    TricklingLink(const MemoryServer& server, const std::string& subject, bool flowing)
+        : keepsComing(flowing) {
+        for (const auto& [on, message] : server.log) {
+            if (on == subject) {
+                log.push_back(message);
+            }
+        }
+    }
+    std::deque<RoomMessage> Take() override {
+        std::deque<RoomMessage> lines;
+        if (allowed > 0 && !log.empty()) {
+            lines.push_back(log.front());
+            log.pop_front();
+            --allowed;
+        }
+        return lines;
+    }
+    void WaitForLine(double) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        allowed = keepsComing ? 1 : 0;
+    }
+    Published Publish(const std::string&, const std::string&, std::uint64_t,
+                      std::uint64_t&) override {
+        return Published::Failed;
+    }
+    Published PublishAnyway(const std::string&, const std::string&) override {
+        return Published::Failed;
+    }
+    bool Connected() const override { return true; }
+
+  private:
+    std::deque<RoomMessage> log;
+    bool keepsComing;
+    int allowed = 1;
+};
+
+// Reading a long log takes longer than the wait for a quiet room: the catch-up goes on while
+// lines come and says how far it has come, and gives up only once none comes.
+TEST_F(RoomFixture, ACatchUpGoesOnWhileLinesCome) {
+    for (int junk = 0; junk < 20; ++junk) {
+        server.log.push_back({maker->client.subject, RoomMessage{server.log.size() + 1, "junk"}});
+    }
+    const std::uint64_t last = server.LastOf(maker->client.subject);
+    for (const bool flowing : {true, false}) {
+        SCOPED_TRACE(flowing ? "lines keep coming" : "the lines stop");
+        TricklingLink slow(server, maker->client.subject, flowing);
+        RoomClient reader;
+        reader.server = &slow;
+        reader.verify = Verifier();
+        reader.box = SodiumSeal();
+        EnterRoom(reader, code, Version);
+        std::vector<std::uint64_t> told;
+        reader.progress = [&](std::uint64_t read, std::uint64_t upTo) {
+            EXPECT_EQ(upTo, last);
+            told.push_back(read);
+        };
+        // 20 lines at 40 ms each take 0.8 s, well past the 0.3 s of quiet allowed.
+        EXPECT_EQ(ReadUpTo(reader, last, 0.3), flowing);
+        EXPECT_EQ(reader.lastSequence == last, flowing);
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(told.back(), flowing ? last - 1 : reader.lastSequence);
+    }
 }
 
 } // namespace

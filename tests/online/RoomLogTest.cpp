@@ -22,6 +22,7 @@ SeatKey KeyOf(char who) {
 const SeatKey Ann = KeyOf('a');
 const SeatKey Bob = KeyOf('b');
 const SeatKey Cy = KeyOf('c');
+const SeatKey Di = KeyOf('d');
 
 std::string Claim(const SeatKey& key, int seat, const std::string& code = Code) {
     return ClaimLine(code, seat, key.publicKey, Signer(key));
@@ -68,6 +69,7 @@ struct LogCase {
     int self = 0;                        // the seat this client plays; 0: it watches
     std::string notice = {};             // what the players hear of the room; empty: nothing
     int players = 0;                     // the game's number of players, once it knows it
+    std::size_t playersFrom = 0;         // the line of the log from which it knows them
 };
 
 void PrintTo(const LogCase& c, std::ostream* out) {
@@ -212,6 +214,17 @@ std::vector<LogCase> LogCases() {
          "",
          1,
          "",
+         2,
+         4},
+        // Once the game knows it has two players, nobody can claim seat 3.
+        {"AClaimBeyondThePlayersCountsForNothing",
+         {made, Claim(Ann, 1), Claim(Bob, 2), Claim(Cy, 3), Claim(Di, 4)},
+         {},
+         {},
+         {nullptr, &Ann, &Bob, nullptr, nullptr},
+         "",
+         1,
+         "",
          2},
         // Of two games that part, neither can tell which is right: both stop.
         {"DigestOfTheOnlyOtherSeatDiffers",
@@ -265,9 +278,11 @@ TEST_P(RoomLogCase, GameReadsTheLinesThatCount) {
     const LogCase& c = GetParam();
     RoomState room = NewRoomState(Code, Version);
     room.self = c.self;
-    room.players = c.players;
-    for (const std::string& line : c.log) {
-        ReadRoomLine(room, line, Verifier());
+    for (std::size_t read = 0; read < c.log.size(); ++read) {
+        if (read == c.playersFrom) {
+            room.players = c.players;
+        }
+        ReadRoomLine(room, c.log[read], Verifier());
     }
     std::vector<std::string> taken;
     for (const int seat : c.prompts) {
@@ -317,6 +332,8 @@ TEST(RoomLog, LineNotYetCameLeavesTheGameWaiting) {
     EXPECT_EQ(FirstFreeSeat(room), 3);
     EXPECT_EQ(SeatOf(room, Bob.publicKey), 2);
     EXPECT_EQ(SeatOf(room, Cy.publicKey), 0);
+    room.players = 2;
+    EXPECT_EQ(FirstFreeSeat(room), 0) << "a game of two has no seat 3";
 }
 
 // Whatever arrives on the subject, reading it neither crashes nor stops the room.
@@ -378,6 +395,27 @@ TEST(RoomCode, TypedCodesAreReadStrictly) {
         EXPECT_EQ(ParseRoomCode(typed), code) << typed;
     }
     EXPECT_EQ(ShownRoomCode("ACE34MNPRT"), "ACE34-MNPRT");
+}
+
+TEST(RoomCode, AMistypedCodeSaysWhatIsWrong) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ace34-mnprt", ""},
+        {"ABCDE-12345", "it holds B, D, 1, 2 and 5, which are not among a code's symbols (3 4 6"},
+        {"ACE34-MNPR", "it has 9 symbols where a code has 10"},
+        {"ACE34MNPRTA", "it has 11 symbols where a code has 10"},
+        {" ACE34-MNPRT ", "it has spaces around it"},
+        {"ACE34MNPRO", "it holds O, which is not among"},
+        {"ACE3-4MNPRT", "only one dash or space may stand between its two halves of five"},
+        {"", "there is no code"},
+    };
+    for (const auto& [typed, problem] : cases) {
+        const std::string said = RoomCodeProblem(typed);
+        if (problem.empty()) {
+            EXPECT_EQ(said, "") << typed;
+        } else {
+            EXPECT_EQ(said.rfind(problem, 0), 0U) << typed << ": " << said;
+        }
+    }
 }
 
 // What a stranger who lists every subject and reads every message sees of a room: a subject

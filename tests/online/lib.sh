@@ -70,14 +70,14 @@ kel_nats_stop() {
 }
 
 # kel_client NAME ARGUMENTS...: starts the program in window NAME of the tmux server, 80 x 27
-# (room for the two status lines), with a state folder of its own; its standard error goes
-# to NAME.err.
+# (room for the two status lines), with a state folder of its own (KEL_CLIENT_STATE, when
+# given, left for the program to make); its standard error goes to NAME.err.
 kel_client() {
     local name=$1
     shift
     mkdir -p "$KEL_WORK/$name"
     # KEL_CLIENT_PREFIX runs the program through another command (a network namespace).
-    local command="${KEL_CLIENT_PREFIX:-} env XDG_STATE_HOME='$KEL_WORK/$name' TERM=xterm '$KEL_PROGRAM' --text --mute $*"
+    local command="${KEL_CLIENT_PREFIX:-} env XDG_STATE_HOME='${KEL_CLIENT_STATE:-$KEL_WORK/$name}' TERM=xterm '$KEL_PROGRAM' --text --mute $*"
     if tmux -L "$KEL_TMUX" has-session -t kel 2>/dev/null; then
         tmux -L "$KEL_TMUX" new-window -d -t "kel:" -n "$name" "$command 2>'$KEL_WORK/$name.err'"
     else

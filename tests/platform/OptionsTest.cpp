@@ -78,6 +78,9 @@ TEST(Options, TheRoomOptionsNameTheRoomAndItsServer) {
         EXPECT_EQ(ParseCommandLine(arguments).action, CommandAction::Refuse)
             << arguments[0] << " " << arguments.back();
     }
+    // A mistyped code is told what is wrong with it, not the usage of --join.
+    EXPECT_NE(ParseCommandLine({"--join", "ABCDE-12345@h"}).error.find("B, D, 1, 2 and 5"),
+              std::string::npos);
     // The maker's program plays the computer's seats; a friend's may not give seats away, and
     // the maker joining again plays them by itself.
     EXPECT_EQ(ParseCommandLine({"--join", "ACE34MNPRT@h", "--computer", "1"}).action,

@@ -88,6 +88,10 @@ async function makeRoom(expected) {
   assert.match(code, /^[34679ACEFGHKMNPRTWXY]{5}-[34679ACEFGHKMNPRTWXY]{5}$/);
   const address = new URL(maker.url());
   assert.equal(address.searchParams.get('room'), code, 'a reload comes back to the room');
+  // A friend at a terminal joins at the native port, the WebSocket's minus one (scripts/host's).
+  const socket = new URL(server.webSocket);
+  assert.equal(await maker.$eval('#room-command', (command) => command.hidden ? '' : command.textContent),
+      `kelvaranthos --join ${code}@${socket.hostname}:${Number(socket.port) - 1}`);
   return { maker, code };
 }
 
@@ -237,6 +241,10 @@ test('a page reloaded mid-game takes its seat again at the current prompt; the s
       assert.equal(bar.line, index);
       const [first] = await pageScreens(page);
       assert.equal(first.hash, native[index].hash, 'the current prompt, drawn after the quiet catch-up');
+      // The lines this browser checked before the reload are kept: of the room's hundreds of
+      // signed lines, only those that came since are checked again.
+      const checked = await page.evaluate(() => globalThis.kelvaranthosTest.signaturesChecked || 0);
+      assert.ok(checked < 20, `${checked} signatures checked again after the reload`);
       reloaded = index;
     }
   });
@@ -292,7 +300,7 @@ test('a room that cannot be followed is said so in the bar, and nothing is typed
   const cases = [
     [`room=${older}`, 'The room plays version 0.9.0 of the game and this program is version 1.0.0: it cannot follow the room.'],
     ['room=ACE34-MNPRT', 'The room has no beginning: it has expired, or it was never made.'],
-    ['room=kelvaranthos.room.*', '"kelvaranthos.room.*" is not a room\'s code: it has ten letters and digits, like ACE34-MNPRT.'],
+    ['room=kelvaranthos.room.*', '"kelvaranthos.room.*" is not a room\'s code (like ACE34-MNPRT): it holds L, V, O, S, . and *, which are not among a code\'s symbols (3 4 6 7 9 A C E F G H K M N P R T W X Y).'],
   ];
   for (const [query, problem] of cases) {
     const page = await session.browser.newPage();
@@ -303,6 +311,13 @@ test('a room that cannot be followed is said so in the bar, and nothing is typed
     assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
     await page.close();
   }
+  // A server that does not answer: the reason is never empty.
+  const page = await session.browser.newPage();
+  await page.goto(`${session.url}?room=ACE34-MNPRT&server=${encodeURIComponent('ws://127.0.0.1:9')}`);
+  await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '',
+      { timeout: 30000 });
+  assert.match((await roomBar(page)).problem, /^The room cannot be reached: cannot reach the server at ws:\/\/127\.0\.0\.1:9: [^.]/);
+  await page.close();
 });
 
 // The native program in the terminal, in windows of a private tmux server, 80 x 27: the

@@ -76,6 +76,65 @@ function seatKeys(code) {
   return nacl.sign.keyPair.fromSeed(seed);
 }
 
+// The lines this browser has already checked, per room, kept in its storage: a reload late in
+// a game then checks only the lines that came since, where tweetnacl takes tens of milliseconds
+// a signature. Each is kept as a digest of the public key, the signature and the signed text
+// together, so only that very line, signed by that very key, is taken on trust; the signed text
+// begins with the room's code, which names the room's list.
+const CheckedBytes = 24;
+
+const checked = {
+  rooms: new Map(), // code: { name, digests (a Set), saved (how many are in the storage) }
+  pending: null,
+};
+
+function checkedList(code) {
+  let list = checked.rooms.get(code);
+  if (!list) {
+    const name = `kelvaranthos checked ${code}`;
+    const kept = stored(name);
+    const digests = new Set(kept ? kept.split(' ') : []);
+    list = { name, digests, saved: digests.size };
+    checked.rooms.set(code, list);
+  }
+  return list;
+}
+
+function saveChecked() {
+  checked.pending = null;
+  for (const list of checked.rooms.values()) {
+    if (list.saved !== list.digests.size) {
+      store(list.name, [...list.digests].join(' '));
+      list.saved = list.digests.size;
+    }
+  }
+}
+
+// The room's code at the head of a signed text ("kelvaranthos room CODE\n..."), and the digest
+// that names the line.
+function checkedEntry(publicKey, message, signature) {
+  const head = 'kelvaranthos room '.length;
+  let end = head;
+  while (end < message.length && message[end] !== 10) {
+    end += 1;
+  }
+  const code = String.fromCharCode(...message.subarray(head, end));
+  const all = new Uint8Array(publicKey.length + signature.length + message.length);
+  all.set(publicKey);
+  all.set(signature, publicKey.length);
+  all.set(message, publicKey.length + signature.length);
+  return { list: checkedList(code), digest: toBase64(nacl.hash(all).subarray(0, CheckedBytes)) };
+}
+
+function noteChecked(entry) {
+  entry.list.digests.add(entry.digest);
+  if (checked.pending === null) {
+    checked.pending = setTimeout(saveChecked, 500);
+  }
+}
+
+addEventListener('pagehide', saveChecked);
+
 const room = {
   connection: null,
   stream: '',
@@ -102,6 +161,19 @@ function wakeGame() {
   }
 }
 
+// What a friend at a terminal types to join: the native port is the WebSocket's minus one, as
+// scripts/host opens them, and a wss:// server is a tls:// one.
+function terminalCommand() {
+  try {
+    const address = new URL(room.server);
+    const port = address.port ? Number(address.port) - 1 : DefaultWebSocketPort - 1;
+    const scheme = address.protocol === 'wss:' ? 'tls://' : '';
+    return `kelvaranthos --join ${room.shown}@${scheme}${address.hostname}:${port}`;
+  } catch {
+    return '';
+  }
+}
+
 function showStatus() {
   const status = element('room-status');
   if (!status) {
@@ -113,6 +185,11 @@ function showStatus() {
   element('room-code').textContent = room.shown || '';
   element('room-link').href = link.href;
   element('room-link').hidden = !room.code;
+  const command = element('room-command');
+  if (command) {
+    command.textContent = room.code ? terminalCommand() : '';
+    command.hidden = !command.textContent;
+  }
   element('room-who').textContent = room.who;
   let turn = room.turn;
   if (room.code && !room.connected) {
@@ -185,7 +262,11 @@ globalThis.kelRoom = {
         servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000,
       });
     } catch (error) {
-      return `cannot reach the server at ${server}: ${error.message}`;
+      // The browser tells a page nothing of why a WebSocket closed (no such server, a refused
+      // origin, a certificate it does not trust): then say what may be.
+      const why = error.message || error.code ||
+          'nothing answers there, or it refuses this page (its origin, or a wss:// certificate)';
+      return `cannot reach the server at ${server}: ${why}`;
     }
     room.connected = true;
     (async () => {
@@ -302,10 +383,24 @@ globalThis.kelRoom = {
     return room.keys.publicKey;
   },
   sign(message) {
-    return nacl.sign.detached(message, room.keys.secretKey);
+    const signature = nacl.sign.detached(message, room.keys.secretKey);
+    noteChecked(checkedEntry(room.keys.publicKey, message, signature));
+    return signature;
   },
   verify(publicKey, message, signature) {
-    return nacl.sign.detached.verify(message, signature, publicKey);
+    const entry = checkedEntry(publicKey, message, signature);
+    if (entry.list.digests.has(entry.digest)) {
+      return true;
+    }
+    if (globalThis.kelvaranthosTest) {
+      globalThis.kelvaranthosTest.signaturesChecked =
+          (globalThis.kelvaranthosTest.signaturesChecked || 0) + 1;
+    }
+    const good = nacl.sign.detached.verify(message, signature, publicKey);
+    if (good) {
+      noteChecked(entry);
+    }
+    return good;
   },
   // The room's seal (online/RoomSeal.h): NaCl's secretbox and SHA-512, as libsodium has them.
   sha512(bytes) {
