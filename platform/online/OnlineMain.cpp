@@ -62,16 +62,9 @@ std::string RoomsFolder(const RealSettings& settings, std::string& why) {
         return {};
     }
     const std::string folder = state + "/rooms";
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        struct stat status {};
-        if (lstat(part.c_str(), &status) != 0 && mkdir(part.c_str(), 0700) != 0) {
-            why = "cannot make the folder " + part + " (" + std::strerror(errno) + ")";
-            return {};
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
+    if (std::string failure = MakePrivateFolders(folder); !failure.empty()) {
+        why = failure;
+        return {};
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
         why = "cannot write in " + folder + " (" + std::strerror(errno) + ")";

@@ -132,23 +132,6 @@ void CloseFile(int& descriptor) {
     }
 }
 
-// Each folder of the path that is missing is made private; existing ones are left alone.
-// The folders above the last may be links (a home on another disk); the last may not.
-// Returns why it cannot, or the empty text.
-std::string MakeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        struct stat status {};
-        if (lstat(part.c_str(), &status) != 0 && mkdir(part.c_str(), FolderMode) != 0) {
-            return Why("cannot make the folder", path);
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    return CheckFolder(path);
-}
-
 // So that a file made or moved in the folder survives a power cut too.
 void SyncFolder(const std::string& folder) {
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -182,7 +165,7 @@ bool WriteAll(int descriptor, const std::string& text) {
 std::string MoveIntoGames(const std::string& folder, const std::string& from,
                           const std::string& stamp, const std::string& suffix, std::string& why) {
     const std::string games = folder + "/games";
-    if (why = MakeFolders(games); !why.empty()) {
+    if (why = MakePrivateFolders(games); !why.empty()) {
         return {};
     }
     for (int clash = 1; clash <= MostClashes; ++clash) {
@@ -220,6 +203,20 @@ void Fail(Journal& journal, std::string why) {
 }
 
 } // namespace
+
+std::string MakePrivateFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        struct stat status {};
+        if (lstat(part.c_str(), &status) != 0 && mkdir(part.c_str(), FolderMode) != 0) {
+            return Why("cannot make the folder", path);
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    return CheckFolder(path);
+}
 
 bool MoveUnfinishedAside(Journal& journal) {
     if (!journal.failure.empty() || journal.lock < 0) {
@@ -409,7 +406,7 @@ Journal OpenJournal(const std::string& folder) {
         journal.failure = "neither XDG_STATE_HOME nor HOME is set";
         return journal;
     }
-    if (std::string why = MakeFolders(folder); !why.empty()) {
+    if (std::string why = MakePrivateFolders(folder); !why.empty()) {
         journal.failure = std::move(why);
         return journal;
     }

@@ -69,6 +69,11 @@ std::string MarkInTheWay(const std::string& journalPath);
 
 std::string UnfinishedPath(const Journal& journal);
 
+// Makes each missing folder of the path private (0700); existing ones are left alone. The
+// folders above the last may be links (a home on another disk); the last must be a real
+// folder of the player's. Returns why it cannot, or the empty text.
+std::string MakePrivateFolders(const std::string& path);
+
 // Makes the folder (0700) and takes its lock; notes in `failure` why it cannot.
 Journal OpenJournal(const std::string& folder);
 
