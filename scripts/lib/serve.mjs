@@ -3,8 +3,9 @@
 // Serves the files of DIRECTORY at http://HOST:PORT/ (127.0.0.1 and 8000; 0 takes a free
 // port) and prints the address. The tests import `serve` to run the same server on a free port.
 //
-// A file is sent gzip-compressed to a browser that takes it: FILE.gz beside it when the build
-// left one there, compressed on the way otherwise. Each answer carries an ETag and a
+// A file is sent compressed to a browser that takes it: FILE.br beside it (Brotli) to one that
+// takes br, else FILE.gz beside it, or compressed with gzip on the way when the build left no
+// FILE.gz there. Each answer carries an ETag and a
 // Last-Modified and asks the browser to check them before it uses its copy, so a second
 // visit gets "304 Not Modified" and nothing else for every file that has not changed.
 import { createReadStream, promises as fs } from 'node:fs';
@@ -27,12 +28,27 @@ async function fileStat(file) {
   return fs.stat(file).then((stat) => (stat.isFile() ? stat : null), () => null);
 }
 
-function takesGzip(request) {
+function takes(request, wanted) {
   return (request.headers['accept-encoding'] || '').split(',').some((part) => {
     const [coding, ...parameters] = part.trim().toLowerCase().split(';');
     const quality = parameters.map((p) => /^\s*q=([\d.]+)\s*$/.exec(p)).find(Boolean);
-    return (coding.trim() === 'gzip' || coding.trim() === '*') && (!quality || Number(quality[1]) > 0);
+    return (coding.trim() === wanted || coding.trim() === '*') && (!quality || Number(quality[1]) > 0);
   });
+}
+
+// The form a file is sent in: its Brotli or gzip file beside it, gzip on the way, or itself.
+async function chooseForm(request, file) {
+  if (takes(request, 'br')) {
+    const stat = await fileStat(file + '.br');
+    if (stat) {
+      return { encoding: 'br', source: file + '.br', stat };
+    }
+  }
+  if (takes(request, 'gzip')) {
+    const stat = await fileStat(file + '.gz');
+    return { encoding: 'gzip', source: stat ? file + '.gz' : null, stat };
+  }
+  return { encoding: '', source: file, stat: null };
 }
 
 // A validator of the file's size and time with the form it is sent in: the compressed and the
@@ -70,10 +86,8 @@ export function serve(directory, port = 0, host = '127.0.0.1') {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
       return;
     }
-    const gzip = takesGzip(request);
-    const packed = gzip ? await fileStat(file + '.gz') : null;
-    const source = packed ? file + '.gz' : file;
-    const tag = entityTag(packed || stat, gzip ? 'gzip' : '');
+    const { encoding, source, stat: packed } = await chooseForm(request, file);
+    const tag = entityTag(packed || stat, encoding);
     const headers = {
       'Content-Type': type,
       'Cache-Control': 'no-cache',
@@ -81,20 +95,20 @@ export function serve(directory, port = 0, host = '127.0.0.1') {
       'Last-Modified': new Date(stat.mtimeMs).toUTCString(),
       Vary: 'Accept-Encoding',
     };
-    if (gzip) {
-      headers['Content-Encoding'] = 'gzip';
+    if (encoding) {
+      headers['Content-Encoding'] = encoding;
     }
     if (unchanged(request, tag, stat)) {
       response.writeHead(304, headers).end();
       return;
     }
-    if (!gzip || packed) {
+    if (source) {
       headers['Content-Length'] = (packed || stat).size;
     }
     response.writeHead(200, headers);
     if (request.method === 'HEAD') {
       response.end();
-    } else if (gzip && !packed) {
+    } else if (!source) {
       createReadStream(file).pipe(createGzip()).pipe(response);
     } else {
       createReadStream(source).pipe(response);

@@ -4,13 +4,13 @@
 // WASM-BUILD (build/wasm/): the page's files, the icons drawn by the icon tool from the game's
 // font, the service worker with the name of this build (a hash of every other file) and the
 // list of files it keeps, and beside each file that compresses (the icons' PNGs are not compressed inside) a FILE.gz
-// for the server.
+// and a FILE.br (Brotli, a fifth smaller again on the module) for the server.
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
+import { brotliCompressSync, constants as zlib, gzipSync } from 'node:zlib';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const [build, output] = process.argv.slice(2).map((name) => path.resolve(name));
@@ -62,5 +62,15 @@ for (const file of [...files, 'service-worker.js']) {
   const packed = gzipSync(plain, { level: 9 });
   if (packed.length < plain.length) {
     writeFileSync(path.join(output, file + '.gz'), packed);
+  }
+  const squeezed = brotliCompressSync(plain, {
+    params: {
+      [zlib.BROTLI_PARAM_QUALITY]: zlib.BROTLI_MAX_QUALITY,
+      [zlib.BROTLI_PARAM_LGWIN]: zlib.BROTLI_MAX_WINDOW_BITS,
+      [zlib.BROTLI_PARAM_SIZE_HINT]: plain.length,
+    },
+  });
+  if (squeezed.length < plain.length) {
+    writeFileSync(path.join(output, file + '.br'), squeezed);
   }
 }

@@ -7,7 +7,7 @@ import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { gunzipSync } from 'node:zlib';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import { serve } from '../../scripts/lib/serve.mjs';
 import { openGame, startBrowser } from './lib/browser.mjs';
@@ -48,17 +48,25 @@ async function servedCopy(change = () => {}) {
   };
 }
 
-test('the server sends each file gzip-compressed with validators, and 304 when it is unchanged', async () => {
+test('the server sends each file Brotli- or gzip-compressed with validators, and 304 when it is unchanged', async () => {
   for (const file of ['index.html', 'kelvaranthos.js', 'kelvaranthos.wasm', 'style.css', 'icon-512.png', 'service-worker.js']) {
     const plain = readFileSync(path.join(WebRoot, file));
-    const packed = await get(session.url + file, { 'Accept-Encoding': 'gzip, deflate, br' });
+    // What Chromium asks of http://127.0.0.1 gets Brotli; a client without br gets gzip.
+    const squeezed = await get(session.url + file, { 'Accept-Encoding': 'gzip, deflate, br, zstd' });
+    assert.equal(squeezed.status, 200, file);
+    assert.equal(squeezed.headers['content-encoding'], 'br', file);
+    assert.equal(squeezed.headers.vary, 'Accept-Encoding', file);
+    assert.deepEqual(brotliDecompressSync(squeezed.body), plain, file);
+    const packed = await get(session.url + file, { 'Accept-Encoding': 'gzip, deflate, br;q=0' });
     assert.equal(packed.status, 200, file);
     assert.equal(packed.headers['content-encoding'], 'gzip', file);
+    assert.ok(squeezed.body.length < packed.body.length, `${file}: br ${squeezed.body.length}, gzip ${packed.body.length}`);
     assert.ok(packed.body.length < plain.length, `${file}: ${packed.body.length} of ${plain.length} bytes`);
     assert.deepEqual(gunzipSync(packed.body), plain, file);
     const { etag } = packed.headers;
     const lastModified = packed.headers['last-modified'];
     assert.ok(etag && lastModified, file);
+    assert.notEqual(squeezed.headers.etag, etag, `${file}: the two bodies share a validator`);
 
     for (const validator of [{ 'If-None-Match': etag }, { 'If-Modified-Since': lastModified }]) {
       const again = await get(session.url + file, { 'Accept-Encoding': 'gzip', ...validator });
@@ -156,9 +164,11 @@ test('a new build published says an update is ready and is the one played from t
   const marker = '<!-- the new build -->';
   writeFileSync(path.join(copy.folder, 'index.html'), readFileSync(path.join(copy.folder, 'index.html'), 'utf8') + marker);
   rmSync(path.join(copy.folder, 'index.html.gz'));
+  rmSync(path.join(copy.folder, 'index.html.br'));
   const worker = path.join(copy.folder, 'service-worker.js');
   writeFileSync(worker, readFileSync(worker, 'utf8').replace(/kelvaranthos-[0-9a-f]+/, 'kelvaranthos-0123456789abcdef'));
   rmSync(worker + '.gz');
+  rmSync(worker + '.br');
 
   await page.reload();
   await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 20000 });
@@ -182,6 +192,7 @@ test('a page whose script or WebAssembly does not load says so in words', async 
     const copy = await servedCopy((folder) => {
       rmSync(path.join(folder, missing));
       rmSync(path.join(folder, missing + '.gz'));
+      rmSync(path.join(folder, missing + '.br'));
     });
     const page = await session.browser.newPage();
     await page.goto(copy.url);
