@@ -83,7 +83,7 @@ SeatPlan PageSeatPlan(Clock& clock) {
                                       chosen.easy ? ComputerLevel::Easy : ComputerLevel::Strong};
         // Kept beside the journal, so that a continued game goes on with the same seats; none
         // too, so that a game continued before the names keeps the bar's choice.
-        StoreSeats(ComputerSeatsText(computers));
+        StoreSeats(SeatsMark(computers, false));
         const Pace pace = Paces[chosen.pace >= 0 && chosen.pace < 4 ? chosen.pace : 1];
         return ComputerSeatPlan(computers, pace, clock, SayTurn)(players);
     };

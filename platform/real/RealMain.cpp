@@ -529,8 +529,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     if (!marks.error.empty()) {
         return Refuse(settings, BadKeysStatus, "kelvaranthos: " + marks.error, startNew);
     }
-    const ComputerSeats computers =
-        marks.seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(marks.seats).value();
+    const ComputerSeats computers = MarkedSeats(marks.seats).value_or(ComputerSeats{});
     JournalKeys journalKeys;
     try {
         journalKeys = ParseJournal(*game.content);
@@ -711,7 +710,7 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     std::optional<Offer> offer;
     if (settings.journal) {
         journal = OpenGameJournal(Folder());
-        journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
+        journal.seats = SeatsMark(computers, true);
         // A folder that cannot be written (read-only, or another game's lock) does not hide
         // the stopped game, which can still be played on unsaved; one that cannot even be
         // read hides only what it would offer to set aside, which it could not do.
