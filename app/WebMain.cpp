@@ -83,7 +83,7 @@ SeatPlan PageSeatPlan(Clock& clock) {
                                       chosen.easy ? ComputerLevel::Easy : ComputerLevel::Strong};
         // Kept beside the journal, so that a continued game goes on with the same seats; none
         // too, so that a game continued before the names keeps the bar's choice.
-        StoreSeats(ComputerSeatsText(computers));
+        StoreSeats(SeatsMark(computers, false));
         const Pace pace = Paces[chosen.pace >= 0 && chosen.pace < 4 ? chosen.pace : 1];
         return ComputerSeatPlan(computers, pace, clock, SayTurn)(players);
     };
@@ -126,14 +126,13 @@ std::optional<Resumable> StoredResumable() {
         return std::nullopt;
     }
     if (!offer->fault.empty()) {
-        KeepStoredGame(offer->stamp, KeptLabel(offer->stamp, "cannot be read: " + offer->fault),
-                       false);
+        KeepStoredGame(offer->stamp, UnreadableEntry(offer->stamp, offer->fault));
         return std::nullopt;
     }
     const std::string about =
         DescribeProgress(DescribeGame(RunObservedProgram, offer->journal.keys));
     if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), offer->journal)) {
-        KeepStoredGame(offer->stamp, KeptLabel(offer->stamp, about), !end->byBreakKey);
+        KeepStoredGame(offer->stamp, ToldEntry(offer->stamp, about, !end->byBreakKey));
         return std::nullopt;
     }
     return Resumable{std::move(*offer), about};
@@ -305,7 +304,7 @@ int main() {
         kel::StoringKeyboard storing(seats, [&] {
             // The game is kept with its players and winner as its keys tell them.
             const std::string stamp = kel::LocalStamp();
-            kel::KeepStoredGame(stamp, kel::KeptLabel(stamp, kel::AboutStoredGame()), true);
+            kel::KeepStoredGame(stamp, kel::ToldEntry(stamp, kel::AboutStoredGame(), true));
         });
         kel::HandoverSeen handover(storing, [&] {
             console->cursorShown = 0;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -19,6 +20,13 @@ struct UnfinishedRecord {
     std::optional<bool> startedInText; // the display it began on, when a mark says it
     std::string stamp;                 // "20261218-214000": when its last key was written
     std::string path;                  // where it is, as the question names it
+};
+
+// A kept game as the store holds it, newest first in the store's list.
+struct KeptRecord {
+    std::optional<std::string> text; // its keys' text; nothing when it cannot be read
+    std::string name;                // begins with its stamp, "20261218-214000"
+    std::string where;               // where it is, as the list names it
 };
 
 // Where a game set aside went: `where` names it for a store that has names (a file), and is

@@ -42,6 +42,14 @@ std::optional<KeysToOffer> OfferedKeys(const std::string& text) {
     return offered;
 }
 
+std::string SeatsMark(const ComputerSeats& seats, bool decidedBeforeTheGame) {
+    return seats.count == 0 && decidedBeforeTheGame ? "" : ComputerSeatsText(seats);
+}
+
+std::optional<ComputerSeats> MarkedSeats(const std::string& mark) {
+    return mark.empty() ? std::nullopt : ComputerSeatsNamed(mark);
+}
+
 std::optional<Offer> OfferOf(const UnfinishedRecord& stored) {
     if (stored.error.empty() && (!stored.text || stored.text->empty())) {
         return std::nullopt;
@@ -69,9 +77,7 @@ std::optional<Offer> OfferOf(const UnfinishedRecord& stored) {
         return offer;
     }
     offer.startedInText = stored.startedInText.value_or(false);
-    if (!stored.seats.empty()) {
-        offer.computers = ComputerSeatsNamed(stored.seats);
-    }
+    offer.computers = MarkedSeats(stored.seats);
     return offer;
 }
 

@@ -33,6 +33,14 @@ struct KeysToOffer {
 };
 std::optional<KeysToOffer> OfferedKeys(const std::string& text);
 
+// The computer's seats of a stopped game, in the mark beside its journal. A mark says the
+// seats once they are decided: natively before the game (on the command line), where a game
+// of people only needs no mark; on the page when the names are in, where a game of people
+// only is marked "0:strong" so that continuing it does not take the bar's choice instead.
+std::string SeatsMark(const ComputerSeats& seats, bool decidedBeforeTheGame);
+// The seats a mark says; nothing for no mark (or one that does not name seats).
+std::optional<ComputerSeats> MarkedSeats(const std::string& mark);
+
 // The unfinished game a start offers to continue: one whose keys can be replayed, or one that
 // cannot be read, with why (`fault`), offered only to be set aside.
 struct Offer {

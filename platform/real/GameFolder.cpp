@@ -28,4 +28,19 @@ SetAsideOutcome GameFolder::SetAside(const std::string&) {
     return {"", kept.failure};
 }
 
+std::vector<KeptRecord> KeptInFolder(const std::string& folder, std::string& why) {
+    std::vector<KeptRecord> games;
+    for (const std::string& path : KeptGameFiles(folder, &why)) {
+        KeptRecord game;
+        UnfinishedGame file = ReadJournalFile(path);
+        if (file.error.empty()) {
+            game.text = std::move(file.content);
+        }
+        game.name = path.substr(path.rfind('/') + 1);
+        game.where = path;
+        games.push_back(std::move(game));
+    }
+    return games;
+}
+
 } // namespace kel

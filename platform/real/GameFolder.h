@@ -7,6 +7,7 @@
 #include "platform/real/Journal.h"
 
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -22,5 +23,9 @@ class GameFolder final : public GameStore {
     std::string folder;
     Journal& kept;
 };
+
+// The games kept in the folder's games/, newest first, each read by the journal's rules;
+// `why` says why there is no list (a link or a file where the folder should be).
+std::vector<KeptRecord> KeptInFolder(const std::string& folder, std::string& why);
 
 } // namespace kel

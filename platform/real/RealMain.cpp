@@ -1,6 +1,7 @@
 #include "platform/real/RealMain.h"
 
 #include "journal/GameSummary.h"
+#include "journal/KeptGames.h"
 #include "journal/KeyFile.h"
 #include "journal/Question.h"
 #include "journal/Watch.h"
@@ -528,8 +529,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     if (!marks.error.empty()) {
         return Refuse(settings, BadKeysStatus, "kelvaranthos: " + marks.error, startNew);
     }
-    const ComputerSeats computers =
-        marks.seats.empty() ? ComputerSeats{} : ComputerSeatsNamed(marks.seats).value();
+    const ComputerSeats computers = MarkedSeats(marks.seats).value_or(ComputerSeats{});
     JournalKeys journalKeys;
     try {
         journalKeys = ParseJournal(*game.content);
@@ -601,49 +601,19 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     return 0;
 }
 
-// The keys of a journal, read as --resume reads it; nothing for one it cannot play.
-std::optional<JournalKeys> JournalOf(const std::string& path) {
-    const UnfinishedGame game = ReadJournalFile(path);
-    if (!game.content || !game.error.empty()) {
-        return std::nullopt;
-    }
-    try {
-        return ParseJournal(*game.content);
-    } catch (const KeyFileError&) {
-        return std::nullopt;
-    }
-}
-
-std::string BaseName(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
-}
-
 int ListGames(const ObservedProgram& observed) {
     std::string why;
-    const std::vector<std::string> files = KeptGameFiles(Folder(), &why);
+    const std::vector<KeptRecord> games = KeptInFolder(Folder(), why);
     if (!why.empty()) {
         std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
         return BadKeysStatus;
     }
-    if (files.empty()) {
+    if (games.empty()) {
         std::printf("No games are kept in %s/games.\n", Folder().c_str());
         return 0;
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::optional<JournalKeys> journal = JournalOf(files[i]);
-        std::string about = "cannot be read";
-        bool finished = false;
-        std::string seed;
-        if (journal) {
-            const GameSummary summary = DescribeGame(observed, journal->keys);
-            about = DescribeProgress(summary);
-            finished = summary.ended;
-            seed = summary.seed;
-        }
-        std::printf("%zu  %s  %s  seed %s  %s\n    %s\n", i + 1,
-                    StampText(BaseName(files[i])).c_str(), about.c_str(),
-                    seed.empty() ? "-" : seed.c_str(), finished ? "finished" : "unfinished",
-                    files[i].c_str());
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        std::fputs(EntryLines(i + 1, TellKept(observed, games[i]), games[i].where).c_str(), stdout);
     }
     return 0;
 }
@@ -740,7 +710,7 @@ int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
     std::optional<Offer> offer;
     if (settings.journal) {
         journal = OpenGameJournal(Folder());
-        journal.seats = computers.count == 0 ? "" : ComputerSeatsText(computers);
+        journal.seats = SeatsMark(computers, true);
         // A folder that cannot be written (read-only, or another game's lock) does not hide
         // the stopped game, which can still be played on unsaved; one that cannot even be
         // read hides only what it would offer to set aside, which it could not do.

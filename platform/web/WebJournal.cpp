@@ -83,12 +83,8 @@ UnfinishedRecord PageStore::Unfinished() {
 
 SetAsideOutcome PageStore::SetAside(const std::string& about) {
     const std::string stamp = LocalStamp();
-    KeepStoredGame(stamp, KeptLabel(stamp, about), false);
+    KeepStoredGame(stamp, ToldEntry(stamp, about, false));
     return {};
-}
-
-std::string KeptLabel(const std::string& stamp, const std::string& about) {
-    return StampText(stamp) + "  " + about;
 }
 
 void StartStoredGame() {
@@ -131,9 +127,10 @@ void CutStoredGame(std::size_t kept) {
     kel_cut_stored_game(static_cast<int>(kept));
 }
 
-void KeepStoredGame(const std::string& stamp, const std::string& about, bool finished) {
-    kel_keep_stored_game(stamp.data(), Length(stamp), about.data(), Length(about),
-                         finished ? 1 : 0);
+void KeepStoredGame(const std::string& stamp, const KeptEntry& entry) {
+    const std::string label = EntryLabel(entry);
+    kel_keep_stored_game(stamp.data(), Length(stamp), label.data(), Length(label),
+                         entry.finished ? 1 : 0);
 }
 
 bool StorageSaving() {

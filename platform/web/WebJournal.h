@@ -10,6 +10,7 @@
 // Storage that is full or refused never stops the game: the page says that it is not saved.
 
 #include "journal/GameStore.h"
+#include "journal/KeptGames.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
@@ -38,9 +39,6 @@ class PageStore final : public GameStore {
     SetAsideOutcome SetAside(const std::string& about) override;
 };
 
-// A kept game's label in the page's list: "18 Dec 2026 21:40  Ann, Bob; move 23 of 48".
-std::string KeptLabel(const std::string& stamp, const std::string& about);
-
 // A new game: its keys go into an empty unfinished game, and storage refused before is tried
 // again.
 void StartStoredGame();
@@ -51,10 +49,10 @@ void StoreSeats(const std::string& seats);
 // The unfinished game keeps its first `kept` bytes: what follows (a break key at the end)
 // goes before the game goes on.
 void CutStoredGame(std::size_t kept);
-// The unfinished game joins the kept games under the stamp of `end` ("20261218-214000");
-// `about` says who played and how far it got. Keys read after a finished game's standings go
-// on into it, as the native journal's do.
-void KeepStoredGame(const std::string& stamp, const std::string& about, bool finished);
+// The unfinished game joins the kept games under the stamp of `end` ("20261218-214000"),
+// listed as `entry` says (journal/KeptGames.h). Keys read after a finished game's standings
+// go on into it, as the native journal's do.
+void KeepStoredGame(const std::string& stamp, const KeptEntry& entry);
 // Whether the keys read now are saved.
 bool StorageSaving();
 // The local time now as a stamp, "20261218-214000".

@@ -1,5 +1,6 @@
 #include "journal/GameSummary.h"
 #include "app/Program.h"
+#include "journal/KeptGames.h"
 #include "journal/KeyFile.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,47 @@ TEST(GameSummary, TheStampOfAFileNameIsADate) {
     EXPECT_EQ(StampText("20260105-090000-unfinished-2.keys", false), "5 Jan 09:00");
     EXPECT_EQ(StampText("20261318-214005.keys"), "20261318-214005.keys"); // no 13th month
     EXPECT_EQ(StampText("unfinished.keys"), "unfinished.keys");
+}
+
+// Both lists of kept games say the same of a game: the terminal's --games line (numbered, with
+// the seed, finished or not, and where it is) and the page's label.
+TEST(KeptGames, EachGameIsListedAsItsKeysTellIt) {
+    struct Case {
+        std::optional<std::string> text;
+        std::string name;
+        std::string lines; // what --games prints
+    };
+    std::ifstream file("tests/golden/game_two_players.keys", std::ios::binary);
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    const std::vector<Case> cases = {
+        {whole.str(), "20261218-214000.keys",
+         "18 Dec 2026 21:40  Ann, Bob; won by Bob  seed 1  finished"},
+        {"1\n2\nn\nAnn\nBob\n", "20260105-090000-unfinished.keys",
+         "5 Jan 2026 09:00  Ann, Bob; move 1 of 48  seed 1  unfinished"},
+        {"", "20260105-090000-unfinished-2.keys",
+         "5 Jan 2026 09:00  move 0 of 48  seed -  unfinished"},
+        {"1\r\n2\r\n", "20260105-090000-unfinished-3.keys",
+         "5 Jan 2026 09:00  cannot be read  seed -  unfinished"}, // CR LF: not the journal's
+        {std::nullopt, "mine.keys", "mine.keys  cannot be read  seed -  unfinished"},
+    };
+    for (const Case& c : cases) {
+        const KeptRecord game{c.text, c.name, "/home/ann/games/" + c.name};
+        const KeptEntry entry = TellKept(RunObservedProgram, game);
+        EXPECT_EQ(EntryLines(3, entry, game.where), "3  " + c.lines + "\n    " + game.where + "\n")
+            << c.name;
+        EXPECT_EQ(c.lines.rfind(EntryLabel(entry) + "  seed ", 0), 0U) << c.name;
+    }
+}
+
+// The page keeps a game with what it knows then: why it cannot be read, or its story told.
+TEST(KeptGames, ThePageLabelsWhatItKeeps) {
+    EXPECT_EQ(EntryLabel(UnreadableEntry("20261218-214000", "line 1 ends with CR LF")),
+              "18 Dec 2026 21:40  cannot be read: line 1 ends with CR LF");
+    const KeptEntry told = ToldEntry("20261218-214000", "Ann, Bob; won by Bob", true);
+    EXPECT_EQ(EntryLabel(told), "18 Dec 2026 21:40  Ann, Bob; won by Bob");
+    EXPECT_TRUE(told.finished);
+    EXPECT_FALSE(UnreadableEntry("20261218-214000").finished);
 }
 
 } // namespace

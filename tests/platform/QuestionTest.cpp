@@ -154,5 +154,31 @@ TEST(StartOffer, SaysWhereTheGameSetAsideIsKept) {
     }
 }
 
+// The seats' mark is written and read by one rule on both builds: a game of people only has
+// none natively, and "0:strong" on the page, which decides the seats when the names are in;
+// each reads back as the seats it was written for.
+TEST(SeatsMark, IsWrittenOnceTheSeatsAreDecidedAndReadBack) {
+    struct Case {
+        ComputerSeats seats;
+        bool decidedBeforeTheGame;
+        std::string mark;
+    };
+    const std::vector<Case> cases = {
+        {{0, ComputerLevel::Strong}, true, ""},
+        {{0, ComputerLevel::Strong}, false, "0:strong"},
+        {{1, ComputerLevel::Strong}, true, "1:strong"},
+        {{3, ComputerLevel::Easy}, false, "3:easy"},
+    };
+    for (const Case& c : cases) {
+        const std::string mark = SeatsMark(c.seats, c.decidedBeforeTheGame);
+        EXPECT_EQ(mark, c.mark);
+        const ComputerSeats read = MarkedSeats(mark).value_or(ComputerSeats{});
+        EXPECT_EQ(read.count, c.seats.count) << c.mark;
+        EXPECT_EQ(read.level, c.seats.level) << c.mark;
+    }
+    EXPECT_FALSE(MarkedSeats(""));   // no mark: the offer takes no seats of its own
+    EXPECT_FALSE(MarkedSeats("5:")); // not seats
+}
+
 } // namespace
 } // namespace kel
