@@ -20,5 +20,5 @@ export KEL_WASM_TRANSCRIPT=$PWD/build/wasm/tools/kelvaranthos-transcript.js
 export KEL_WEB_ROOT=$PWD/build/web
 export KEL_NATIVE_AUTOPLAY=$PWD/build/test/tools/kelvaranthos-autoplay
 cd tests/web
-node --test --test-concurrency=1 transcript.test.mjs games.test.mjs page.test.mjs served.test.mjs \
-    computer.test.mjs journal.test.mjs online.test.mjs
+# Every test file of the folder, so that a new one cannot be left out.
+node --test --test-concurrency=1 ./*.test.mjs
