@@ -30,12 +30,21 @@ trap kel_cleanup EXIT
 kel_fail() {
     echo "FAIL: $*" >&2
     local log
-    for log in "$KEL_WORK"/*.log; do
+    for log in "$KEL_WORK"/*.log "$KEL_WORK"/out "$KEL_WORK"/err; do
         if [ -s "$log" ]; then
             echo "--- $(basename "$log"):" >&2
             cat "$log" >&2
         fi
     done
+    # The game of a test that failed waiting for it: alive or not, and where it is.
+    if [ -n "${KEL_GAME_PID:-}" ]; then
+        if kill -0 "$KEL_GAME_PID" 2>/dev/null; then
+            echo "--- the game (pid $KEL_GAME_PID) is running:" >&2
+            timeout 30 gdb -batch -p "$KEL_GAME_PID" -ex "thread apply all bt" 2>&1 | grep -E '^(#|Thread)' >&2 || true
+        else
+            echo "--- the game (pid $KEL_GAME_PID) has ended" >&2
+        fi
+    fi
     if tmux -L "$KEL_TMUX" has-session 2>/dev/null; then
         echo "--- the terminal:" >&2
         kel_screen >&2 || true
@@ -129,7 +138,9 @@ kel_wait_window() {
         fi
         sleep 0.1
     done
-    kel_fail "the window did not appear"
+    local windows
+    windows=$(xdotool search --name . getwindowname %@ 2>&1 | head -20 || true)
+    kel_fail "the window did not appear; the display's named windows: ${windows:-none}"
 }
 
 kel_window_gone() {

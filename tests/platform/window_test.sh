@@ -13,6 +13,7 @@ scale=2
 kel_xvfb 1600x1200x24
 "$program" --scale "$scale" --mute </dev/null >"$KEL_WORK/out" 2>"$KEL_WORK/err" &
 game=$!
+KEL_GAME_PID=$game
 window=$(kel_wait_window)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = $((640 * scale)) ] && [ "$HEIGHT" = $((480 * scale)) ] ||
