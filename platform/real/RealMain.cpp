@@ -481,8 +481,9 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
 // Why --resume cannot go on: said on standard error, and, when there is no terminal to read
 // it (the desktop's "Continue the last game"), on a screen of the window that says how to go
 // on. Gives the status, or 0 when the player chose to start a new game there.
-int Refuse(const RealSettings& settings, int status, const std::string& message, bool& startNew) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+int Refuse(const RealSettings& settings, const Refusal& refusal, bool& startNew) {
+    const int status = refusal.noGame ? NothingToResumeStatus : BadKeysStatus;
+    std::fprintf(stderr, "%s\n", refusal.message.c_str());
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         return status;
     }
@@ -494,12 +495,7 @@ int Refuse(const RealSettings& settings, int status, const std::string& message,
     try {
         LoadGlyphFont(*console);
         StartConsole(*console);
-        PrintLine(*console, "The last game cannot be continued:");
-        PrintLine(*console, "");
-        PrintLine(*console, message);
-        PrintLine(*console, "");
-        PrintLine(*console, "Esc closes the window.");
-        ReadLine(*console, "Press return to start a new game");
+        SayRefusal(*console, refusal);
         startNew = true;
     } catch (const ProgramEnded&) {
     }
@@ -508,46 +504,20 @@ int Refuse(const RealSettings& settings, int status, const std::string& message,
 
 int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& startNew) {
     const std::string folder = Folder();
-    // A game moved aside is resumed from its own file, which becomes the unfinished game.
+    // A game set aside is resumed from its own file, which becomes the unfinished game.
     const bool ownFile = !settings.resumeFile.empty();
-    const std::string path = ownFile ? settings.resumeFile : folder + "/unfinished.keys";
-    const UnfinishedGame game = ownFile ? ReadJournalFile(path) : ReadUnfinished(folder);
-    if (!game.error.empty()) {
-        return Refuse(settings, BadKeysStatus, "kelvaranthos: " + game.error, startNew);
+    const UnfinishedRecord stored =
+        ownFile ? JournalRecord(settings.resumeFile) : GameFolder(folder).Unfinished();
+    const Resumed resumed = ResumeOf(stored, ownFile, settings.textFirst);
+    if (!resumed.offer) {
+        return Refuse(settings, resumed.refusal, startNew);
     }
-    if (!game.content) {
-        return Refuse(settings, NothingToResumeStatus,
-                      ownFile ? "kelvaranthos: there is no journal " + path
-                              : "kelvaranthos: there is no unfinished game to resume",
-                      startNew);
-    }
-    if (game.content->empty()) {
-        return Refuse(settings, NothingToResumeStatus,
-                      "kelvaranthos: " + path + " is empty: there is nothing to resume", startNew);
-    }
-    const JournalMarks marks = ReadMarks(path);
-    if (!marks.error.empty()) {
-        return Refuse(settings, BadKeysStatus, "kelvaranthos: " + marks.error, startNew);
-    }
-    const ComputerSeats computers = MarkedSeats(marks.seats).value_or(ComputerSeats{});
-    JournalKeys journalKeys;
-    try {
-        journalKeys = ParseJournal(*game.content);
-    } catch (const KeyFileError& error) {
-        return Refuse(settings, BadKeysStatus,
-                      path + ":" + std::to_string(error.lineNumber) + ": " + error.what(),
-                      startNew);
-    }
+    const Offer& offer = *resumed.offer;
+    const std::string& path = offer.path;
     Resumption resumption;
-    if (journalKeys.droppedLine > 0) {
-        std::fprintf(stderr,
-                     "%s:%d: this last line is not what the game wrote (a crash leaves such "
-                     "bytes); the game goes on from the line before\n",
-                     path.c_str(), journalKeys.droppedLine);
-        resumption.notices = {"The last line of the journal, line " +
-                                  std::to_string(journalKeys.droppedLine) + ", is not what",
-                              "the game wrote (a crash leaves such bytes): it is dropped, and",
-                              "the game goes on from the line before.", path};
+    if (const int dropped = offer.journal.droppedLine; dropped > 0) {
+        std::fprintf(stderr, "%s\n", DroppedLineLine(path, dropped).c_str());
+        resumption.notices = DroppedLineNotice(path, dropped);
     }
     // The check that the keys lead to a prompt is the replay itself: a game that ends among
     // them is never shown, and its folder is left as it is until it is known how it ends.
@@ -557,31 +527,29 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
             journal = OpenGameJournal(folder);
         }
     };
-    resumption.journal = &journalKeys;
-    resumption.startedInText = marks.startedInText.value_or(settings.textFirst);
+    resumption.journal = &offer.journal;
+    resumption.startedInText = offer.startedInText;
     resumption.prepare = [&]() {
         open();
         if (ownFile) {
-            AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path,
+            AdoptJournal(journal, stored.text->substr(0, offer.journal.kept), path,
                          resumption.startedInText);
         } else {
-            ContinueJournal(journal, journalKeys.kept);
+            ContinueJournal(journal, offer.journal.kept);
         }
     };
     // The game comes back on the display it was on: its keys' Tabs go from the display it
     // began on, whatever this start asks for.
-    RealSettings resumed = settings;
-    resumed.textFirst = false;
-    const int status = Play(resumed, observed, journal, &resumption, computers);
+    RealSettings shown = settings;
+    shown.textFirst = false;
+    const int status =
+        Play(shown, observed, journal, &resumption, offer.computers.value_or(ComputerSeats{}));
     const std::optional<JournalEnd>& end = resumption.end;
     if (!end) {
         return status;
     }
     if (ownFile || end->byBreakKey) {
-        return Refuse(settings, BadKeysStatus,
-                      path + ":" + std::to_string(end->line) +
-                          ": the game ends at this key: there is nothing to resume",
-                      startNew);
+        return Refuse(settings, EndedAmongItsKeys(path, *end), startNew);
     }
     // The game had ended by its rules: it is kept with the others.
     open();
@@ -591,10 +559,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     const std::string kept =
         journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
     if (kept.empty()) {
-        return Refuse(settings, BadKeysStatus,
-                      path + ":" + std::to_string(end->line) +
-                          ": the game ends at this key, and it cannot be kept: " + journal.failure,
-                      startNew);
+        return Refuse(settings, EndedAmongItsKeys(path, *end, journal.failure), startNew);
     }
     std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n", path.c_str(),
                  kept.c_str());
@@ -603,7 +568,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
 
 int ListGames(const ObservedProgram& observed) {
     std::string why;
-    const std::vector<KeptRecord> games = KeptInFolder(Folder(), why);
+    std::vector<KeptRecord> games = GameFolder(Folder()).Kept(why);
     if (!why.empty()) {
         std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
         return BadKeysStatus;
@@ -613,45 +578,54 @@ int ListGames(const ObservedProgram& observed) {
         return 0;
     }
     for (std::size_t i = 0; i < games.size(); ++i) {
+        ReadKept(games[i]);
         std::fputs(EntryLines(i + 1, TellKept(observed, games[i]), games[i].where).c_str(), stdout);
+        games[i].text.reset(); // one game's text at a time
     }
     return 0;
 }
 
-// --replay last and --replay N pick from the list of --games; `why` says why there is none.
-std::string ReplayPath(const std::string& asked, std::string& why) {
+// --replay last and --replay N pick from the list of --games, read by the journal's rules as
+// --games reads it; a file the player names may be any key file. Gives the status of a
+// refusal, or 0 with `game` read.
+int GameToReplay(const std::string& asked, KeptRecord& game) {
     const bool number = !asked.empty() && asked.size() < 6 &&
                         asked.find_first_not_of("0123456789") == std::string::npos;
     if (asked != "last" && !number) {
-        return asked;
+        UnfinishedGame file = ReadKeyFile(asked);
+        game = {std::move(file.content), asked, asked, std::move(file.error)};
+        return 0;
     }
-    const std::vector<std::string> files = KeptGameFiles(Folder(), &why);
-    const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
-    return index >= 1 && index <= files.size() ? files[index - 1] : "";
-}
-
-int Replay(const RealSettings& settings, const GameProgram& program) {
     std::string why;
-    const std::string path = ReplayPath(settings.replay, why);
+    std::vector<KeptRecord> games = GameFolder(Folder()).Kept(why);
     if (!why.empty()) {
         std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
         return BadKeysStatus;
     }
-    if (path.empty()) {
+    const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
+    if (index < 1 || index > games.size()) {
         std::fprintf(stderr, "kelvaranthos: there is no game %s in the list of --games\n",
-                     settings.replay.c_str());
+                     asked.c_str());
         return NothingToResumeStatus;
     }
-    // A kept game is one of the journal's, read by its rules as --games reads it; a file the
-    // player names may be any key file.
-    const bool kept = path != settings.replay;
-    const UnfinishedGame file = kept ? ReadJournalFile(path) : ReadKeyFile(path);
-    if (!file.error.empty() || !file.content) {
+    game = std::move(games[index - 1]);
+    ReadKept(game);
+    return 0;
+}
+
+int Replay(const RealSettings& settings, const GameProgram& program) {
+    KeptRecord game;
+    if (const int refused = GameToReplay(settings.replay, game); refused != 0) {
+        return refused;
+    }
+    if (!game.error.empty() || !game.text) {
         std::fprintf(stderr, "kelvaranthos: %s\n",
-                     file.error.empty() ? ("cannot read " + path).c_str() : file.error.c_str());
+                     game.error.empty() ? ("cannot read " + game.where).c_str()
+                                        : game.error.c_str());
         return BadKeysStatus;
     }
-    const KeysToWatch watched = WatchedKeys(path, *file.content, kept);
+    const bool kept = game.where != settings.replay; // one of the list's, not a file named
+    const KeysToWatch watched = WatchedKeys(game.where, *game.text, kept);
     if (!watched.error.empty()) {
         std::fprintf(stderr, "%s\n", watched.error.c_str());
         return BadKeysStatus;

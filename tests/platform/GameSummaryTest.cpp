@@ -108,7 +108,7 @@ TEST(KeptGames, EachGameIsListedAsItsKeysTellIt) {
         {std::nullopt, "mine.keys", "mine.keys  cannot be read  seed -  unfinished"},
     };
     for (const Case& c : cases) {
-        const KeptRecord game{c.text, c.name, "/home/ann/games/" + c.name};
+        const KeptRecord game{c.text, c.name, "/home/ann/games/" + c.name, ""};
         const KeptEntry entry = TellKept(RunObservedProgram, game);
         EXPECT_EQ(EntryLines(3, entry, game.where), "3  " + c.lines + "\n    " + game.where + "\n")
             << c.name;
