@@ -117,17 +117,14 @@ std::string AboutStoredGame() {
     }
 }
 
-// A game that cannot go on is not left where the page offers to continue: one that ended by
-// its rules is kept with the finished games, any other with the games set aside.
+// A game whose keys end it is not left where the page offers to continue: one that ended by
+// its rules is kept with the finished games, any other with the games set aside. One that
+// cannot be read is offered, as the native start offers it, only to be set aside.
 std::optional<Resumable> StoredResumable() {
     PageStore store;
     std::optional<Offer> offer = OfferOf(store.Unfinished());
-    if (!offer) {
-        return std::nullopt;
-    }
-    if (!offer->fault.empty()) {
-        KeepStoredGame(offer->stamp, UnreadableEntry(offer->stamp, offer->fault));
-        return std::nullopt;
+    if (!offer || !offer->fault.empty()) {
+        return offer ? std::optional<Resumable>(Resumable{std::move(*offer), ""}) : std::nullopt;
     }
     const std::string about =
         DescribeProgress(DescribeGame(RunObservedProgram, offer->journal.keys));
@@ -139,27 +136,29 @@ std::optional<Resumable> StoredResumable() {
 }
 
 // Asked on the canvas before the game, with a console of its own: the answer is no key of
-// the game, whose screens stay as they are. Enter continues, as the native question does.
-bool AskToContinue(Platform& page, const Resumable& game, GameStore& store) {
+// the game, whose screens stay as they are. Enter continues, as the native question does (or,
+// for a game that cannot be continued, sets it aside); one left as it is stays on the screen.
+Answer AskToContinue(Platform& page, const Resumable& game, GameStore& store) {
     std::unique_ptr<Console> console;
-    const std::string about = OfferLine(game.offer.when, game.details);
-    ShowOffer(true, about);
-    bool chosen = false;
+    ShowOffer(true, OfferSummary(game.offer, game.details), !game.offer.fault.empty());
+    Answer answer = Answer::Quit;
     for (bool asked = false; !asked;) {
         // A break key asks again, on a console of its own that starts on the canvas.
         console = std::make_unique<Console>(page);
         try {
             LoadGlyphFont(*console);
             StartConsole(*console);
-            chosen = AnswerOffer(*console, game.offer, game.details, store) == Answer::Continue;
+            answer = AnswerOffer(*console, game.offer, game.details, store);
             asked = true;
         } catch (const ProgramEnded&) {
         }
     }
-    ClearScreen(*console);
+    if (answer != Answer::Quit) {
+        ClearScreen(*console);
+    }
     RefreshScreen(*console);
     ShowOffer(false);
-    return chosen;
+    return answer;
 }
 
 // In the test's mode a continued game shows the test the screen the handover drew, at the
@@ -234,8 +233,11 @@ int main() {
         kel::FixSeats(false); // chosen for the next game
         // A game broken off can be continued; the keys stored so far are its journal.
         // A room's game is the room's, not the page's journal.
-        const bool continuable =
-            !watching && !inRoom && kel::StorageSaving() && kel::StoredResumable();
+        bool continuable = !watching && !inRoom && kel::StorageSaving();
+        if (continuable) {
+            const std::optional<kel::Resumable> stored = kel::StoredResumable();
+            continuable = stored && stored->offer.fault.empty();
+        }
         next = kel::WaitForPlayAgain(web, console, continuable);
         lastScreenShown = true;
     });
@@ -285,11 +287,18 @@ int main() {
         std::optional<kel::Resumable> resumed = kel::StoredResumable();
         kel::PageStore store;
         if (resumed && next == kel::Next::NewGame) {
-            store.SetAside(resumed->details);
+            store.SetAside(kel::AboutSetAside(resumed->offer, resumed->details));
             resumed.reset();
-        } else if (resumed && next == kel::Next::Offer &&
-                   !kel::AskToContinue(page, *resumed, store)) {
-            resumed.reset();
+        } else if (resumed && next == kel::Next::Offer) {
+            const kel::Answer answer = kel::AskToContinue(page, *resumed, store);
+            if (answer == kel::Answer::Quit) {
+                // Left as it is, as the native start leaves it; Play again sets it aside.
+                next = kel::WaitForPlayAgain(web, nullptr, false);
+                continue;
+            }
+            if (answer == kel::Answer::StartNew) {
+                resumed.reset();
+            }
         }
         if (resumed) {
             kel::CutStoredGame(resumed->offer.journal.kept);

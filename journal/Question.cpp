@@ -3,6 +3,7 @@
 #include "console/Console.h"
 #include "game/GameState.h"
 #include "journal/GameSummary.h"
+#include "journal/KeptGames.h"
 
 namespace kel {
 
@@ -81,9 +82,26 @@ std::optional<Offer> OfferOf(const UnfinishedRecord& stored) {
     return offer;
 }
 
+namespace {
+
+std::string CannotBeContinued(const Offer& offer) {
+    return "The unfinished game from " + offer.when + " cannot be continued:";
+}
+
+} // namespace
+
+std::string OfferSummary(const Offer& offer, const std::string& details) {
+    return offer.fault.empty() ? OfferLine(offer.when, details)
+                               : CannotBeContinued(offer) + " " + offer.fault + ".";
+}
+
+std::string AboutSetAside(const Offer& offer, const std::string& details) {
+    return offer.fault.empty() ? details : UnreadableEntry(offer.stamp, offer.fault).about;
+}
+
 Answer AskAbout(Console& console, const Offer& offer, const std::string& details) {
     if (!offer.fault.empty()) {
-        PrintLine(console, "The unfinished game from " + offer.when + " cannot be continued:");
+        PrintLine(console, CannotBeContinued(offer));
         PrintLine(console, offer.path);
         PrintLine(console, offer.fault + ".");
         return AnswersYes(console, "Set it aside and start a new game (Y/n) ") ? Answer::StartNew
@@ -120,7 +138,7 @@ Answer AnswerOffer(Console& console, const Offer& offer, const std::string& deta
                    GameStore& store) {
     const Answer answer = AskAbout(console, offer, details);
     if (answer == Answer::StartNew) {
-        SayWhereSetAside(console, store.SetAside(details));
+        SayWhereSetAside(console, store.SetAside(AboutSetAside(offer, details)));
     }
     return answer;
 }

@@ -60,6 +60,14 @@ std::optional<Offer> OfferOf(const UnfinishedRecord& stored);
 // What the player chose: to go on with the game, to set it aside and start a new one, or
 // (for one that cannot be continued) to leave it as it is and end.
 enum class Answer { Continue, StartNew, Quit };
+// The question's first words, for a page's bar to label it with: "An unfinished game from 18
+// Dec 21:40 (Ann, Bob; move 23 of 48).", or, for one that cannot be continued, "The unfinished
+// game from 18 Dec 21:40 cannot be continued: line 1 ends with CR LF, ...".
+std::string OfferSummary(const Offer& offer, const std::string& details);
+// What the list of kept games says of the offered game once it is set aside: `details`, or
+// that it cannot be read and why.
+std::string AboutSetAside(const Offer& offer, const std::string& details);
+
 // Asks about `offer` on `console`; `details` says who plays and how far the game got.
 // A break key throws the console's ProgramEnded.
 Answer AskAbout(Console& console, const Offer& offer, const std::string& details);

@@ -474,7 +474,13 @@ Object.assign(Module.kel, (() => {
     element('continue').addEventListener('click', () => Module.kel.chooseContinue());
     // The offer's buttons answer its question as keys would.
     element('offer-continue').addEventListener('click', () => Module.kel.typeKey(13));
-    element('offer-new').addEventListener('click', () => { Module.kel.typeKey(78); Module.kel.typeKey(13); });
+    element('offer-new').addEventListener('click', () => {
+      // Of a game that cannot be continued the question is whether to set it aside: yes.
+      if (!element('offer-continue').hidden) {
+        Module.kel.typeKey(78);
+      }
+      Module.kel.typeKey(13);
+    });
     showGames();
   }
 
@@ -617,9 +623,10 @@ Object.assign(Module.kel, (() => {
       message.hidden = true;
     },
 
-    showOffer(shown, question) {
+    showOffer(shown, question, onlyNew) {
       element('offer').hidden = !shown;
       element('offer').setAttribute('aria-label', shown ? question : '');
+      element('offer-continue').hidden = shown && onlyNew;
       dispatchEvent(new Event('resize'));
     },
 

@@ -150,7 +150,7 @@ struct Asked {
 
 // The answers, as the player types them, for a game that can be continued and for one that
 // can only be set aside: N must never set aside a game that cannot be continued, and a new
-// game always sets the stopped one aside first.
+// game always sets the stopped one aside first, told as the list of kept games tells it.
 TEST(StartOffer, TheAnswersDecideWhatTheStartDoes) {
     struct Case {
         const char* typed;
@@ -171,8 +171,12 @@ TEST(StartOffer, TheAnswersDecideWhatTheStartDoes) {
         const std::string about = "Ann, Bob; move 1 of 48";
         EXPECT_EQ(AnswerOffer(*asked.console, offer, about, store), c.answer)
             << c.typed << (c.faulted ? " (cannot be continued)" : "");
+        // One that cannot be continued is listed as such, whatever the start knew of it.
+        const std::string listed =
+            c.faulted ? "cannot be read: line 1 ends with CR LF, which the game never writes"
+                      : about;
         const std::vector<std::string> setAside = c.answer == Answer::StartNew
-                                                      ? std::vector<std::string>{about}
+                                                      ? std::vector<std::string>{listed}
                                                       : std::vector<std::string>{};
         EXPECT_EQ(store.setAside, setAside) << c.typed;
     }

@@ -203,6 +203,47 @@ test('a game of nothing but Tabs is not offered: nothing was played', async () =
   await context.close();
 });
 
+test('a stored game that cannot be continued is asked about first, as the native start asks: ' +
+    'N leaves it as it is, New game or Play again sets it aside as one that cannot be read', async () => {
+  const { native } = golden();
+  const context = await session.browser.createBrowserContext();
+  const page = await openGame(session, null, { context });
+  const damaged = '999\r\n4\r\n';
+  const why = 'line 1 ends with CR LF, which the game never writes';
+  const stored = () => page.evaluate(() => localStorage.getItem('kelvaranthos/unfinished.keys'));
+  // A damaged game in the storage, asked about on the page's next load and left as it is.
+  const leftAsItIs = async () => {
+    await page.evaluate((text) => localStorage.setItem('kelvaranthos/unfinished.keys', text), damaged);
+    await page.reload();
+    assert.match(await offered(page),
+        new RegExp(`^The unfinished game from \\d+ \\w{3} \\d\\d:\\d\\d cannot be continued: ${why}\\.$`));
+    assert.equal(await visible(page, 'offer-continue'), false, 'only New game is offered');
+    await typeKeys(page, [{ key: 'n' }, { key: 'Enter' }]);
+    await page.waitForFunction(() => document.getElementById('offer').hidden);
+    assert.equal(await visible(page, 'again'), true);
+    assert.equal(await stored(), damaged, 'N leaves the game as it is');
+    assert.equal((await pageScreens(page)).length, 0, 'and no game begins');
+  };
+  const setAside = async (kept) => {
+    await waitForScreens(page, 1);
+    assert.equal((await pageScreens(page))[0].hash, native[0].hash, 'a new game begins');
+    const listed = await keptGames(page);
+    assert.equal(listed.length, kept);
+    assert.match(listed[0], new RegExp(`^\\d+ \\w{3} \\d{4} \\d\\d:\\d\\d {2}cannot be read: ${why}$`));
+    assert.notEqual(await stored(), damaged);
+  };
+  await leftAsItIs();
+  await page.reload();
+  await offered(page); // asked again
+  await page.click('#offer-new');
+  await setAside(1);
+  await leftAsItIs();
+  await page.click('#again');
+  await setAside(2);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 for (const [refusal, prepare, why] of [
   ['full', () => {
     Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
