@@ -79,6 +79,11 @@ std::optional<Offer> OfferOf(const UnfinishedRecord& stored) {
     }
     offer.startedInText = stored.startedInText.value_or(false);
     offer.computers = MarkedSeats(stored.seats);
+    if (!stored.seats.empty() && !offer.computers) {
+        // Never dropped unasked, which would make the computer's seats people's (natively the
+        // mark's reader has refused it already, naming the file).
+        offer.fault = "the seats stored beside it are not a list of the computer's seats";
+    }
     return offer;
 }
 

@@ -46,6 +46,8 @@ TEST(StartOffer, IsDecidedOnTheStoredGameAndItsMarks) {
          true, "unfinished.keys.seats: a link, not a file"},
         {"an error elsewhere keeps its whole name", Stored("42\n", "/tmp/x: a folder"), true,
          "/tmp/x: a folder"},
+        {"seats the game did not write", Stored("42\n", "", "two:clever"), true,
+         "the seats stored beside it are not"},
     };
     for (const Case& c : cases) {
         const std::optional<Offer> offer = OfferOf(c.stored);

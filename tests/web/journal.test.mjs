@@ -208,38 +208,42 @@ test('a stored game that cannot be continued is asked about first, as the native
   const { native } = golden();
   const context = await session.browser.createBrowserContext();
   const page = await openGame(session, null, { context });
-  const damaged = '999\r\n4\r\n';
-  const why = 'line 1 ends with CR LF, which the game never writes';
-  const stored = () => page.evaluate(() => localStorage.getItem('kelvaranthos/unfinished.keys'));
-  // A damaged game in the storage, asked about on the page's next load and left as it is.
-  const leftAsItIs = async () => {
-    await page.evaluate((text) => localStorage.setItem('kelvaranthos/unfinished.keys', text), damaged);
+  const Journal = 'kelvaranthos/unfinished.keys';
+  const stored = () => page.evaluate((name) => localStorage.getItem(name), Journal);
+  // What the game never writes, in the storage: each is asked about on the page's next load
+  // and left as it is, then set aside by one way or the other.
+  const damages = [
+    [{ [Journal]: '999\r\n4\r\n' }, 'line 1 ends with CR LF, which the game never writes', '#offer-new'],
+    [{ [Journal]: '999\n4\n', [Journal + '.seats']: 'two:clever' },
+      "the seats stored beside it are not a list of the computer's seats", '#again'],
+  ];
+  for (const [[damage, why, setAsideBy], n] of damages.map((damage, n) => [damage, n])) {
+    await page.evaluate((items) => {
+      for (const [name, value] of Object.entries(items)) {
+        localStorage.setItem(name, value);
+      }
+    }, damage);
     await page.reload();
-    assert.match(await offered(page),
-        new RegExp(`^The unfinished game from \\d+ \\w{3} \\d\\d:\\d\\d cannot be continued: ${why}\\.$`));
+    const question = new RegExp(`^The unfinished game from \\d+ \\w{3} \\d\\d:\\d\\d cannot be continued: ${why}\\.$`);
+    assert.match(await offered(page), question);
     assert.equal(await visible(page, 'offer-continue'), false, 'only New game is offered');
     await typeKeys(page, [{ key: 'n' }, { key: 'Enter' }]);
     await page.waitForFunction(() => document.getElementById('offer').hidden);
     assert.equal(await visible(page, 'again'), true);
-    assert.equal(await stored(), damaged, 'N leaves the game as it is');
+    assert.equal(await stored(), damage[Journal], 'N leaves the game as it is');
     assert.equal((await pageScreens(page)).length, 0, 'and no game begins');
-  };
-  const setAside = async (kept) => {
+    if (setAsideBy === '#offer-new') {
+      await page.reload();
+      assert.match(await offered(page), question, 'asked again');
+    }
+    await page.click(setAsideBy);
     await waitForScreens(page, 1);
     assert.equal((await pageScreens(page))[0].hash, native[0].hash, 'a new game begins');
     const listed = await keptGames(page);
-    assert.equal(listed.length, kept);
+    assert.equal(listed.length, n + 1);
     assert.match(listed[0], new RegExp(`^\\d+ \\w{3} \\d{4} \\d\\d:\\d\\d {2}cannot be read: ${why}$`));
-    assert.notEqual(await stored(), damaged);
-  };
-  await leftAsItIs();
-  await page.reload();
-  await offered(page); // asked again
-  await page.click('#offer-new');
-  await setAside(1);
-  await leftAsItIs();
-  await page.click('#again');
-  await setAside(2);
+    assert.notEqual(await stored(), damage[Journal]);
+  }
   assert.deepEqual(page.errors, []);
   await context.close();
 });
