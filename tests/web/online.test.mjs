@@ -2,9 +2,9 @@
 // (nats-server on free loopback ports), each typing only its own seat's lines of a golden
 // game, when its bar says that its turn has come; and a room of two terminals (the native
 // program in tmux) and a page. Every page's canvas at every prompt is the
-// native frame there; a page reloaded mid-game comes back to its seat at the current prompt;
-// forged lines and junk on the room's subject change nothing; a room that cannot be followed
-// is said so in the bar.
+// native frame there; a page reloaded mid-game, or left with Esc or Break and rejoined, comes
+// back to its seat at the current prompt; forged lines and junk on the room's subject change
+// nothing; a room that cannot be followed or reached is said so in the bar.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
