@@ -46,8 +46,8 @@ enum class Next { Offer, Continue, NewGame };
 
 // Runs on the last screen, with the console still there to draw it (or none, for a room
 // left before its game ended). Only the button or P starts a new game (C continues a game
-// broken off): a Return pressed twice at the final standings must not take the last screen
-// away.
+// broken off, or comes back to a room left): a Return pressed twice at the final standings
+// must not take the last screen away.
 Next WaitForPlayAgain(WebPlatform& web, Console* console, bool continuable) {
     Platform& page = web.Bundle();
     if (console != nullptr) {
@@ -215,7 +215,6 @@ int main() {
     kel::Next next = kel::Next::Offer;
     bool watching = false;
     bool inRoom = false;
-    bool lastScreenShown = false;
     // The console leaves for text at its end, as a terminal shows a program's last words.
     // The page keeps the canvas instead when the canvas showed the game: at the end the text
     // display places its cursor (and only then), with the console still there to draw again.
@@ -231,6 +230,9 @@ int main() {
             kel::ScreenReached();
         }
         kel::FixSeats(false); // chosen for the next game
+        if (inRoom && web.LastKeyBroke()) {
+            return; // the room goes on: its bar offers to come back
+        }
         // A game broken off can be continued; the keys stored so far are its journal.
         // A room's game is the room's, not the page's journal.
         bool continuable = !watching && !inRoom && kel::StorageSaving();
@@ -239,7 +241,6 @@ int main() {
             continuable = stored && stored->offer.fault.empty();
         }
         next = kel::WaitForPlayAgain(web, console, continuable);
-        lastScreenShown = true;
     });
     kel::Platform& page = web.Bundle();
     web.AskCapitalsShown([&] { return console != nullptr && console->capitalsView == 1; });
@@ -250,7 +251,7 @@ int main() {
         // catch-up; Play again leaves the room for a game at this keyboard.
         inRoom = true;
         kel::Platform played{page.graphics, text, page.keyboard, page.clock, page.speaker};
-        kel::PlayInRoom(
+        const kel::RoomEnd end = kel::PlayInRoom(
             room, KEL_VERSION, played, kel::RunObservedProgram,
             [&](kel::Console& running) {
                 console = &running;
@@ -265,8 +266,17 @@ int main() {
                 }
             });
         console = nullptr;
-        if (!lastScreenShown) { // the room was left before its game ended
-            kel::WaitForPlayAgain(web, nullptr, false);
+        if (end != kel::RoomEnd::Over) {
+            // Left with a break key, or not entered: Continue comes back to the room, to the
+            // same seat (or tries again), and Play again plays here.
+            kel::ShowRoomEnd(end);
+            const bool back = end == kel::RoomEnd::Left || end == kel::RoomEnd::Unreachable;
+            if (kel::WaitForPlayAgain(web, nullptr, back) == kel::Next::Continue) {
+                kel::ComeBackToRoom();
+                for (;;) {
+                    kel::WaitOnPage(60); // until the page goes
+                }
+            }
         }
         kel::LeaveRoom();
         inRoom = false;

@@ -3,6 +3,7 @@
 #include "journal/KeyFile.h"
 #include "journal/Resume.h"
 #include "online/RoomCode.h"
+#include "platform/online/RoomIntro.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 #include "platform/real/Journal.h"
@@ -401,7 +402,14 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
     Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
-    const int result = program(played, [&](Console& console, const GameState& game) {
+    // A room just made, where the terminal has no row for the line friends type: its maker
+    // reads that line and the room's code on a screen before the game's first one.
+    bool playing = true;
+    if (settings.room == RoomRole::Make && client.seat != 0 && real->StatusRowsHidden(2)) {
+        playing = ShowRoomIntro(shown, RoomIntroRows(shownCode, client.seat, settings.server));
+    }
+    const std::function<void(Console&, const GameState&)> observed = [&](Console& console,
+                                                                         const GameState& game) {
         record = &game;
         resuming.Attach(console);
         people.Show(console);
@@ -409,7 +417,8 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
         WatchPrompts(client, console, game, counter.lines, [&](const Console& waiting) {
             promptSeat = RoomSeatOf(router.Current(), waiting);
         });
-    });
+    };
+    const int result = playing ? program(played, observed) : 0;
     client.refresh = nullptr;
     SetSignalFarewell("");
     real.reset();

@@ -128,6 +128,9 @@ class RealPlatform {
     // What is shown outside the game's screen: the first line in the window's title (and the
     // terminal's, where it has no row to spare), all of them below the terminal's 25 rows.
     void ShowStatus(const std::vector<std::string>& lines);
+    // The game plays in the terminal (--text, or where no window can open) and the terminal
+    // has no row for `count` status lines below the game's 25.
+    bool StatusRowsHidden(int count);
 
   private:
     RealDevices devices;

@@ -471,7 +471,6 @@ Object.assign(Module.kel, (() => {
       event.preventDefault();
       openFile(event.dataTransfer && event.dataTransfer.files[0]);
     });
-    element('continue').addEventListener('click', () => Module.kel.chooseContinue());
     // The offer's buttons answer its question as keys would.
     element('offer-continue').addEventListener('click', () => Module.kel.typeKey(13));
     element('offer-new').addEventListener('click', () => {

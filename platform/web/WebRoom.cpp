@@ -1,5 +1,6 @@
 #include "platform/web/WebRoom.h"
 
+#include "journal/KeyFile.h"
 #include "journal/Resume.h"
 #include "online/RoomCode.h"
 
@@ -23,36 +24,50 @@ class ShownPrompts final : public Keyboard {
             pending = false;
             onShown();
         }
-        return inner.PollKey();
+        std::string key = inner.PollKey();
+        if (!key.empty()) {
+            broke = IsBreakKey(key);
+        }
+        return key;
     }
     void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
 
     bool pending = false; // a prompt began, not shown yet
+    bool broke = false;   // the last key was a break key: the program ends by it
 
   private:
     Keyboard& inner;
     std::function<void()> onShown;
 };
 
+// Why a room was not entered, and whether trying again may help: the server and the network
+// may answer later, a code or a room the game cannot follow never will.
+struct Refusal {
+    std::string problem;
+    bool mayPass = false;
+};
+
+Refusal Passing(std::string problem) {
+    return Refusal{std::move(problem), true};
+}
+
 // Who joins a room whose seats are all taken watches it.
-std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
-                      const std::string& version) {
+Refusal EnterRoom(RoomClient& client, const PageRoomRequest& request, const std::string& version) {
     if (std::string failure = ConnectToServer(request.server); !failure.empty()) {
-        return "The room cannot be reached: " + failure + ".";
+        return Passing("The room cannot be reached: " + failure + ".");
     }
     if (request.wanted == RoomWanted::Make) {
         const auto newCode = [] { return RoomCodeFromBytes(RandomBytesOfPage(64)); };
         if (std::string failure = MakeRoom(client, version, newCode, PageSeatIdentity);
             !failure.empty()) {
-            return "No room was made: " + failure + ".";
+            return Passing("No room was made: " + failure + ".");
         }
         NoteRoomMade(ShownRoomCode(client.room.code));
     } else {
         const std::optional<std::string> code = ParseRoomCode(request.room);
         if (!code) {
-            return "\"" + request.room +
-                   "\" is not a room's code (like ACE34-MNPRT): " + RoomCodeProblem(request.room) +
-                   ".";
+            return {"\"" + request.room + "\" is not a room's code (like ACE34-MNPRT): " +
+                    RoomCodeProblem(request.room) + "."};
         }
         EnterRoom(client, *code, version);
         client.identity = PageSeatIdentity(*code);
@@ -60,22 +75,23 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
     std::string failure;
     const std::uint64_t last = LastSequenceOfRoom(client.subject, failure);
     if (last == 0) {
-        return failure.empty() ? "The room has no beginning: it has expired, or it was never made."
-                               : "The room cannot be read: " + failure + ".";
+        return failure.empty()
+                   ? Refusal{"The room has no beginning: it has expired, or it was never made."}
+                   : Passing("The room cannot be read: " + failure + ".");
     }
     if (failure = FollowRoom(client.subject, ShownRoomCode(client.room.code)); !failure.empty()) {
-        return "The room cannot be followed: " + failure + ".";
+        return Passing("The room cannot be followed: " + failure + ".");
     }
     if (!ReadUpTo(client, last)) {
-        return "The room's lines do not come: the server is too slow or out of reach.";
+        return Passing("The room's lines do not come: the server is too slow or out of reach.");
     }
     if (!client.room.problem.empty()) {
-        return client.room.problem;
+        return {client.room.problem};
     }
     // A seat of ours already (the page reloaded): its digests in the log are our own.
     client.seat = SeatOf(client.room, client.identity->publicKey);
     client.room.self = client.seat;
-    return client.room.problem;
+    return {};
 }
 
 // Once the game is played up to the log's end, and so knows its number of players when it has
@@ -95,9 +111,7 @@ void TakeFreeSeat(RoomClient& client, const PageRoomRequest& request) {
     }
 }
 
-} // namespace
-
-void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
+std::string WhoIsInRoom(const RoomClient& client, const RoomBar& bar) {
     std::string who;
     for (int seat = 1; seat <= RoomSeats; ++seat) {
         if (client.room.owner[static_cast<std::size_t>(seat)].empty() ||
@@ -112,6 +126,12 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
     if (client.seat == 0 && !who.empty()) {
         who += "; you are watching";
     }
+    return who;
+}
+
+} // namespace
+
+void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
     std::string turn;
     if (bar.promptSeat == ThisClientOnly) {
         turn = "The game is over";
@@ -120,13 +140,14 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
     } else if (bar.promptSeat != 0) {
         turn = "Waiting for " + NameOfSeat(bar, bar.promptSeat);
     }
-    ShowRoom(who, turn, client.room.problem.empty() ? client.room.notice : client.room.problem,
+    ShowRoom(WhoIsInRoom(client, bar), turn,
+             client.room.problem.empty() ? client.room.notice : client.room.problem,
              bar.promptLine);
 }
 
-int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
-               const ObservedProgram& program, const std::function<void(Console&)>& prepare,
-               const std::function<void()>& shown) {
+RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
+                   const ObservedProgram& program, const std::function<void(Console&)>& prepare,
+                   const std::function<void()>& shown) {
     PageRoomLink link;
     RoomClient client;
     client.server = &link;
@@ -139,10 +160,10 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             {}, 0);
     };
     RoomBar bar;
-    if (std::string problem = EnterRoom(client, request, version); !problem.empty()) {
-        client.room.problem = problem;
+    if (Refusal refused = EnterRoom(client, request, version); !refused.problem.empty()) {
+        client.room.problem = std::move(refused.problem);
         ShowRoomInBar(client, bar);
-        return 1;
+        return refused.mayPass ? RoomEnd::Unreachable : RoomEnd::Refused;
     }
     ShowRoomInBar(client, bar);
     const std::vector<std::string> replayed = CatchUp(client, program);
@@ -168,7 +189,7 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
     Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
-    return program(played, [&](Console& console, const GameState& game) {
+    program(played, [&](Console& console, const GameState& game) {
         resuming.Attach(console);
         people.Show(console);
         router.Attach(console, game);
@@ -192,6 +213,13 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             prepare(console);
         }
     });
+    if (!prompts.broke) {
+        return RoomEnd::Over;
+    }
+    // The room goes on without this page: the bar no longer says whose turn it is here.
+    ShowRoom(WhoIsInRoom(client, bar), "You left room " + ShownRoomCode(client.room.code), {},
+             bar.promptLine);
+    return RoomEnd::Left;
 }
 
 } // namespace kel

@@ -49,9 +49,27 @@ void RingTurnBell();
 // Loads the page again without the room: a game at this keyboard.
 void LeaveRoom();
 
-// The server through the page's WebSocket.
+// How the room's game ended for this page (numbered as web/online/online.mjs reads them).
+enum class RoomEnd {
+    Over = 0,        // played to its end
+    Left = 1,        // left with a break key: the room goes on, and the seat's key stays here
+    Unreachable = 2, // not entered, for a reason that may pass (the server, the network)
+    Refused = 3,     // not entered, and trying again cannot help (the code, the room itself)
+};
+// The bar after a room left or not entered: its Continue rejoins the room (or tries again).
+void ShowRoomEnd(RoomEnd end);
+// Loads the page again at the room's address: the seat taken again with the key kept here.
+void ComeBackToRoom();
+
+// The server through the page's WebSocket. However the page is done with the room (left,
+// played to its end, not entered), the connection goes with the link, so that the others no
+// longer find this page in the room.
 class PageRoomLink final : public RoomLink {
   public:
+    PageRoomLink() = default;
+    ~PageRoomLink() override;
+    PageRoomLink(const PageRoomLink&) = delete;
+    PageRoomLink& operator=(const PageRoomLink&) = delete;
     std::deque<RoomMessage> Take() override;
     void WaitForLine(double seconds) override;
     Published Publish(const std::string& subject, const std::string& line, std::uint64_t expected,
@@ -75,9 +93,9 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar);
 // The whole game in the room the page's address asks for, on `live` (whose keyboard is the
 // player's): made or joined, a seat taken, caught up quietly, then played. `prepare` sees
 // the console before the game starts; `shown` is called at each prompt as the page first
-// shows it. The exit status of the program; 1 when the room cannot be entered.
-int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
-               const ObservedProgram& program, const std::function<void(Console&)>& prepare,
-               const std::function<void()>& shown);
+// shows it.
+RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
+                   const ObservedProgram& program, const std::function<void(Console&)>& prepare,
+                   const std::function<void()>& shown);
 
 } // namespace kel

@@ -80,6 +80,9 @@ EM_JS(void, kel_room_show, (const char* who, const char* turn, const char* probl
 });
 EM_JS(void, kel_room_bell, (), { kelRoom.turnBell(); });
 EM_JS(void, kel_room_leave, (), { location.assign(location.pathname); });
+EM_JS(void, kel_room_close, (), { kelRoom.close(); });
+EM_JS(void, kel_room_ended, (int how), { kelRoom.ended(how); });
+EM_JS(void, kel_room_again, (), { kelRoom.again(); });
 // clang-format on
 
 namespace kel {
@@ -228,6 +231,18 @@ void RingTurnBell() {
 
 void LeaveRoom() {
     kel_room_leave();
+}
+
+void ShowRoomEnd(RoomEnd end) {
+    kel_room_ended(static_cast<int>(end));
+}
+
+void ComeBackToRoom() {
+    kel_room_again();
+}
+
+PageRoomLink::~PageRoomLink() {
+    kel_room_close();
 }
 
 std::deque<RoomMessage> PageRoomLink::Take() {

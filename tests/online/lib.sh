@@ -70,8 +70,9 @@ kel_nats_stop() {
 }
 
 # kel_client NAME ARGUMENTS...: starts the program in window NAME of the tmux server, 80 x 27
-# (room for the two status lines), with a state folder of its own (KEL_CLIENT_STATE, when
-# given, left for the program to make); its standard error goes to NAME.err.
+# (room for the two status lines; KEL_CLIENT_ROWS rows when given), with a state folder of its
+# own (KEL_CLIENT_STATE, when given, left for the program to make); its standard error goes to
+# NAME.err.
 kel_client() {
     local name=$1
     shift
@@ -81,11 +82,11 @@ kel_client() {
     if tmux -L "$KEL_TMUX" has-session -t kel 2>/dev/null; then
         tmux -L "$KEL_TMUX" new-window -d -t "kel:" -n "$name" "$command 2>'$KEL_WORK/$name.err'"
     else
-        tmux -L "$KEL_TMUX" -f /dev/null new-session -d -s kel -n "$name" -x 80 -y 27 \
+        tmux -L "$KEL_TMUX" -f /dev/null new-session -d -s kel -n "$name" -x 80 -y "${KEL_CLIENT_ROWS:-27}" \
             "$command 2>'$KEL_WORK/$name.err'"
         tmux -L "$KEL_TMUX" set-option -g remain-on-exit on >/dev/null
     fi
-    tmux -L "$KEL_TMUX" resize-window -t "kel:$name" -x 80 -y 27 2>/dev/null || true
+    tmux -L "$KEL_TMUX" resize-window -t "kel:$name" -x 80 -y "${KEL_CLIENT_ROWS:-27}" 2>/dev/null || true
 }
 
 kel_pane() { tmux -L "$KEL_TMUX" capture-pane -t "kel:$1" -p; }

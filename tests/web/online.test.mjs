@@ -2,9 +2,9 @@
 // (nats-server on free loopback ports), each typing only its own seat's lines of a golden
 // game, when its bar says that its turn has come; and a room of two terminals (the native
 // program in tmux) and a page. Every page's canvas at every prompt is the
-// native frame there; a page reloaded mid-game comes back to its seat at the current prompt;
-// forged lines and junk on the room's subject change nothing; a room that cannot be followed
-// is said so in the bar.
+// native frame there; a page reloaded mid-game, or left with Esc or Break and rejoined, comes
+// back to its seat at the current prompt; forged lines and junk on the room's subject change
+// nothing; a room that cannot be followed or reached is said so in the bar.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -256,6 +256,61 @@ test('a page reloaded mid-game takes its seat again at the current prompt; the s
   await joiner.browserContext().close();
 });
 
+// How the page's own help line and its Continue read at the end of a game or a room.
+function endOfGameBar(page) {
+  return page.evaluate(() => ({
+    help: document.getElementById('help').innerText,
+    again: !document.getElementById('again').hidden && !document.getElementById('game-over').hidden,
+    continue: document.getElementById('continue').hidden ? '' : document.getElementById('continue').textContent,
+  }));
+}
+
+test('Esc, or the phone\'s Break, leaves the room: the bar says so, and Rejoin (C or its button) takes the same seat again at the prompt left', async () => {
+  const keysText = goldenKeys('game_two_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const { maker, code } = await makeRoom();
+  const joiner = await joinRoom(code);
+  const leaveAt = 8;
+  const upTo = 14;
+  const ways = [
+    // The page whose turn it is leaves with Esc and comes back with C; the other, waiting,
+    // with the phone's Break button and the bar's Rejoin.
+    { leave: (page) => page.keyboard.press('Escape'), rejoin: (page) => page.keyboard.press('KeyC') },
+    { leave: (page) => page.$eval('#break', (button) => button.click()),
+      rejoin: (page) => page.click('#continue') },
+  ];
+  await playRoom([maker, joiner], lines.slice(0, upTo), async (index, page) => {
+    if (index !== leaveAt) {
+      return;
+    }
+    const other = page === maker ? joiner : maker;
+    for (const [n, leaving] of [page, other].entries()) {
+      const before = await roomBar(leaving);
+      await ways[n].leave(leaving);
+      await until('the bar says the room was left', async () => (await roomBar(leaving)).turn === `You left room ${code}`);
+      const end = await endOfGameBar(leaving);
+      assert.match(end.help, /^You left the room .*P: play here .*C: rejoin/);
+      assert.doesNotMatch(end.help, /game is over|broken off/);
+      assert.deepEqual([end.again, end.continue], [true, 'Rejoin']);
+      await Promise.all([leaving.waitForNavigation(), ways[n].rejoin(leaving)]);
+      await waitForScreens(leaving, 1);
+      const back = await roomBar(leaving);
+      assert.deepEqual([back.who, back.turn, back.line], [before.who, before.turn, index],
+          'the same seat, at the prompt it left');
+      assert.equal((await pageScreens(leaving))[0].hash, native[index].hash);
+    }
+  });
+  await waitForTurn([maker, joiner], upTo);
+  for (const page of [maker, joiner]) {
+    const screens = await pageScreens(page);
+    assert.deepEqual(screens.map((screen) => screen.hash), native.slice(leaveAt, upTo + 1).map((screen) => screen.hash));
+    assert.deepEqual(page.errors, []);
+  }
+  await maker.browserContext().close();
+  await joiner.browserContext().close();
+});
+
 test('Play online makes a room from the bar, and a friend joins by typing its code into the panel', async () => {
   const openPanel = async (page) => {
     await page.click('#play-online');
@@ -287,7 +342,7 @@ test('Play online makes a room from the bar, and a friend joins by typing its co
   await friend.browserContext().close();
 });
 
-test('a room that cannot be followed is said so in the bar, and nothing is typed', async () => {
+test('a room that cannot be followed or reached is said so in the bar, with a retry where one may help, and nothing is typed', async () => {
   // A room made by another version of the game: its first line, put there through a page's
   // connection to the server.
   const { maker } = await makeRoom();
@@ -308,15 +363,31 @@ test('a room that cannot be followed is said so in the bar, and nothing is typed
     await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '',
         { timeout: 30000 });
     assert.equal((await roomBar(page)).problem, problem);
-    assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
+    // Not the end of a game: the page plays here, and trying again would find the same.
+    await page.waitForFunction(() => !document.getElementById('game-over').hidden, { polling: 50 });
+    const end = await endOfGameBar(page);
+    assert.match(end.help, /^The room could not be entered .*P: play here/);
+    assert.doesNotMatch(end.help, /game is over|C: /);
+    assert.deepEqual([end.again, end.continue], [true, '']);
     await page.close();
   }
-  // A server that does not answer: the reason is never empty.
+  // A server that does not answer: the reason is never empty, and C tries again.
   const page = await session.browser.newPage();
-  await page.goto(`${session.url}?room=ACE34-MNPRT&server=${encodeURIComponent('ws://127.0.0.1:9')}`);
-  await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '',
-      { timeout: 30000 });
-  assert.match((await roomBar(page)).problem, /^The room cannot be reached: cannot reach the server at ws:\/\/127\.0\.0\.1:9: [^.]/);
+  const unreachable = `${session.url}?room=ACE34-MNPRT&server=${encodeURIComponent('ws://127.0.0.1:9')}`;
+  await page.goto(unreachable);
+  const told = async () => {
+    await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '' &&
+        !document.getElementById('game-over').hidden, { timeout: 30000, polling: 50 });
+    assert.match((await roomBar(page)).problem, /^The room cannot be reached: cannot reach the server at ws:\/\/127\.0\.0\.1:9: [^.]/);
+    const end = await endOfGameBar(page);
+    assert.match(end.help, /^The room could not be entered .*P: play here .*C: try again/);
+    assert.deepEqual([end.again, end.continue], [true, 'Try again']);
+  };
+  await told();
+  await page.focus('#game');
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('KeyC')]);
+  assert.equal(page.url(), unreachable);
+  await told();
   await page.close();
 });
 

@@ -150,6 +150,7 @@ const room = {
   linesTaken: 0, // the index of the line the prompt now waits for: shown beside the turn
   taken: null,
   connected: false,
+  closed: false, // the page is done with the room
   problem: '',
   who: '',
   turn: '',
@@ -192,7 +193,7 @@ function showStatus() {
   }
   element('room-who').textContent = room.who;
   let turn = room.turn;
-  if (room.code && !room.connected) {
+  if (room.code && !room.connected && !room.closed) {
     turn = 'The connection to the server is lost; trying again';
   }
   element('room-turn').textContent = turn;
@@ -424,6 +425,40 @@ globalThis.kelRoom = {
     room.turn = turn;
     room.problem = problem;
     showStatus();
+  },
+
+  // The page is done with the room (left, played to its end, never entered): the connection
+  // goes, and with it this page from the room.
+  close() {
+    room.closed = true;
+    if (room.connection !== null) {
+      room.connection.close().catch(() => {});
+    }
+  },
+
+  // The bar of a room left with Esc or Break (1), or not entered (2: trying again may help,
+  // 3: it cannot): what Continue (C) and Play again (P) do there.
+  ended(how) {
+    const [said, again] = how === 1 ? ['You left the room', 'Rejoin']
+      : ['The room could not be entered', how === 2 ? 'Try again' : ''];
+    document.documentElement.classList.add('room-ended');
+    for (const shown of document.querySelectorAll('.room-end')) {
+      shown.textContent = said;
+    }
+    for (const shown of document.querySelectorAll('.continue-name')) {
+      shown.textContent = again.toLowerCase();
+    }
+    element('continue').textContent = again;
+    // Play again is a game at this keyboard, without the room.
+    for (const shown of document.querySelectorAll('.play-name')) {
+      shown.textContent = 'here';
+    }
+    element('again').textContent = 'Play here';
+  },
+
+  // Back to the room: its address again, where the seat is taken with the key kept here.
+  again() {
+    location.reload();
   },
 
   // The seat's turn has come: the game's own bell, not one of the game's screens' beeps.
