@@ -3,9 +3,11 @@
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
 #include "online/RoomSeal.h"
+#include "online/ServerList.h"
 
 #include <nats/nats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -96,6 +98,23 @@ void OnLine(natsConnection*, natsSubscription*, natsMsg* message, void* closure)
 
 } // namespace
 
+std::vector<std::string> ServerUrls(const std::string& addresses) {
+    std::vector<std::string> urls;
+    for (const std::string& address :
+         ParseServerList(addresses).value_or(std::vector<std::string>{addresses})) {
+        urls.push_back(ServerUrl(address));
+    }
+    return urls;
+}
+
+std::string ServerUrlsText(const std::string& addresses) {
+    std::string text;
+    for (const std::string& url : ServerUrls(addresses)) {
+        text += (text.empty() ? "" : ", ") + url;
+    }
+    return text;
+}
+
 std::string ServerUrl(const std::string& address) {
     std::string url = address.find("://") == std::string::npos ? "nats://" + address : address;
     const std::size_t host = url.find("://") + 3;
@@ -173,12 +192,33 @@ std::string DifferingRule(const jsStreamConfig& there) {
     return {};
 }
 
+// The servers the connection knows of: those it was given and those the cluster told of.
+int KnownServers(natsConnection* connection) {
+    char** servers = nullptr;
+    int count = 0;
+    if (natsConnection_GetServers(connection, &servers, &count) != NATS_OK) {
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::free(servers[i]);
+    }
+    std::free(static_cast<void*>(servers));
+    return count;
+}
+
 natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::string& user,
                      const std::string& password) {
     natsStatus status = natsOptions_Create(&c.options);
     if (status == NATS_OK) {
-        const std::string url = ServerUrl(address);
-        natsOptions_SetURL(c.options, url.c_str());
+        // The servers of a cluster in the order given, so that a player's own comes first;
+        // libnats adds those the cluster tells of, and goes to the next when one is lost.
+        const std::vector<std::string> urls = ServerUrls(address);
+        std::vector<const char*> servers;
+        for (const std::string& url : urls) {
+            servers.push_back(url.c_str());
+        }
+        natsOptions_SetServers(c.options, servers.data(), static_cast<int>(servers.size()));
+        natsOptions_SetNoRandomize(c.options, true);
         natsOptions_SetTimeout(c.options, 5000);
         natsOptions_SetMaxReconnect(c.options, -1); // a dropped link is waited for, not given up
         natsOptions_SetReconnectWait(c.options, 500);
@@ -204,7 +244,7 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::s
 std::string RoomServer::Connect(const std::string& address) {
     RoomConnection& c = *connection;
     if (const natsStatus status = ConnectTo(c, address, {}, {}); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + ": " +
                StatusText(status, jsErrCode{});
     }
     jsErrCode code{};
@@ -230,16 +270,23 @@ std::string KeepRoomStream(const std::string& address, const std::string& user,
                            const std::string& password) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
                StatusText(status, jsErrCode{});
     }
     StreamRules rules;
     SetStreamRules(rules);
+    rules.config.Replicas = RoomStreamReplicas(KnownServers(c.connection));
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
     natsStatus status = js_GetStreamInfo(&info, c.jetStream, rules.name.c_str(), nullptr, &code);
     const bool there = status == NATS_OK;
-    const bool same = there && DifferingRule(*info->Config).empty();
+    // Replicas are raised, never lowered: a keeper that was given one server of a cluster
+    // (and has not heard of the others yet) leaves a stream of three as it is.
+    if (there) {
+        rules.config.Replicas = std::max(rules.config.Replicas, info->Config->Replicas);
+    }
+    const bool same = there && DifferingRule(*info->Config).empty() &&
+                      info->Config->Replicas == rules.config.Replicas;
     jsStreamInfo_Destroy(info);
     info = nullptr;
     if (same) {
@@ -447,7 +494,7 @@ std::string ServeRoomGate(const std::string& address, const std::string& user,
                           const std::function<bool()>& goOn) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
                StatusText(status, jsErrCode{});
     }
     Gate gate;
