@@ -22,6 +22,9 @@ namespace {
 // Long enough for a busy server (200 rooms answer in a tenth of a second), short enough that
 // a game that publishes at its prompt is not held for long by a link that has just dropped.
 constexpr std::int64_t PublishWaitMilliseconds = 2000;
+// JetStream's requests wait 5 s each (libnats's default): four of them outlast a cluster's
+// election of a new leader.
+constexpr int ClusterElectionAttempts = 4;
 
 std::string StatusText(natsStatus status, jsErrCode code) {
     std::string text = natsStatus_GetText(status);
@@ -311,9 +314,12 @@ std::string KeepRoomStream(const std::string& address, const std::string& user,
 std::uint64_t RoomServer::LastSequence(const std::string& subject, std::string& failure) {
     natsMsg* message = nullptr;
     jsErrCode code{};
-    const natsStatus status =
-        js_GetLastMsg(&message, connection->jetStream, std::string(RoomStreamName).c_str(),
-                      subject.c_str(), nullptr, &code);
+    natsStatus status = NATS_TIMEOUT;
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_GetLastMsg(&message, connection->jetStream, std::string(RoomStreamName).c_str(),
+                               subject.c_str(), nullptr, &code);
+    }
     if (status != NATS_OK) {
         if (code != JSNoMessageFoundErr) {
             failure = "cannot read the room: " + StatusText(status, code);
@@ -334,8 +340,14 @@ std::string RoomServer::Follow(const std::string& subject) {
     options.Ordered = true;
     options.Config.DeliverPolicy = js_DeliverAll;
     jsErrCode code{};
-    const natsStatus status = js_Subscribe(&c.subscription, c.jetStream, subject.c_str(), OnLine,
-                                           &c, nullptr, &options, &code);
+    natsStatus status = NATS_TIMEOUT;
+    // A cluster that has just lost a server answers nothing while it elects another to lead
+    // it (some seconds): asked again meanwhile.
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_Subscribe(&c.subscription, c.jetStream, subject.c_str(), OnLine, &c, nullptr,
+                              &options, &code);
+    }
     if (status != NATS_OK) {
         return "cannot follow the room: " + StatusText(status, code);
     }

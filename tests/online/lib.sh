@@ -237,7 +237,7 @@ kel_cluster_list() {
 
 # kel_cluster_up I: starts server I (again, on its store) and waits until it listens.
 kel_cluster_up() {
-    nats-server -c "$KEL_WORK/cluster/$1/nats.conf" >>"$KEL_WORK/cluster/$1/server.log" 2>&1 &
+    nats-server -c "$KEL_WORK/cluster/$1/nats.conf" >>"$KEL_WORK/cluster-$1.log" 2>&1 &
     KEL_CLUSTER_PID[$1]=$!
     local deadline=$((SECONDS + KEL_WAIT))
     until (exec 3<>"/dev/tcp/127.0.0.1/${KEL_CLUSTER_NATIVE[$1]#*:}") 2>/dev/null; do

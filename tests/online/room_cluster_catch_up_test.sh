@@ -14,6 +14,7 @@ kel_golden_screens
 kel_cluster_start
 ask() { "$cluster" "$(kel_cluster_list 0)" "$KEL_WORK/cluster/keeper" "$@"; }
 kel_cluster_down 2
+kel_retry "$KEL_WAIT" 0.5 ask status
 
 kel_client a --online "$(kel_cluster_list 0)"
 kel_wait_said a '^Room ' "make a room"

@@ -161,14 +161,22 @@ function wakeGame() {
   }
 }
 
+// The servers of the page's field: one, or a cluster's separated by commas, tried in that order.
+function serverList(server) {
+  return server.split(',').map((one) => one.trim()).filter((one) => one !== '');
+}
+
 // What a friend at a terminal types to join: the native port is the WebSocket's minus one, as
-// scripts/host opens them, and a wss:// server is a tls:// one.
+// scripts/host opens them, and a wss:// server is a tls:// one; a cluster's servers, all.
 function terminalCommand() {
   try {
-    const address = new URL(room.server);
-    const port = address.port ? Number(address.port) - 1 : DefaultWebSocketPort - 1;
-    const scheme = address.protocol === 'wss:' ? 'tls://' : '';
-    return `kelvaranthos --join ${room.shown}@${scheme}${address.hostname}:${port}`;
+    const natives = serverList(room.server).map((server) => {
+      const address = new URL(server);
+      const port = address.port ? Number(address.port) - 1 : DefaultWebSocketPort - 1;
+      const scheme = address.protocol === 'wss:' ? 'tls://' : '';
+      return `${scheme}${address.hostname}:${port}`;
+    });
+    return `kelvaranthos --join ${room.shown}@${natives.join(',')}`;
   } catch {
     return '';
   }
@@ -258,8 +266,11 @@ globalThis.kelRoom = {
     room.stream = stream.name;
     room.server = server;
     try {
+      // A cluster's servers in the order given; those the cluster tells of are added, and
+      // the connection moves to another when its server is lost.
       room.connection = await wsconnect({
-        servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000,
+        servers: serverList(server), noRandomize: true, maxReconnectAttempts: -1,
+        reconnectTimeWait: 1000,
       });
     } catch (error) {
       // The browser tells a page nothing of why a WebSocket closed (no such server, a refused
