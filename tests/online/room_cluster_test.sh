@@ -37,7 +37,9 @@ KEL_CLIENTS="a b c"
 server_of() { case $1 in a) echo 0 ;; b) echo 1 ;; c) echo 2 ;; esac; }
 index_of_name() {
     local i
-    for i in 0 1 2; do [ "${KEL_CLUSTER_NAME[$i]}" = "$1" ] && echo "$i"; done
+    for i in 0 1 2; do
+        if [ "${KEL_CLUSTER_NAME[$i]}" = "$1" ]; then echo "$i"; fi
+    done
 }
 
 orphan_of() { case $1 in 0) echo a ;; 1) echo b ;; 2) echo c ;; esac; }
@@ -68,7 +70,7 @@ step() {
         # The owner's line, published by the injector with the seat's own key; the leader
         # is killed once it is stored, and the same line goes again after the same last line.
         local leader killed
-        leader=$(ask status | sed -n 's/^leader //p')
+        leader=$(ask status | sed -n 's/^leader //p') || true
         killed=$(index_of_name "$leader")
         [ -n "$killed" ] || kel_fail "no server leads the stream: $(ask status)"
         KEL_INJECT_PAUSE=1500 "$inject" "$(kel_cluster_list $(((killed + 1) % 3)))" "$code" twice \
