@@ -147,6 +147,9 @@ const room = {
   code: '',
   keys: null,
   lines: [], // { seq, data } as they came, until the game takes them
+  lastSeen: 0, // the sequence of the last of them
+  messages: null, // the consumer's messages, stopped when the room is followed anew
+  refollowing: false,
   linesTaken: 0, // the index of the line the prompt now waits for: shown beside the turn
   taken: null,
   connected: false,
@@ -252,6 +255,49 @@ async function checkRooms(stream) {
   return '';
 }
 
+// The room's lines from the one after the last that came, through an ordered consumer of the
+// room's subject alone.
+async function followRoom() {
+  const from = room.lastSeen + 1;
+  const consumer = await room.js.consumers.get(room.stream, {
+    // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
+    filter_subjects: room.subject,
+    ...(from === 1 ? { deliver_policy: DeliverPolicy.All }
+      : { deliver_policy: DeliverPolicy.StartSequence, opt_start_seq: from }),
+  });
+  const messages = await consumer.consume();
+  room.messages = messages;
+  (async () => {
+    for await (const message of messages) {
+      if (message.subject === room.subject && message.seq > room.lastSeen) {
+        room.lastSeen = message.seq;
+        room.lines.push({ seq: message.seq, data: message.data });
+        wakeGame();
+      }
+    }
+  })();
+}
+
+// Back on a server of a cluster after losing another, the room is followed anew: its consumer
+// may have been on the server lost, and the library's own recovery waits 30 s between tries.
+// A cluster electing a leader answers nothing for some seconds: tried again meanwhile.
+async function followAgain() {
+  if (!room.subject || room.refollowing) {
+    return;
+  }
+  room.refollowing = true;
+  room.messages?.stop();
+  for (let attempt = 0; attempt < 60 && !room.connection.isClosed(); ++attempt) {
+    try {
+      await followRoom();
+      break;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+  }
+  room.refollowing = false;
+}
+
 // Called by the game (platform/web/WebRoomPage.cpp), which decides everything about the room.
 globalThis.kelRoom = {
   request,
@@ -287,6 +333,9 @@ globalThis.kelRoom = {
           showStatus();
           wakeGame();
         }
+        if (status.type === 'reconnect') {
+          followAgain();
+        }
       }
     })();
     try {
@@ -318,19 +367,7 @@ globalThis.kelRoom = {
     room.shown = shown;
     showStatus();
     try {
-      const consumer = await room.js.consumers.get(room.stream, {
-        // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
-        filter_subjects: subject, deliver_policy: DeliverPolicy.All,
-      });
-      const messages = await consumer.consume();
-      (async () => {
-        for await (const message of messages) {
-          if (message.subject === room.subject) {
-            room.lines.push({ seq: message.seq, data: message.data });
-            wakeGame();
-          }
-        }
-      })();
+      await followRoom();
     } catch (error) {
       return `cannot follow the room: ${error.message}`;
     }
