@@ -201,17 +201,20 @@ kel_golden_line() { sed -n "${1}p" "$KEL_GOLDEN.keys"; }
 # $KEL_WORK/cluster/I), starts them all, has the keeper make the stream (three replicas) and
 # starts a gate beside each server; KEL_CLUSTER_NATIVE[I] is server I's address (from 0),
 # KEL_CLUSTER_NAME[I] its name, and kel_cluster_list I the servers' list beginning with I's.
+# KEL_CLUSTER_BIND[I], when set, is the address server I listens at (127.0.0.1), and
+# KEL_CLUSTER_PREFIX[I] a command that server I and its gate run through (a network namespace).
 KEL_CLUSTER_PID=()
 KEL_CLUSTER_GATE=()
 kel_cluster_config() {
     local size=${KEL_CLUSTER_SIZE:-3} i routes=()
     KEL_CLUSTER_NATIVE=() KEL_CLUSTER_WS=() KEL_CLUSTER_NAME=() KEL_CLUSTER_ROUTE_PORT=()
     for ((i = 0; i < size; ++i)); do
-        KEL_CLUSTER_NATIVE+=("127.0.0.1:$(kel_free_port)")
+        local host=${KEL_CLUSTER_BIND[$i]:-127.0.0.1}
+        KEL_CLUSTER_NATIVE+=("$host:$(kel_free_port)")
         KEL_CLUSTER_WS+=("$(kel_free_port)")
         KEL_CLUSTER_ROUTE_PORT+=("$(kel_free_port)")
         KEL_CLUSTER_NAME+=("kelvaranthos_rooms_$((i + 1))")
-        routes+=("127.0.0.1:${KEL_CLUSTER_ROUTE_PORT[$i]}")
+        routes+=("$host:${KEL_CLUSTER_ROUTE_PORT[$i]}")
     done
     mkdir -p "$KEL_WORK/cluster"
     local password route_password
@@ -221,7 +224,7 @@ kel_cluster_config() {
         mkdir -p "$KEL_WORK/cluster/$i"
         KEL_NATS_NAME=${KEL_CLUSTER_NAME[$i]} KEL_NATS_CLUSTER_PORT=${KEL_CLUSTER_ROUTE_PORT[$i]} \
             KEL_NATS_ROUTES="${routes[*]}" KEL_NATS_ROUTE_PASSWORD=$route_password \
-            kel_nats_config 127.0.0.1 "${KEL_CLUSTER_NATIVE[$i]#*:}" "${KEL_CLUSTER_WS[$i]}" \
+            kel_nats_config "${KEL_CLUSTER_NATIVE[$i]%:*}" "${KEL_CLUSTER_NATIVE[$i]#*:}" "${KEL_CLUSTER_WS[$i]}" \
             "$KEL_WORK/cluster/$i/store" "$password" ${KEL_NATS_ORIGINS:-} \
             >"$KEL_WORK/cluster/$i/nats.conf"
     done
@@ -237,10 +240,11 @@ kel_cluster_list() {
 
 # kel_cluster_up I: starts server I (again, on its store) and waits until it listens.
 kel_cluster_up() {
-    nats-server -c "$KEL_WORK/cluster/$1/nats.conf" >>"$KEL_WORK/cluster-$1.log" 2>&1 &
+    ${KEL_CLUSTER_PREFIX[$1]:-} nats-server -c "$KEL_WORK/cluster/$1/nats.conf" \
+        >>"$KEL_WORK/cluster-$1.log" 2>&1 &
     KEL_CLUSTER_PID[$1]=$!
     local deadline=$((SECONDS + KEL_WAIT))
-    until (exec 3<>"/dev/tcp/127.0.0.1/${KEL_CLUSTER_NATIVE[$1]#*:}") 2>/dev/null; do
+    until (exec 3<>"/dev/tcp/${KEL_CLUSTER_NATIVE[$1]%:*}/${KEL_CLUSTER_NATIVE[$1]#*:}") 2>/dev/null; do
         kill -0 "${KEL_CLUSTER_PID[$1]}" 2>/dev/null || kel_fail "server $1 did not start"
         [ "$SECONDS" -lt "$deadline" ] || kel_fail "server $1 does not listen"
         sleep 0.1
@@ -263,8 +267,8 @@ kel_cluster_start() {
     kel_nats_keep "$keeper" "$(kel_cluster_list 0)" "$KEL_WORK/cluster/keeper" ||
         kel_fail "the keeper did not make the stream on the cluster"
     for ((i = 0; i < ${#KEL_CLUSTER_NATIVE[@]}; ++i)); do
-        kel_nats_gate "$keeper" "$(kel_cluster_list "$i")" "$KEL_WORK/cluster/keeper" \
-            2>>"$KEL_WORK/gate.log"
+        ${KEL_CLUSTER_PREFIX[$i]:-} "$keeper" "$(kel_cluster_list "$i")" keeper \
+            "$KEL_WORK/cluster/keeper" --gate 2>>"$KEL_WORK/gate.log" &
         KEL_CLUSTER_GATE[$i]=$!
     done
 }
