@@ -265,8 +265,17 @@ async function followRoom() {
     ...(from === 1 ? { deliver_policy: DeliverPolicy.All }
       : { deliver_policy: DeliverPolicy.StartSequence, opt_start_seq: from }),
   });
-  const messages = await consumer.consume();
+  // Pulls that end after 5 s, so that heartbeats missed for 5 s (a consumer on a server of a
+  // cluster that was lost, while this page's own server stays) make it follow anew.
+  const messages = await consumer.consume({ expires: 5000 });
   room.messages = messages;
+  (async () => {
+    for await (const status of messages.status()) {
+      if (status.type === 'heartbeats_missed' && room.messages === messages) {
+        followAgain();
+      }
+    }
+  })().catch(() => {});
   (async () => {
     for await (const message of messages) {
       if (message.subject === room.subject && message.seq > room.lastSeen) {
@@ -278,8 +287,9 @@ async function followRoom() {
   })();
 }
 
-// Back on a server of a cluster after losing another, the room is followed anew: its consumer
-// may have been on the server lost, and the library's own recovery waits 30 s between tries.
+// Back on a server of a cluster after losing another, or when the consumer's heartbeats stop,
+// the room is followed anew: its consumer may have been on the server lost, and the library's
+// own recovery waits 30 s between tries.
 // A cluster electing a leader answers nothing for some seconds: tried again meanwhile.
 async function followAgain() {
   if (!room.subject || room.refollowing) {
