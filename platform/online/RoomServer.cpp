@@ -252,8 +252,12 @@ std::string RoomServer::Connect(const std::string& address) {
     }
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
-    const natsStatus status =
-        js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr, &code);
+    natsStatus status = NATS_TIMEOUT;
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr,
+                                  &code);
+    }
     if (status != NATS_OK) {
         return code == JSStreamNotFoundErr
                    ? "the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made "
