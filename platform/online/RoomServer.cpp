@@ -3,9 +3,11 @@
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
 #include "online/RoomSeal.h"
+#include "online/ServerList.h"
 
 #include <nats/nats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +22,9 @@ namespace {
 // Long enough for a busy server (200 rooms answer in a tenth of a second), short enough that
 // a game that publishes at its prompt is not held for long by a link that has just dropped.
 constexpr std::int64_t PublishWaitMilliseconds = 2000;
+// JetStream's requests wait 5 s each (libnats's default): four of them outlast a cluster's
+// election of a new leader.
+constexpr int ClusterElectionAttempts = 4;
 
 std::string StatusText(natsStatus status, jsErrCode code) {
     std::string text = natsStatus_GetText(status);
@@ -95,6 +100,23 @@ void OnLine(natsConnection*, natsSubscription*, natsMsg* message, void* closure)
 }
 
 } // namespace
+
+std::vector<std::string> ServerUrls(const std::string& addresses) {
+    std::vector<std::string> urls;
+    for (const std::string& address :
+         ParseServerList(addresses).value_or(std::vector<std::string>{addresses})) {
+        urls.push_back(ServerUrl(address));
+    }
+    return urls;
+}
+
+std::string ServerUrlsText(const std::string& addresses) {
+    std::string text;
+    for (const std::string& url : ServerUrls(addresses)) {
+        text += (text.empty() ? "" : ", ") + url;
+    }
+    return text;
+}
 
 std::string ServerUrl(const std::string& address) {
     std::string url = address.find("://") == std::string::npos ? "nats://" + address : address;
@@ -173,12 +195,33 @@ std::string DifferingRule(const jsStreamConfig& there) {
     return {};
 }
 
+// The servers the connection knows of: those it was given and those the cluster told of.
+int KnownServers(natsConnection* connection) {
+    char** servers = nullptr;
+    int count = 0;
+    if (natsConnection_GetServers(connection, &servers, &count) != NATS_OK) {
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::free(servers[i]);
+    }
+    std::free(static_cast<void*>(servers));
+    return count;
+}
+
 natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::string& user,
                      const std::string& password) {
     natsStatus status = natsOptions_Create(&c.options);
     if (status == NATS_OK) {
-        const std::string url = ServerUrl(address);
-        natsOptions_SetURL(c.options, url.c_str());
+        // The servers of a cluster in the order given, so that a player's own comes first;
+        // libnats adds those the cluster tells of, and goes to the next when one is lost.
+        const std::vector<std::string> urls = ServerUrls(address);
+        std::vector<const char*> servers;
+        for (const std::string& url : urls) {
+            servers.push_back(url.c_str());
+        }
+        natsOptions_SetServers(c.options, servers.data(), static_cast<int>(servers.size()));
+        natsOptions_SetNoRandomize(c.options, true);
         natsOptions_SetTimeout(c.options, 5000);
         natsOptions_SetMaxReconnect(c.options, -1); // a dropped link is waited for, not given up
         natsOptions_SetReconnectWait(c.options, 500);
@@ -204,13 +247,17 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::s
 std::string RoomServer::Connect(const std::string& address) {
     RoomConnection& c = *connection;
     if (const natsStatus status = ConnectTo(c, address, {}, {}); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + ": " +
                StatusText(status, jsErrCode{});
     }
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
-    const natsStatus status =
-        js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr, &code);
+    natsStatus status = NATS_TIMEOUT;
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr,
+                                  &code);
+    }
     if (status != NATS_OK) {
         return code == JSStreamNotFoundErr
                    ? "the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made "
@@ -230,16 +277,23 @@ std::string KeepRoomStream(const std::string& address, const std::string& user,
                            const std::string& password) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
                StatusText(status, jsErrCode{});
     }
     StreamRules rules;
     SetStreamRules(rules);
+    rules.config.Replicas = RoomStreamReplicas(KnownServers(c.connection));
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
     natsStatus status = js_GetStreamInfo(&info, c.jetStream, rules.name.c_str(), nullptr, &code);
     const bool there = status == NATS_OK;
-    const bool same = there && DifferingRule(*info->Config).empty();
+    // Replicas are raised, never lowered: a keeper that was given one server of a cluster
+    // (and has not heard of the others yet) leaves a stream of three as it is.
+    if (there) {
+        rules.config.Replicas = std::max(rules.config.Replicas, info->Config->Replicas);
+    }
+    const bool same = there && DifferingRule(*info->Config).empty() &&
+                      info->Config->Replicas == rules.config.Replicas;
     jsStreamInfo_Destroy(info);
     info = nullptr;
     if (same) {
@@ -264,9 +318,12 @@ std::string KeepRoomStream(const std::string& address, const std::string& user,
 std::uint64_t RoomServer::LastSequence(const std::string& subject, std::string& failure) {
     natsMsg* message = nullptr;
     jsErrCode code{};
-    const natsStatus status =
-        js_GetLastMsg(&message, connection->jetStream, std::string(RoomStreamName).c_str(),
-                      subject.c_str(), nullptr, &code);
+    natsStatus status = NATS_TIMEOUT;
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_GetLastMsg(&message, connection->jetStream, std::string(RoomStreamName).c_str(),
+                               subject.c_str(), nullptr, &code);
+    }
     if (status != NATS_OK) {
         if (code != JSNoMessageFoundErr) {
             failure = "cannot read the room: " + StatusText(status, code);
@@ -287,8 +344,14 @@ std::string RoomServer::Follow(const std::string& subject) {
     options.Ordered = true;
     options.Config.DeliverPolicy = js_DeliverAll;
     jsErrCode code{};
-    const natsStatus status = js_Subscribe(&c.subscription, c.jetStream, subject.c_str(), OnLine,
-                                           &c, nullptr, &options, &code);
+    natsStatus status = NATS_TIMEOUT;
+    // A cluster that has just lost a server answers nothing while it elects another to lead
+    // it (some seconds): asked again meanwhile.
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_Subscribe(&c.subscription, c.jetStream, subject.c_str(), OnLine, &c, nullptr,
+                              &options, &code);
+    }
     if (status != NATS_OK) {
         return "cannot follow the room: " + StatusText(status, code);
     }
@@ -447,7 +510,7 @@ std::string ServeRoomGate(const std::string& address, const std::string& user,
                           const std::function<bool()>& goOn) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
                StatusText(status, jsErrCode{});
     }
     Gate gate;

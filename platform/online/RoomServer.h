@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -21,8 +22,9 @@ class RoomServer final : public RoomLink {
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
 
-    // Connects to `address` ("host", "host:port" or a nats:// or tls:// address) and checks
-    // that its stream of rooms keeps this program's rules. Gives the reason when it cannot.
+    // Connects to `address` ("host", "host:port" or a nats:// or tls:// address; the servers of
+    // a cluster separated by commas, online/ServerList.h) and checks that its stream of rooms
+    // keeps this program's rules. Gives the reason when it cannot.
     std::string Connect(const std::string& address);
     // The sequence of the room's last line; 0 for a room that does not exist.
     std::uint64_t LastSequence(const std::string& subject, std::string& failure);
@@ -41,6 +43,9 @@ class RoomServer final : public RoomLink {
 
 // "nats://HOST:PORT": the address as libnats takes it.
 std::string ServerUrl(const std::string& address);
+// Each address of a list (online/ServerList.h) as libnats takes it, and all of them as said.
+std::vector<std::string> ServerUrls(const std::string& addresses);
+std::string ServerUrlsText(const std::string& addresses);
 
 // The keeper's side: connects as `user` and makes the stream of rooms with this program's
 // rules, or sets them on the stream there. Gives the reason when it cannot.

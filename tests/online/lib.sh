@@ -9,6 +9,7 @@ KEL_GOLDEN=$KEL_SOURCE/tests/golden/game_three_players
 
 kel_online_cleanup() {
     kel_nats_stop
+    kel_cluster_stop
     kel_cleanup
 }
 trap kel_online_cleanup EXIT
@@ -195,3 +196,93 @@ kel_play_golden() {
 
 # kel_golden_line N: line N of the golden key file.
 kel_golden_line() { sed -n "${1}p" "$KEL_GOLDEN.keys"; }
+
+# A cluster of KEL_CLUSTER_SIZE servers (3 unless set) on free loopback ports, for the cluster
+# tests. kel_cluster_start writes each server's configuration (its store in
+# $KEL_WORK/cluster/I), starts them all, has the keeper make the stream (three replicas) and
+# starts a gate beside each server; KEL_CLUSTER_NATIVE[I] is server I's address (from 0),
+# KEL_CLUSTER_NAME[I] its name, and kel_cluster_list I the servers' list beginning with I's.
+# KEL_CLUSTER_BIND[I], when set, is the address server I listens at (127.0.0.1), and
+# KEL_CLUSTER_PREFIX[I] a command that server I and its gate run through (a network namespace).
+KEL_CLUSTER_PID=()
+KEL_CLUSTER_GATE=()
+kel_cluster_config() {
+    local size=${KEL_CLUSTER_SIZE:-3} i routes=()
+    KEL_CLUSTER_NATIVE=() KEL_CLUSTER_WS=() KEL_CLUSTER_NAME=() KEL_CLUSTER_ROUTE_PORT=()
+    for ((i = 0; i < size; ++i)); do
+        local host=${KEL_CLUSTER_BIND[$i]:-127.0.0.1}
+        KEL_CLUSTER_NATIVE+=("$host:$(kel_free_port)")
+        KEL_CLUSTER_WS+=("$(kel_free_port)")
+        KEL_CLUSTER_ROUTE_PORT+=("$(kel_free_port)")
+        KEL_CLUSTER_NAME+=("kelvaranthos_rooms_$((i + 1))")
+        routes+=("$host:${KEL_CLUSTER_ROUTE_PORT[$i]}")
+    done
+    mkdir -p "$KEL_WORK/cluster"
+    local password route_password
+    password=$(kel_nats_password "$KEL_WORK/cluster/keeper")
+    route_password=$(kel_nats_password "$KEL_WORK/cluster/routes")
+    for ((i = 0; i < size; ++i)); do
+        mkdir -p "$KEL_WORK/cluster/$i"
+        KEL_NATS_NAME=${KEL_CLUSTER_NAME[$i]} KEL_NATS_CLUSTER_PORT=${KEL_CLUSTER_ROUTE_PORT[$i]} \
+            KEL_NATS_ROUTES="${routes[*]}" KEL_NATS_ROUTE_PASSWORD=$route_password \
+            kel_nats_config "${KEL_CLUSTER_NATIVE[$i]%:*}" "${KEL_CLUSTER_NATIVE[$i]#*:}" "${KEL_CLUSTER_WS[$i]}" \
+            "$KEL_WORK/cluster/$i/store" "$password" ${KEL_NATS_ORIGINS:-} \
+            >"$KEL_WORK/cluster/$i/nats.conf"
+    done
+}
+
+kel_cluster_list() {
+    local first=$1 size=${#KEL_CLUSTER_NATIVE[@]} list="" j
+    for ((j = 0; j < size; ++j)); do
+        list+="${list:+,}${KEL_CLUSTER_NATIVE[$(((first + j) % size))]}"
+    done
+    echo "$list"
+}
+
+# kel_cluster_up I: starts server I (again, on its store) and waits until it listens.
+kel_cluster_up() {
+    ${KEL_CLUSTER_PREFIX[$1]:-} nats-server -c "$KEL_WORK/cluster/$1/nats.conf" \
+        >>"$KEL_WORK/cluster-$1.log" 2>&1 &
+    KEL_CLUSTER_PID[$1]=$!
+    local deadline=$((SECONDS + KEL_WAIT))
+    until (exec 3<>"/dev/tcp/${KEL_CLUSTER_NATIVE[$1]%:*}/${KEL_CLUSTER_NATIVE[$1]#*:}") 2>/dev/null; do
+        kill -0 "${KEL_CLUSTER_PID[$1]}" 2>/dev/null || kel_fail "server $1 did not start"
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "server $1 does not listen"
+        sleep 0.1
+    done
+}
+
+# kel_cluster_down I [SIGNAL]: stops server I (with SIGKILL: as a machine that fails).
+kel_cluster_down() {
+    kill -"${2:-TERM}" "${KEL_CLUSTER_PID[$1]}" 2>/dev/null || true
+    wait "${KEL_CLUSTER_PID[$1]}" 2>/dev/null || true
+    KEL_CLUSTER_PID[$1]=""
+}
+
+kel_cluster_start() {
+    kel_cluster_config
+    local i keeper=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
+    for ((i = 0; i < ${#KEL_CLUSTER_NATIVE[@]}; ++i)); do
+        kel_cluster_up "$i"
+    done
+    kel_nats_keep "$keeper" "$(kel_cluster_list 0)" "$KEL_WORK/cluster/keeper" ||
+        kel_fail "the keeper did not make the stream on the cluster"
+    for ((i = 0; i < ${#KEL_CLUSTER_NATIVE[@]}; ++i)); do
+        ${KEL_CLUSTER_PREFIX[$i]:-} "$keeper" "$(kel_cluster_list "$i")" keeper \
+            "$KEL_WORK/cluster/keeper" --gate 2>>"$KEL_WORK/gate.log" &
+        KEL_CLUSTER_GATE[$i]=$!
+    done
+}
+
+kel_cluster_stop() {
+    local pid
+    for pid in ${KEL_CLUSTER_GATE[@]+"${KEL_CLUSTER_GATE[@]}"} \
+        ${KEL_CLUSTER_PID[@]+"${KEL_CLUSTER_PID[@]}"}; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    for pid in ${KEL_CLUSTER_GATE[@]+"${KEL_CLUSTER_GATE[@]}"} \
+        ${KEL_CLUSTER_PID[@]+"${KEL_CLUSTER_PID[@]}"}; do
+        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+    done
+    KEL_CLUSTER_PID=() KEL_CLUSTER_GATE=()
+}

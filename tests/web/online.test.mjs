@@ -16,7 +16,7 @@ import { after, before, test } from 'node:test';
 import { openGame, pageScreens, startBrowser, waitForScreens } from './lib/browser.mjs';
 import { parseKeyFile, typeKeys } from './lib/keys.mjs';
 import { goldenKeys, nativeScreens, Root } from './lib/native.mjs';
-import { startRoomServer } from './lib/nats.mjs';
+import { startRoomCluster, startRoomServer } from './lib/nats.mjs';
 
 let session;
 let server;
@@ -496,5 +496,85 @@ test('two terminals and a page play the golden game of three in one room', async
     await page.browserContext().close();
   } finally {
     terminal.close();
+  }
+});
+
+// A cluster of three: each player on a server of its own (the others after it in his list).
+// The server that leads the rooms' stream is killed (SIGKILL) mid-game, later the page's own;
+// each comes back after some seconds, once the game has gone on without it.
+test('on a cluster, two terminals and a page play through the loss of the leader and of the page\'s server', async () => {
+  const keysText = goldenKeys('game_three_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const cluster = await startRoomCluster(3);
+  const terminal = terminals();
+  try {
+    terminal.start('a', `--online ${cluster.natives(0)}`);
+    const code = await until('the terminal makes a room', () =>
+      (/^Room ([A-Z0-9]{5}-[A-Z0-9]{5}), seat 1\./m.exec(terminal.said('a')) || [])[1]);
+    const page = await openGame(session, undefined, {
+      context: await player(),
+      query: `?room=${encodeURIComponent(code)}&server=${encodeURIComponent(cluster.webSockets(1))}`,
+    });
+    await until('the page takes seat 2', async () => /Bob|seat 2 \(you\)/.test((await roomBar(page)).who));
+    // Friends at terminals are told every server, each at its WebSocket's port minus one.
+    assert.equal(await page.$eval('#room-command', (command) => command.textContent),
+        `kelvaranthos --join ${code}@${cluster.natives(1)}`);
+    terminal.start('c', `--join ${code}@${cluster.natives(2)}`);
+    await until('the terminal takes seat 3', () => /seat 3\./.test(terminal.said('c')));
+    const status = (name) => terminal.rows(name)[25] || '';
+    let down = -1;
+    let downAt = 0;
+    const killed = [];
+    let killedFirst = -1;
+    for (let index = 0; index < lines.length; ++index) {
+      const expected = native[index].rows.map((row) => row.trimEnd());
+      for (const name of ['a', 'c']) {
+        await until(`terminal ${name} shows screen ${index}:\n${expected.join('\n')}\n` +
+            `but shows:\n${terminal.rows(name).join('\n')}`,
+        () => JSON.stringify(terminal.rows(name).slice(0, 25)) === JSON.stringify(expected));
+      }
+      if (down >= 0 && Date.now() - downAt >= 6000) {
+        await cluster.start(down);
+        down = -1;
+      }
+      if (down < 0 && ((killed.length === 0 && index >= 60) || (killed.length === 1 && index >= 150))) {
+        // The second: the page's server, its first unless that was lost already (then the next).
+        down = killed.length === 0 ? cluster.leader() : (killedFirst === 1 ? 2 : 1);
+        killedFirst = killed.length === 0 ? down : killedFirst;
+        assert.ok(down >= 0, 'no server leads the stream');
+        await cluster.kill(down, 'SIGKILL');
+        downAt = Date.now();
+        killed.push(`server ${down} at line ${index}`);
+      }
+      const owners = await until(`a seat's turn for line ${index} (${killed.join(', ')})`, async () => {
+        const bar = await roomBar(page);
+        assert.equal(bar.problem, '');
+        if (bar.line === index && bar.turn === 'The game is over') {
+          return ['a', page, 'c'];
+        }
+        const found = ['a', 'c'].filter((name) => status(name).endsWith(': your turn'));
+        if (bar.line === index && bar.turn === 'Your turn') {
+          found.push(page);
+        }
+        return found.length === 1 ? found : null;
+      }).catch(async (error) => {
+        throw new Error(`${error.message}; the page's bar: ${JSON.stringify(await roomBar(page))}; ` +
+            `the terminals: ${status('a')} / ${status('c')}`);
+      });
+      for (const owner of owners) {
+        if (owner === page) {
+          await typeKeys(page, parseKeyFile(lines[index] + '\n'));
+        } else {
+          terminal.type(owner, lines[index]);
+        }
+      }
+    }
+    assert.equal(killed.length, 2, `servers killed: ${killed.join(', ')}`);
+    await assertGolden(page, native);
+    await page.browserContext().close();
+  } finally {
+    terminal.close();
+    await cluster.close();
   }
 });

@@ -147,6 +147,9 @@ const room = {
   code: '',
   keys: null,
   lines: [], // { seq, data } as they came, until the game takes them
+  lastSeen: 0, // the sequence of the last of them
+  messages: null, // the consumer's messages, stopped when the room is followed anew
+  refollowing: false,
   linesTaken: 0, // the index of the line the prompt now waits for: shown beside the turn
   taken: null,
   connected: false,
@@ -162,14 +165,22 @@ function wakeGame() {
   }
 }
 
+// The servers of the page's field: one, or a cluster's separated by commas, tried in that order.
+function serverList(server) {
+  return server.split(',').map((one) => one.trim()).filter((one) => one !== '');
+}
+
 // What a friend at a terminal types to join: the native port is the WebSocket's minus one, as
-// scripts/host opens them, and a wss:// server is a tls:// one.
+// scripts/host opens them, and a wss:// server is a tls:// one; a cluster's servers, all.
 function terminalCommand() {
   try {
-    const address = new URL(room.server);
-    const port = address.port ? Number(address.port) - 1 : DefaultWebSocketPort - 1;
-    const scheme = address.protocol === 'wss:' ? 'tls://' : '';
-    return `kelvaranthos --join ${room.shown}@${scheme}${address.hostname}:${port}`;
+    const natives = serverList(room.server).map((server) => {
+      const address = new URL(server);
+      const port = address.port ? Number(address.port) - 1 : DefaultWebSocketPort - 1;
+      const scheme = address.protocol === 'wss:' ? 'tls://' : '';
+      return `${scheme}${address.hostname}:${port}`;
+    });
+    return `kelvaranthos --join ${room.shown}@${natives.join(',')}`;
   } catch {
     return '';
   }
@@ -245,6 +256,59 @@ async function checkRooms(stream) {
   return '';
 }
 
+// The room's lines from the one after the last that came, through an ordered consumer of the
+// room's subject alone.
+async function followRoom() {
+  const from = room.lastSeen + 1;
+  const consumer = await room.js.consumers.get(room.stream, {
+    // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
+    filter_subjects: room.subject,
+    ...(from === 1 ? { deliver_policy: DeliverPolicy.All }
+      : { deliver_policy: DeliverPolicy.StartSequence, opt_start_seq: from }),
+  });
+  // Pulls that end after 5 s, so that heartbeats missed for 5 s (a consumer on a server of a
+  // cluster that was lost, while this page's own server stays) make it follow anew.
+  const messages = await consumer.consume({ expires: 5000 });
+  room.messages = messages;
+  (async () => {
+    for await (const status of messages.status()) {
+      if (status.type === 'heartbeats_missed' && room.messages === messages) {
+        followAgain();
+      }
+    }
+  })().catch(() => {});
+  (async () => {
+    for await (const message of messages) {
+      if (message.subject === room.subject && message.seq > room.lastSeen) {
+        room.lastSeen = message.seq;
+        room.lines.push({ seq: message.seq, data: message.data });
+        wakeGame();
+      }
+    }
+  })();
+}
+
+// Back on a server of a cluster after losing another, or when the consumer's heartbeats stop,
+// the room is followed anew: its consumer may have been on the server lost, and the library's
+// own recovery waits 30 s between tries.
+// A cluster electing a leader answers nothing for some seconds: tried again meanwhile.
+async function followAgain() {
+  if (!room.subject || room.refollowing) {
+    return;
+  }
+  room.refollowing = true;
+  room.messages?.stop();
+  for (let attempt = 0; attempt < 60 && !room.connection.isClosed(); ++attempt) {
+    try {
+      await followRoom();
+      break;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+  }
+  room.refollowing = false;
+}
+
 // Called by the game (platform/web/WebRoomPage.cpp), which decides everything about the room.
 globalThis.kelRoom = {
   request,
@@ -259,8 +323,11 @@ globalThis.kelRoom = {
     room.stream = stream.name;
     room.server = server;
     try {
+      // A cluster's servers in the order given; those the cluster tells of are added, and
+      // the connection moves to another when its server is lost.
       room.connection = await wsconnect({
-        servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000,
+        servers: serverList(server), noRandomize: true, maxReconnectAttempts: -1,
+        reconnectTimeWait: 1000,
       });
     } catch (error) {
       // The browser tells a page nothing of why a WebSocket closed (no such server, a refused
@@ -276,6 +343,9 @@ globalThis.kelRoom = {
           room.connected = status.type === 'reconnect';
           showStatus();
           wakeGame();
+        }
+        if (status.type === 'reconnect') {
+          followAgain();
         }
       }
     })();
@@ -308,19 +378,7 @@ globalThis.kelRoom = {
     room.shown = shown;
     showStatus();
     try {
-      const consumer = await room.js.consumers.get(room.stream, {
-        // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
-        filter_subjects: subject, deliver_policy: DeliverPolicy.All,
-      });
-      const messages = await consumer.consume();
-      (async () => {
-        for await (const message of messages) {
-          if (message.subject === room.subject) {
-            room.lines.push({ seq: message.seq, data: message.data });
-            wakeGame();
-          }
-        }
-      })();
+      await followRoom();
     } catch (error) {
       return `cannot follow the room: ${error.message}`;
     }
