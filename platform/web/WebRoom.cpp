@@ -3,6 +3,8 @@
 #include "journal/Resume.h"
 #include "online/RoomCode.h"
 
+#include <chrono>
+
 namespace kel {
 
 namespace {
@@ -10,6 +12,19 @@ namespace {
 std::string NameOfSeat(const RoomBar& bar, int seat) {
     const std::string& name = bar.names[static_cast<std::size_t>(seat)];
     return name.empty() ? "seat " + std::to_string(seat) : name;
+}
+
+// The bar's sentences begin with a capital, "seat 2" too.
+std::string Capitalized(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    return text;
+}
+
+double SecondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Between the quiet replay and the router: the first key asked for at a prompt is asked when
@@ -97,7 +112,7 @@ void TakeFreeSeat(RoomClient& client, const PageRoomRequest& request) {
 
 } // namespace
 
-void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
+void ShowRoomInBar(const RoomClient& client, const RoomBar& bar, const PresenceSaid& said) {
     std::string who;
     for (int seat = 1; seat <= RoomSeats; ++seat) {
         if (client.room.owner[static_cast<std::size_t>(seat)].empty() ||
@@ -107,6 +122,8 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
         who += (who.empty() ? "In the room: " : ", ") + NameOfSeat(bar, seat);
         if (seat == client.seat) {
             who += " (you)";
+        } else if (said.gone[static_cast<std::size_t>(seat)]) {
+            who += " (has left)";
         }
     }
     if (client.seat == 0 && !who.empty()) {
@@ -117,11 +134,17 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
         turn = "The game is over";
     } else if (bar.promptSeat != 0 && bar.promptSeat == client.seat) {
         turn = "Your turn";
+    } else if (bar.promptSeat != 0 && !said.turn.empty()) {
+        turn = Capitalized(said.turn);
     } else if (bar.promptSeat != 0) {
         turn = "Waiting for " + NameOfSeat(bar, bar.promptSeat);
     }
+    std::string presence = Capitalized(said.news);
+    if (said.watching > (client.seat == 0 ? 1 : 0)) {
+        presence += (presence.empty() ? "" : "; ") + WatchingText(said.watching);
+    }
     ShowRoom(who, turn, client.room.problem.empty() ? client.room.notice : client.room.problem,
-             bar.promptLine);
+             bar.promptLine, presence);
 }
 
 int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
@@ -144,6 +167,16 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
         ShowRoomInBar(client, bar);
         return 1;
     }
+    // Who is in the room is heard from here on, and said once the game is on the page.
+    if (std::string failure = HearPresenceOnPage(PresenceSubject(client.subject));
+        !failure.empty()) {
+        client.room.problem = "The room cannot be followed: " + failure + ".";
+        ShowRoomInBar(client, bar);
+        return 1;
+    }
+    const PresenceLink presenceLink = PresenceLinkOfPage();
+    Presence presence = NewPresence(client.box.random(8), ProgramKind::Page);
+    PresenceSaid said;
     ShowRoomInBar(client, bar);
     const std::vector<std::string> replayed = CatchUp(client, program);
     client.publishDigestsFrom = client.room.taken;
@@ -154,7 +187,7 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
     people.Follow(router);
     bool turnComes = false;
     ShownPrompts prompts(router, [&] {
-        ShowRoomInBar(client, bar);
+        ShowRoomInBar(client, bar, said);
         if (shown) {
             shown();
         }
@@ -162,13 +195,31 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             RingTurnBell(); // the game's beep: this seat's turn has come
         }
     });
-    client.refresh = [&] { ShowRoomInBar(client, bar); };
+    std::optional<double> leavingAt;
+    client.refresh = [&] {
+        const double now = SecondsNow();
+        const std::vector<int> seats =
+            client.seat == 0 ? std::vector<int>{} : std::vector<int>{client.seat};
+        KeepPresence(presence, presenceLink, client.box, client.secret, client.room, seats, now);
+        if (presence.sentAt != leavingAt) {
+            // Sealed ahead: a page that goes has no time left to seal anything.
+            leavingAt = presence.sentAt;
+            Beat leaving = presence.self;
+            leaving.leaving = true;
+            LeaveWithBeat(PresenceGateSubject(client.subject),
+                          GateMessage(client.box, client.secret, BeatText(leaving)));
+        }
+        said = SayPresence(
+            presence, client.room, bar.promptSeat, bar.promptSeat == ThisClientOnly,
+            [&bar](int seat) { return NameOfSeat(bar, seat); }, now);
+        ShowRoomInBar(client, bar, said);
+    };
     Platform routed{live.graphics, live.text, prompts, live.clock, live.speaker};
     ResumingPlatform resuming(routed, replayed);
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
     Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
-    return program(played, [&](Console& console, const GameState& game) {
+    const int result = program(played, [&](Console& console, const GameState& game) {
         resuming.Attach(console);
         people.Show(console);
         router.Attach(console, game);
@@ -192,6 +243,9 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             prepare(console);
         }
     });
+    client.refresh = nullptr;
+    LeavePresence(presence, presenceLink, client.box, client.secret);
+    return result;
 }
 
 } // namespace kel
