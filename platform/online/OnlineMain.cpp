@@ -4,6 +4,7 @@
 #include "journal/Resume.h"
 #include "online/Presence.h"
 #include "online/RoomCode.h"
+#include "online/RoomPauses.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 #include "platform/real/Journal.h"
@@ -238,6 +239,8 @@ std::vector<std::string> StatusLines(const RoomClient& client, const RoomServer&
         first += "the server is out of reach, trying again";
     } else if (roomSeat == ThisClientOnly) {
         first += "the game is over";
+    } else if (roomSeat == 0) {
+        first += "the game goes on"; // a pause of the game's: nobody's prompt
     } else if (!said.turn.empty() && roomSeat != client.seat) {
         first += said.turn;
     } else {
@@ -422,13 +425,22 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
         }
         return given;
     };
-    RoomKeyboard people(client, shown.keyboard);
-    SeatRouter router(people, shown.keyboard, RoomSeatPlan(client, computer));
+    PauseTypeAhead typeAhead(shown.keyboard);
+    RoomKeyboard people(client, typeAhead);
+    SeatRouter router(people, typeAhead, RoomSeatPlan(client, computer));
     people.Follow(router);
     RoomKeyFile keyFile(router,
                         files.folder.empty() ? "" : files.folder + "/" + client.room.code + ".keys",
                         replayed);
-    Platform live{shown.graphics, shown.text, keyFile, shown.clock, shown.speaker};
+    // The game's pauses look at the room too (online/RoomPauses.h).
+    bool pausing = false;
+    PauseClock pauseClock(shown.clock, [&] {
+        pausing = true;
+        if (client.refresh) {
+            client.refresh();
+        }
+    });
+    Platform live{shown.graphics, shown.text, keyFile, pauseClock, shown.speaker};
     ResumingPlatform resuming(live, replayed);
     // Whose prompt it is, noted at each prompt; shown while the game waits, which it does only
     // once the quiet replay is over.
@@ -453,8 +465,8 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
                      SeatsPlayedHere(client, computerKeys), now);
         const PresenceSaid said = SayPresence(presence, client.room, promptSeat,
                                               promptSeat == ThisClientOnly, nameOf, now);
-        real->ShowStatus(StatusLines(client, *server, *record, router.Current(), promptSeat,
-                                     settings.server, said));
+        real->ShowStatus(StatusLines(client, *server, *record, router.Current(),
+                                     pausing ? 0 : promptSeat, settings.server, said));
     };
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
@@ -466,6 +478,9 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
         router.Attach(console, game);
         WatchPrompts(client, console, game, counter.lines, [&](const Console& waiting) {
             promptSeat = RoomSeatOf(router.Current(), waiting);
+            pausing = false;
+            typeAhead.PromptBegins(promptSeat == ThisClientOnly ||
+                                   (client.seat != 0 && promptSeat == client.seat));
             if (game.turnNumber < 1) {
                 for (int seat = 1; seat <= game.playerCount && seat <= RoomSeats; ++seat) {
                     names[static_cast<std::size_t>(seat)] =

@@ -2,6 +2,7 @@
 
 #include "journal/Resume.h"
 #include "online/RoomCode.h"
+#include "online/RoomPauses.h"
 
 #include <chrono>
 
@@ -130,7 +131,9 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar, const PresenceS
         who += "; you are watching";
     }
     std::string turn;
-    if (bar.promptSeat == ThisClientOnly) {
+    if (bar.pausing) {
+        turn = "The game goes on";
+    } else if (bar.promptSeat == ThisClientOnly) {
         turn = "The game is over";
     } else if (bar.promptSeat != 0 && bar.promptSeat == client.seat) {
         turn = "Your turn";
@@ -182,8 +185,9 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
     client.publishDigestsFrom = client.room.taken;
     TakeFreeSeat(client, request);
 
-    RoomKeyboard people(client, live.keyboard);
-    SeatRouter router(people, live.keyboard, RoomSeatPlan(client));
+    PauseTypeAhead typeAhead(live.keyboard);
+    RoomKeyboard people(client, typeAhead);
+    SeatRouter router(people, typeAhead, RoomSeatPlan(client));
     people.Follow(router);
     bool turnComes = false;
     ShownPrompts prompts(router, [&] {
@@ -214,7 +218,14 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             [&bar](int seat) { return NameOfSeat(bar, seat); }, now);
         ShowRoomInBar(client, bar, said);
     };
-    Platform routed{live.graphics, live.text, prompts, live.clock, live.speaker};
+    // The game's pauses look at the room too (online/RoomPauses.h).
+    PauseClock pauseClock(live.clock, [&] {
+        bar.pausing = true;
+        if (client.refresh) {
+            client.refresh();
+        }
+    });
+    Platform routed{live.graphics, live.text, prompts, pauseClock, live.speaker};
     ResumingPlatform resuming(routed, replayed);
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
@@ -227,6 +238,9 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             const int previous = bar.promptSeat;
             bar.promptSeat = RoomSeatOf(router.Current(), waiting);
             bar.promptLine = counter.lines;
+            bar.pausing = false;
+            typeAhead.PromptBegins(bar.promptSeat == ThisClientOnly ||
+                                   (client.seat != 0 && bar.promptSeat == client.seat));
             // The names are asked in seat order; once the turns begin they are all known.
             if (!bar.namesKnown) {
                 for (int seat = 1; seat <= game.playerCount && seat <= RoomSeats; ++seat) {

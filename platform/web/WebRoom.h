@@ -75,6 +75,7 @@ struct RoomBar {
     bool namesKnown = false;                        // the turns have begun
     int promptSeat = 0;                             // the room's seat of the prompt now
     std::int64_t promptLine = 0;                    // the line it waits for
+    bool pausing = false;                           // in a pause of the game's, after it
 };
 
 void ShowRoomInBar(const RoomClient& client, const RoomBar& bar, const PresenceSaid& said = {});
