@@ -66,7 +66,8 @@ for client in a c w; do
 done
 kel_retry 10 0.2 bash -c "tmux -L '$KEL_TMUX' display-message -p -t kel:v '#{pane_title}' |
     grep -q '$gone'"
-echo "said to have left $((SECONDS - killed)) s after the kill"
+left_after=$((SECONDS - killed))
+echo "said to have left within $left_after s of the kill"
 
 # Bob comes back with the same --join, in his own state folder: his seat, and said back.
 tmux -L "$KEL_TMUX" rename-window -t kel:b killed
@@ -88,4 +89,4 @@ kel_wait_status b "^seat 2; others join with: " "that the copy has gone"
 
 # The game goes on with Bob back.
 kel_play_golden "$n" $((n + 6))
-echo "PASS: watchers counted; Bob said gone $((SECONDS - killed)) s after kill -9 and back; his seat played twice said"
+echo "PASS: watchers counted; Bob said gone within $left_after s of kill -9, and back; his seat played twice said"
