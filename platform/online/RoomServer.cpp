@@ -1,5 +1,6 @@
 #include "platform/online/RoomServer.h"
 
+#include "online/Presence.h"
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
 #include "online/RoomSeal.h"
@@ -41,9 +42,11 @@ struct RoomConnection {
     natsConnection* connection = nullptr;
     jsCtx* jetStream = nullptr;
     natsSubscription* subscription = nullptr;
+    natsSubscription* presence = nullptr;
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<RoomMessage> lines;
+    std::vector<std::string> beats;
     std::atomic<bool> connected{false};
     bool closed = false; // libnats's last callback has come: none comes after it
 
@@ -53,11 +56,16 @@ struct RoomConnection {
         // reader is gone, and nothing here waits for an answer that cannot come. The
         // callbacks, on libnats's thread, are waited for: they write into this record.
         if (connection != nullptr) {
+            // What was sent without an answer (this program's last beat) goes first.
+            if (connected) {
+                natsConnection_FlushTimeout(connection, 500);
+            }
             natsConnection_Close(connection);
             std::unique_lock<std::mutex> held(lock);
             arrived.wait_for(held, std::chrono::seconds(5), [this] { return closed; });
         }
         natsSubscription_Destroy(subscription);
+        natsSubscription_Destroy(presence);
         jsCtx_Destroy(jetStream);
         natsConnection_Destroy(connection);
         natsOptions_Destroy(options);
@@ -434,6 +442,43 @@ bool RoomServer::Connected() const {
 
 namespace {
 
+void OnBeat(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+    auto& room = *static_cast<RoomConnection*>(closure);
+    {
+        const std::lock_guard<std::mutex> held(room.lock);
+        // A flood by a code holder is bounded by the gate's rate; this bounds what waits.
+        if (room.beats.size() < 1000) {
+            room.beats.emplace_back(natsMsg_GetData(message),
+                                    static_cast<std::size_t>(natsMsg_GetDataLength(message)));
+        }
+    }
+    natsMsg_Destroy(message);
+}
+
+} // namespace
+
+std::string RoomServer::HearPresence(const std::string& subject) {
+    RoomConnection& c = *connection;
+    if (const natsStatus status =
+            natsConnection_Subscribe(&c.presence, c.connection, subject.c_str(), OnBeat, &c);
+        status != NATS_OK) {
+        return "cannot hear who is in the room: " + StatusText(status, jsErrCode{});
+    }
+    return {};
+}
+
+std::vector<std::string> RoomServer::TakePresence() {
+    const std::lock_guard<std::mutex> held(connection->lock);
+    return std::exchange(connection->beats, {});
+}
+
+void RoomServer::SendPresence(const std::string& subject, const std::string& message) {
+    natsConnection_Publish(connection->connection, subject.c_str(), message.data(),
+                           static_cast<int>(message.size()));
+}
+
+namespace {
+
 // A room takes at most GateBurst lines at once and GateLinesPerSecond on end: far more than a
 // game writes (a line and a digest a seat for each prompt), and a flood by someone who holds the
 // code takes hours to fill a room.
@@ -503,6 +548,23 @@ void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* reque
     natsMsg_Destroy(request);
 }
 
+// A beat (online/Presence.h) goes on the room's presence subject, with nobody to answer:
+// what is not the room's is dropped.
+void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMsg* request,
+                           void* closure) {
+    Gate& gate = *static_cast<Gate*>(closure);
+    const std::string subject = natsMsg_GetSubject(request);
+    const std::optional<PassedBeat> beat = BeatPassedByGate(
+        gate.box, subject,
+        std::string_view(natsMsg_GetData(request),
+                         static_cast<std::size_t>(natsMsg_GetDataLength(request))));
+    if (beat && WithinRate(gate, subject)) {
+        natsConnection_Publish(connection, beat->subject.c_str(), beat->sealed.data(),
+                               static_cast<int>(beat->sealed.size()));
+    }
+    natsMsg_Destroy(request);
+}
+
 } // namespace
 
 std::string ServeRoomGate(const std::string& address, const std::string& user,
@@ -525,9 +587,20 @@ std::string ServeRoomGate(const std::string& address, const std::string& user,
         status != NATS_OK) {
         return "cannot serve the gate: " + StatusText(status, jsErrCode{});
     }
+    const std::string beats = std::string(PresenceGatePrefix) + "*";
+    natsSubscription* presence = nullptr;
+    if (const natsStatus status =
+            natsConnection_QueueSubscribe(&presence, c.connection, beats.c_str(),
+                                          "kelvaranthos-gate", OnPresenceGateMessage, &gate);
+        status != NATS_OK) {
+        natsSubscription_Destroy(subscription);
+        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    }
     while (goOn()) {
         nats_Sleep(200);
     }
+    natsSubscription_Unsubscribe(presence);
+    natsSubscription_Destroy(presence);
     natsSubscription_Unsubscribe(subscription);
     natsSubscription_Destroy(subscription);
     return {};

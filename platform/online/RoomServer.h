@@ -37,6 +37,12 @@ class RoomServer final : public RoomLink {
     Published PublishAnyway(const std::string& subject, const std::string& line) override;
     bool Connected() const override;
 
+    // The room's beats (online/Presence.h): heard on `subject` from now on, taken as they
+    // came; sent to the gate without waiting for anything.
+    std::string HearPresence(const std::string& subject);
+    std::vector<std::string> TakePresence();
+    void SendPresence(const std::string& subject, const std::string& message);
+
   private:
     std::unique_ptr<RoomConnection> connection;
 };

@@ -3,6 +3,9 @@
 #include "journal/KeyFile.h"
 #include "journal/Resume.h"
 #include "online/RoomCode.h"
+#include "online/RoomPauses.h"
+
+#include <chrono>
 
 namespace kel {
 
@@ -11,6 +14,19 @@ namespace {
 std::string NameOfSeat(const RoomBar& bar, int seat) {
     const std::string& name = bar.names[static_cast<std::size_t>(seat)];
     return name.empty() ? "seat " + std::to_string(seat) : name;
+}
+
+// The bar's sentences begin with a capital, "seat 2" too.
+std::string Capitalized(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    return text;
+}
+
+double SecondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Between the quiet replay and the router: the first key asked for at a prompt is asked when
@@ -111,7 +127,7 @@ void TakeFreeSeat(RoomClient& client, const PageRoomRequest& request) {
     }
 }
 
-std::string WhoIsInRoom(const RoomClient& client, const RoomBar& bar) {
+std::string WhoIsInRoom(const RoomClient& client, const RoomBar& bar, const PresenceSaid& said) {
     std::string who;
     for (int seat = 1; seat <= RoomSeats; ++seat) {
         if (client.room.owner[static_cast<std::size_t>(seat)].empty() ||
@@ -121,6 +137,8 @@ std::string WhoIsInRoom(const RoomClient& client, const RoomBar& bar) {
         who += (who.empty() ? "In the room: " : ", ") + NameOfSeat(bar, seat);
         if (seat == client.seat) {
             who += " (you)";
+        } else if (said.gone[static_cast<std::size_t>(seat)]) {
+            who += " (has left)";
         }
     }
     if (client.seat == 0 && !who.empty()) {
@@ -131,18 +149,26 @@ std::string WhoIsInRoom(const RoomClient& client, const RoomBar& bar) {
 
 } // namespace
 
-void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
+void ShowRoomInBar(const RoomClient& client, const RoomBar& bar, const PresenceSaid& said) {
     std::string turn;
-    if (bar.promptSeat == ThisClientOnly) {
+    if (bar.pausing) {
+        turn = "The game goes on";
+    } else if (bar.promptSeat == ThisClientOnly) {
         turn = "The game is over";
     } else if (bar.promptSeat != 0 && bar.promptSeat == client.seat) {
         turn = "Your turn";
+    } else if (bar.promptSeat != 0 && !said.turn.empty()) {
+        turn = Capitalized(said.turn);
     } else if (bar.promptSeat != 0) {
         turn = "Waiting for " + NameOfSeat(bar, bar.promptSeat);
     }
-    ShowRoom(WhoIsInRoom(client, bar), turn,
+    std::string presence = Capitalized(said.news);
+    if (said.watching > (client.seat == 0 ? 1 : 0)) {
+        presence += (presence.empty() ? "" : "; ") + WatchingText(said.watching);
+    }
+    ShowRoom(WhoIsInRoom(client, bar, said), turn,
              client.room.problem.empty() ? client.room.notice : client.room.problem,
-             bar.promptLine);
+             bar.promptLine, presence);
 }
 
 RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
@@ -165,17 +191,28 @@ RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, P
         ShowRoomInBar(client, bar);
         return refused.mayPass ? RoomEnd::Unreachable : RoomEnd::Refused;
     }
+    // Who is in the room is heard from here on, and said once the game is on the page.
+    if (std::string failure = HearPresenceOnPage(PresenceSubject(client.subject));
+        !failure.empty()) {
+        client.room.problem = "The room cannot be followed: " + failure + ".";
+        ShowRoomInBar(client, bar);
+        return RoomEnd::Refused;
+    }
+    const PresenceLink presenceLink = PresenceLinkOfPage();
+    Presence presence = NewPresence(client.box.random(8), ProgramKind::Page);
+    PresenceSaid said;
     ShowRoomInBar(client, bar);
     const std::vector<std::string> replayed = CatchUp(client, program);
     client.publishDigestsFrom = client.room.taken;
     TakeFreeSeat(client, request);
 
-    RoomKeyboard people(client, live.keyboard);
-    SeatRouter router(people, live.keyboard, RoomSeatPlan(client));
+    PauseTypeAhead typeAhead(live.keyboard);
+    RoomKeyboard people(client, typeAhead);
+    SeatRouter router(people, typeAhead, RoomSeatPlan(client));
     people.Follow(router);
     bool turnComes = false;
     ShownPrompts prompts(router, [&] {
-        ShowRoomInBar(client, bar);
+        ShowRoomInBar(client, bar, said);
         if (shown) {
             shown();
         }
@@ -183,8 +220,33 @@ RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, P
             RingTurnBell(); // the game's beep: this seat's turn has come
         }
     });
-    client.refresh = [&] { ShowRoomInBar(client, bar); };
-    Platform routed{live.graphics, live.text, prompts, live.clock, live.speaker};
+    std::optional<double> leavingAt;
+    client.refresh = [&] {
+        const double now = SecondsNow();
+        const std::vector<int> seats =
+            client.seat == 0 ? std::vector<int>{} : std::vector<int>{client.seat};
+        KeepPresence(presence, presenceLink, client.box, client.secret, client.room, seats, now);
+        if (presence.sentAt != leavingAt) {
+            // Sealed ahead: a page that goes has no time left to seal anything.
+            leavingAt = presence.sentAt;
+            Beat leaving = presence.self;
+            leaving.leaving = true;
+            LeaveWithBeat(PresenceGateSubject(client.subject),
+                          GateMessage(client.box, client.secret, BeatText(leaving)));
+        }
+        said = SayPresence(
+            presence, client.room, bar.promptSeat, bar.promptSeat == ThisClientOnly,
+            [&bar](int seat) { return NameOfSeat(bar, seat); }, now);
+        ShowRoomInBar(client, bar, said);
+    };
+    // The game's pauses look at the room too (online/RoomPauses.h).
+    PauseClock pauseClock(live.clock, [&] {
+        bar.pausing = true;
+        if (client.refresh) {
+            client.refresh();
+        }
+    });
+    Platform routed{live.graphics, live.text, prompts, pauseClock, live.speaker};
     ResumingPlatform resuming(routed, replayed);
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
@@ -197,6 +259,9 @@ RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, P
             const int previous = bar.promptSeat;
             bar.promptSeat = RoomSeatOf(router.Current(), waiting);
             bar.promptLine = counter.lines;
+            bar.pausing = false;
+            typeAhead.PromptBegins(bar.promptSeat == ThisClientOnly ||
+                                   (client.seat != 0 && bar.promptSeat == client.seat));
             // The names are asked in seat order; once the turns begin they are all known.
             if (!bar.namesKnown) {
                 for (int seat = 1; seat <= game.playerCount && seat <= RoomSeats; ++seat) {
@@ -213,12 +278,14 @@ RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, P
             prepare(console);
         }
     });
+    client.refresh = nullptr;
+    LeavePresence(presence, presenceLink, client.box, client.secret);
     if (!prompts.broke) {
         return RoomEnd::Over;
     }
     // The room goes on without this page: the bar no longer says whose turn it is here.
-    ShowRoom(WhoIsInRoom(client, bar), "You left room " + ShownRoomCode(client.room.code), {},
-             bar.promptLine);
+    ShowRoom(WhoIsInRoom(client, bar, said), "You left room " + ShownRoomCode(client.room.code),
+             {}, bar.promptLine);
     return RoomEnd::Left;
 }
 

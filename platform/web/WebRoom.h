@@ -5,6 +5,7 @@
 // the NATS WebSocket client in the page's JavaScript (web/online/online.mjs), which also keeps
 // the seat's secret in the browser's storage, signs with it and shows the room in the bar.
 
+#include "online/Presence.h"
 #include "online/RoomClient.h"
 
 #include <cstdint>
@@ -42,9 +43,15 @@ SeatIdentity PageSeatIdentity(const std::string& code);
 bool VerifyOnPage(std::string_view publicKey, std::string_view message, std::string_view signature);
 // tweetnacl's secretbox and SHA-512, for the room's seal.
 SealPrimitives SealOnPage();
-// `line`: the index of the line of keys that the prompt waiting now is for.
+// `line`: the index of the line of keys that the prompt waiting now is for; `presence`: who has
+// left, is back, watches (online/Presence.h).
 void ShowRoom(const std::string& who, const std::string& turn, const std::string& problem,
-              std::int64_t line);
+              std::int64_t line, const std::string& presence = {});
+// Hears the room's beats (online/Presence.h) on `subject` from now on; the reason when it cannot.
+std::string HearPresenceOnPage(const std::string& subject);
+PresenceLink PresenceLinkOfPage();
+// The beat that the page sends as it goes (a closed tab, a reload).
+void LeaveWithBeat(const std::string& subject, const std::string& message);
 void RingTurnBell();
 // Loads the page again without the room: a game at this keyboard.
 void LeaveRoom();
@@ -86,9 +93,10 @@ struct RoomBar {
     bool namesKnown = false;                        // the turns have begun
     int promptSeat = 0;                             // the room's seat of the prompt now
     std::int64_t promptLine = 0;                    // the line it waits for
+    bool pausing = false;                           // in a pause of the game's, after it
 };
 
-void ShowRoomInBar(const RoomClient& client, const RoomBar& bar);
+void ShowRoomInBar(const RoomClient& client, const RoomBar& bar, const PresenceSaid& said = {});
 
 // The whole game in the room the page's address asks for, on `live` (whose keyboard is the
 // player's): made or joined, a seat taken, caught up quietly, then played. `prepare` sees

@@ -12,12 +12,14 @@
 # Two users. "keeper", with KEEPER_PASSWORD, is the room server's own side: kelvaranthos-keeper
 # connects as it to make the stream of rooms with the project's rules (online/RoomCode.h) and
 # nothing else does, and it is the gate that alone publishes on the rooms' subjects (online/
-# RoomSeal.h). Clients connect without credentials and get the permissions of "player": to
-# send lines to the gate, to read a room through JetStream (an ephemeral ordered consumer and the
-# room's last line) and to read the stream's rules, which every client checks. Not to make,
+# RoomSeal.h) and on their beats' (online/Presence.h). Clients connect without credentials
+# and get the permissions of "player": to send lines and beats to the gate, to hear the rooms'
+# beats, to read a room through JetStream (an ephemeral ordered consumer and the room's last
+# line) and to read the stream's rules, which every client checks. Not to make,
 # change, purge or delete the stream, nor to delete a message or another's consumer, nor to
 # make durable consumers, nor to publish into anyone's inbox (so nobody can feed a player
-# forged heartbeats), nor to ask anything else of JetStream.
+# forged heartbeats), nor to publish a room's beats themselves, nor to ask anything else of
+# JetStream.
 #
 # A cluster: KEL_NATS_NAME names this server (each server of a cluster has a name of its own),
 # KEL_NATS_CLUSTER_PORT is where it listens for the other servers' routes, KEL_NATS_ROUTES lists
@@ -87,6 +89,7 @@ authorization {
                 publish: {
                     allow: [
                         "kelvaranthos.gate.*",
+                        "kelvaranthos.gate.here.*",
                         "$api.INFO",
                         "$api.STREAM.INFO.$stream",
                         "$api.STREAM.MSG.GET.$stream",
@@ -97,7 +100,7 @@ authorization {
                         "\$JS.FC.$stream.>"
                     ]
                 }
-                subscribe: { allow: ["_INBOX.>"] }
+                subscribe: { allow: ["_INBOX.>", "kelvaranthos.here.*"] }
             }
         }
     ]

@@ -157,6 +157,12 @@ const room = {
   problem: '',
   who: '',
   turn: '',
+  // Who is in the room (online/Presence.h): the beats heard, until the game takes them; what
+  // the bar says of them; the beat that says this page leaves, sent as the page goes.
+  beats: [],
+  beat: null,
+  presence: '',
+  leaving: null,
 };
 
 function wakeGame() {
@@ -211,7 +217,27 @@ function showStatus() {
   status.dataset.lines = String(room.linesTaken);
   element('room-problem').textContent = room.problem;
   element('room-problem').hidden = !room.problem;
+  const presence = element('room-presence');
+  if (presence) {
+    presence.textContent = room.presence;
+    presence.hidden = !room.presence;
+  }
 }
+
+// The subjects of a room's beats, beside the room's own (online/Presence.h).
+const SubjectOfBeats = /^kelvaranthos\.here\.[0-9a-f]{32}$/;
+const GateOfBeats = /^kelvaranthos\.gate\.here\.[0-9a-f]{32}$/;
+
+// A closed tab sends no more beats; its last one says so at once, when the browser lets it go.
+addEventListener('pagehide', () => {
+  if (room.leaving && room.connection && room.connected) {
+    try {
+      room.connection.publish(room.leaving.subject, room.leaving.message);
+    } catch {
+      // the others will find the page gone in a few seconds all the same
+    }
+  }
+});
 
 // A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent.
 const SubjectOfRoom = /^kelvaranthos\.room\.[0-9a-f]{32}$/;
@@ -385,6 +411,51 @@ globalThis.kelRoom = {
     return '';
   },
 
+  // Hears the room's beats from now on; each wakes the game, which keeps the bar's presence
+  // up to date, even in a tab the browser puts to sleep while it hears the others.
+  hearPresence(subject) {
+    if (!SubjectOfBeats.test(subject)) {
+      return `${subject} is not a room's beats`;
+    }
+    try {
+      const beats = room.connection.subscribe(subject);
+      (async () => {
+        for await (const beat of beats) {
+          room.beats.push(beat.data);
+          wakeGame();
+        }
+      })();
+    } catch (error) {
+      return `cannot hear who is in the room: ${error.message}`;
+    }
+    return '';
+  },
+  // The next beat heard: its length (the game then copies it), or -1 for none.
+  nextBeat() {
+    room.beat = room.beats.shift() || null;
+    return room.beat === null ? -1 : room.beat.length;
+  },
+  beatData() {
+    return room.beat;
+  },
+  // The beat to send as the page goes.
+  leaveWith(subject, message) {
+    room.leaving = GateOfBeats.test(subject) ? { subject, message } : null;
+  },
+  // Sent to the gate, with no answer to wait for.
+  sendBeat(subject, message) {
+    if (!GateOfBeats.test(subject)) {
+      return;
+    }
+    if (room.connected) {
+      try {
+        room.connection.publish(subject, message);
+      } catch {
+        // the link is down: the next beat goes once it is back
+      }
+    }
+  },
+
   // The address to come back to: the room's, so that a reload rejoins it.
   madeRoom(shown) {
     const query = new URLSearchParams({ room: shown, server: room.server });
@@ -473,15 +544,16 @@ globalThis.kelRoom = {
   },
 
   // Asked for at every wait of the game: the bar is touched only when it changes.
-  show(who, turn, problem, line) {
+  show(who, turn, problem, line, presence) {
     if (room.who === who && room.turn === turn && room.problem === problem &&
-        room.linesTaken === line) {
+        room.linesTaken === line && room.presence === presence) {
       return;
     }
     room.linesTaken = line;
     room.who = who;
     room.turn = turn;
     room.problem = problem;
+    room.presence = presence;
     showStatus();
   },
 
