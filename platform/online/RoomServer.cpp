@@ -569,7 +569,8 @@ void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMs
 
 std::string ServeRoomGate(const std::string& address, const std::string& user,
                           const std::string& password, const SealPrimitives& box,
-                          const std::function<bool()>& goOn) {
+                          const std::function<bool()>& goOn,
+                          const std::function<void()>& opened) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
         return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
@@ -595,6 +596,10 @@ std::string ServeRoomGate(const std::string& address, const std::string& user,
         status != NATS_OK) {
         natsSubscription_Destroy(subscription);
         return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    }
+    // The server's PONG comes after it has taken both subscriptions.
+    if (natsConnection_FlushTimeout(c.connection, 10000) == NATS_OK && opened) {
+        opened();
     }
     while (goOn()) {
         nats_Sleep(200);

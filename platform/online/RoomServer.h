@@ -58,9 +58,11 @@ std::string ServerUrlsText(const std::string& addresses);
 std::string KeepRoomStream(const std::string& address, const std::string& user,
                            const std::string& password);
 
-// The server's gate (online/RoomSeal.h), connected as `user`, while `goOn` says so.
+// The server's gate (online/RoomSeal.h), connected as `user`, while `goOn` says so; `opened`
+// is called once the server holds its subscriptions, so lines sent from then on are served.
 std::string ServeRoomGate(const std::string& address, const std::string& user,
                           const std::string& password, const SealPrimitives& box,
-                          const std::function<bool()>& goOn);
+                          const std::function<bool()>& goOn,
+                          const std::function<void()>& opened = {});
 
 } // namespace kel

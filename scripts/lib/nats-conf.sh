@@ -148,8 +148,24 @@ kel_nats_keep() {
     "$1" "$2" keeper "$3"
 }
 
-# kel_nats_gate KEEPER ADDRESS PASSWORD_FILE: runs the gate (in the background; its process is
-# $!) once the keeper has made the stream.
+# kel_nats_gate KEEPER ADDRESS PASSWORD_FILE [PREFIX...]: runs the gate (in the background; its
+# process is $!) once the keeper has made the stream, through the command PREFIX if given, and
+# returns once the gate serves: a line sent before would find nobody to take it.
 kel_nats_gate() {
-    "$1" "$2" keeper "$3" --gate &
+    local keeper=$1 address=$2 password=$3 opened try
+    shift 3
+    opened=$(mktemp)
+    "$@" "$keeper" "$address" keeper "$password" --gate >"$opened" &
+    local gate=$!
+    for try in $(seq 600); do
+        if grep -q "the gate is open" "$opened"; then
+            rm -f "$opened"
+            return 0
+        fi
+        kill -0 "$gate" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -f "$opened"
+    echo "the gate at $address did not open" >&2
+    return 1
 }

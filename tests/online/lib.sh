@@ -52,7 +52,8 @@ kel_nats_start() {
         local keeper=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
         kel_nats_keep "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" ||
             kel_fail "the keeper did not make the stream"
-        kel_nats_gate "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" 2>>"$KEL_WORK/gate.log"
+        kel_nats_gate "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" 2>>"$KEL_WORK/gate.log" ||
+            kel_fail "the gate did not open"
         KEL_GATE_PID=$!
     fi
 }
@@ -268,8 +269,9 @@ kel_cluster_start() {
     kel_nats_keep "$keeper" "$(kel_cluster_list 0)" "$KEL_WORK/cluster/keeper" ||
         kel_fail "the keeper did not make the stream on the cluster"
     for ((i = 0; i < ${#KEL_CLUSTER_NATIVE[@]}; ++i)); do
-        ${KEL_CLUSTER_PREFIX[$i]:-} "$keeper" "$(kel_cluster_list "$i")" keeper \
-            "$KEL_WORK/cluster/keeper" --gate 2>>"$KEL_WORK/gate.log" &
+        # shellcheck disable=SC2086 # the prefix is words
+        kel_nats_gate "$keeper" "$(kel_cluster_list "$i")" "$KEL_WORK/cluster/keeper" \
+            ${KEL_CLUSTER_PREFIX[$i]:-} 2>>"$KEL_WORK/gate.log" || kel_fail "gate $i did not open"
         KEL_CLUSTER_GATE[$i]=$!
     done
 }

@@ -9,6 +9,23 @@ import path from 'node:path';
 
 import { Root } from './native.mjs';
 
+// The gate, once it says it serves: a line sent before would find nobody to take it.
+const openGate = (address, password) => new Promise((resolve, reject) => {
+  const gate = spawn(Keeper, [address, 'keeper', password, '--gate'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  let said = '';
+  const onData = (data) => {
+    said += data;
+    if (said.includes('the gate is open')) {
+      gate.stdout.off('data', onData);
+      gate.stdout.resume();
+      resolve(gate);
+    }
+  };
+  gate.stdout.on('data', onData);
+  gate.once('exit', (code) => reject(new Error(`the gate at ${address} ended (${code}) before it opened`)));
+});
+
 async function freePort() {
   const server = net.createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -69,8 +86,7 @@ export async function startRoomServer() {
     execFileSync('bash', ['-c', '. "$0"; kel_nats_keep "$1" "$2" "$3"', Script, Keeper,
       `127.0.0.1:${port}`, password], { stdio: 'inherit' });
     // Only the gate publishes on the rooms' subjects.
-    gate = spawn(Keeper, [`127.0.0.1:${port}`, 'keeper', password, '--gate'],
-      { stdio: ['ignore', 'ignore', 'inherit'] });
+    gate = await openGate(`127.0.0.1:${port}`, password);
   };
   const stop = async () => {
     if (gate !== null && gate.exitCode === null) {
@@ -162,10 +178,9 @@ export async function startRoomCluster(size = 3) {
   }
   execFileSync('bash', ['-c', '. "$0"; kel_nats_keep "$1" "$2" "$3"', Script, Keeper,
     natives(0), password], { stdio: 'inherit' });
-  servers.forEach((server, i) => {
-    server.gate = spawn(Keeper, [natives(i), 'keeper', password, '--gate'],
-      { stdio: ['ignore', 'ignore', 'inherit'] });
-  });
+  for (let i = 0; i < size; ++i) {
+    servers[i].gate = await openGate(natives(i), password);
+  }
   const tool = path.join(path.dirname(Keeper), '../tests/kel_room_cluster');
   return {
     natives,
