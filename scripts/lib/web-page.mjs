@@ -24,7 +24,8 @@ mkdirSync(output, { recursive: true });
 for (const file of ['index.html', 'style.css', 'manifest.webmanifest']) {
   copyFileSync(path.join(root, 'web', file), path.join(output, file));
 }
-for (const file of ['kelvaranthos.js', 'kelvaranthos.wasm']) {
+// The game without online rooms, loaded on a visit that plays at this keyboard, and with them.
+for (const file of ['kelvaranthos.js', 'kelvaranthos.wasm', 'kelvaranthos-rooms.js', 'kelvaranthos-rooms.wasm']) {
   copyFileSync(path.join(build, 'app', file), path.join(output, file));
 }
 // The online rooms' client, bundled by the build.
