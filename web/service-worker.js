@@ -6,8 +6,11 @@
 const Build = 'kelvaranthos-@BUILD@';
 const Files = ['@FILES@'];
 // Kept once a page has asked for them, not fetched at the install: the online client and the
-// build of the game that has rooms, which only a page that plays in a room loads.
-const WhenAsked = ['online.js', 'kelvaranthos-rooms.js', 'kelvaranthos-rooms.wasm'];
+// build of the game that has rooms, which only a page that plays in a room loads, and the PNG
+// icons, which a browser asks for to install the page as an app (and then keeps) or for a tab
+// where it takes no SVG; the tab's SVG icon is fetched at the install with the page.
+const WhenAsked = ['online.js', 'kelvaranthos-rooms.js', 'kelvaranthos-rooms.wasm',
+  ...Files.filter((file) => file.endsWith('.png'))];
 // The page is kept at the address it is opened by, which the browser has just fetched: asked
 // for again there, it comes back "not modified" instead of a second time whole.
 const keptAs = (file) => (file === 'index.html' ? './' : file);
