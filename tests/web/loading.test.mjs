@@ -81,7 +81,7 @@ async function failing(file, answer, query) {
   return page;
 }
 
-test('every way the game's scripts and modules fail to load is said on the page, with rooms or without', async () => {
+test('every way the game\'s scripts and modules fail to load is said on the page, with rooms or without', async () => {
   // The build with rooms is the one a room's address loads.
   const room = '?room=ACE34-MNPRT&server=ws://127.0.0.1:9';
   for (const [file, query] of [['kelvaranthos.js', ''], ['kelvaranthos.wasm', ''],
