@@ -84,8 +84,7 @@ async function failing(file, answer, query) {
 test('every way the game\'s scripts and modules fail to load is said on the page, with rooms or without', async () => {
   // The build with rooms is the one a room's address loads.
   const room = '?room=ACE34-MNPRT&server=ws://127.0.0.1:9';
-  for (const [file, query] of [['kelvaranthos.js', ''], ['kelvaranthos.wasm', ''],
-    ['kelvaranthos-rooms.js', room], ['kelvaranthos-rooms.wasm', room]]) {
+  for (const [file, query] of [['kelvaranthos.js', ''], ['kelvaranthos.wasm', ''], ['kelvaranthos-rooms.wasm', room]]) {
     for (const [how, answer] of Failures) {
       if (file.endsWith('.wasm') && how === 'a script that throws') {
         continue;
@@ -101,15 +100,17 @@ test('every way the game\'s scripts and modules fail to load is said on the page
   }
 });
 
-test('every way online.js fails to load is said in the bar, and the game plays at this keyboard', async () => {
-  for (const [how, answer] of Failures) {
-    const page = await failing('online.js', answer, '?room=ACE34-MNPRT&server=ws://127.0.0.1:9');
-    await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 20000, polling: 100 })
-        .catch(() => assert.fail(`online.js, ${how}: the page says nothing`));
-    assert.match(await page.$eval('#notice', (notice) => notice.textContent),
-        /Online rooms cannot be used: online\.js .*plays here at this keyboard/, how);
-    await waitForScreens(page, 1, 20000);
-    assert.equal(await page.$eval('#message', (message) => message.hidden), true, how);
-    await page.close();
+test('every way online.js or the build with rooms fails to load is said in the bar, and the game plays at this keyboard', async () => {
+  for (const file of ['online.js', 'kelvaranthos-rooms.js']) {
+    for (const [how, answer] of Failures) {
+      const page = await failing(file, answer, '?room=ACE34-MNPRT&server=ws://127.0.0.1:9');
+      await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 20000, polling: 100 })
+          .catch(() => assert.fail(`${file}, ${how}: the page says nothing`));
+      assert.match(await page.$eval('#notice', (notice) => notice.textContent),
+          new RegExp(`Online rooms cannot be used: ${file.replace('.', '\\.')} .*plays here at this keyboard`), `${file}, ${how}`);
+      await waitForScreens(page, 1, 20000);
+      assert.equal(await page.$eval('#message', (message) => message.hidden), true, `${file}, ${how}`);
+      await page.close();
+    }
   }
 });
