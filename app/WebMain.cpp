@@ -3,7 +3,7 @@
 // until the player asks for a new game with the Play again button or its key (or, after a
 // Break, continues the game). The bar under the screen chooses the computer's seats, which
 // are taken as the game asks for the first name; an address with a room (?room=CODE, or
-// ?make) plays that online room first.
+// ?make) plays that online room first, in the build of the page that has rooms.
 //
 // Every key the game reads is kept in the browser's storage as it is read (WebJournal.h): a
 // page opened on an unfinished game offers to continue it, and continuing replays its keys
@@ -245,6 +245,7 @@ int main() {
     kel::Platform& page = web.Bundle();
     web.AskCapitalsShown([&] { return console != nullptr && console->capitalsView == 1; });
     const bool testMode = kel::PageTestMode();
+#if KEL_WEB_ROOMS // the page's light module, loaded where no room is asked for, has none
     if (const kel::PageRoomRequest room = kel::RoomRequestOfPage();
         room.wanted != kel::RoomWanted::None) {
         // A room's game is shown from the prompt where the page comes in, after a quiet
@@ -282,6 +283,7 @@ int main() {
         inRoom = false;
         next = kel::Next::Offer; // a game of this page stopped before is offered again
     }
+#endif
     kel::HoldJournal();
     for (;;) {
         web.ForgetKeys();
