@@ -91,13 +91,7 @@ SeatPlan PageSeatPlan(Clock& clock) {
 }
 
 GameProgram QuietProgram() {
-    return [](Platform& platform, const ConsoleHook& hook) {
-        return RunObservedProgram(platform, [&](Console& console, const GameState&) {
-            if (hook) {
-                hook(console);
-            }
-        });
-    };
+    return Unobserved(RunObservedProgram);
 }
 
 // The stored unfinished game, when its keys lead to a prompt of a running game.

@@ -485,11 +485,8 @@ int ListGames(const ObservedProgram& observed) {
         std::printf("No games are kept in %s/games.\n", Folder().c_str());
         return 0;
     }
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        ReadKept(games[i]);
-        std::fputs(EntryLines(i + 1, TellKept(observed, games[i]), games[i].where).c_str(), stdout);
-        games[i].text.reset(); // one game's text at a time
-    }
+    TellEachKept(observed, games, ReadKept,
+                 [](const std::string& entry) { std::fputs(entry.c_str(), stdout); });
     return 0;
 }
 
@@ -497,9 +494,8 @@ int ListGames(const ObservedProgram& observed) {
 // --games reads it; a file the player names may be any key file. Gives the status of a
 // refusal, or 0 with `game` read.
 int GameToReplay(const std::string& asked, KeptRecord& game) {
-    const bool number = !asked.empty() && asked.size() < 6 &&
-                        asked.find_first_not_of("0123456789") == std::string::npos;
-    if (asked != "last" && !number) {
+    const std::optional<std::size_t> place = KeptPlaceAsked(asked);
+    if (!place) {
         UnfinishedGame file = ReadKeyFile(asked);
         game = {std::move(file.content), asked, asked, std::move(file.error)};
         return 0;
@@ -510,13 +506,12 @@ int GameToReplay(const std::string& asked, KeptRecord& game) {
         std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
         return BadKeysStatus;
     }
-    const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
-    if (index < 1 || index > games.size()) {
+    if (*place < 1 || *place > games.size()) {
         std::fprintf(stderr, "kelvaranthos: there is no game %s in the list of --games\n",
                      asked.c_str());
         return NothingToResumeStatus;
     }
-    game = std::move(games[index - 1]);
+    game = std::move(games[*place - 1]);
     ReadKept(game);
     return 0;
 }
@@ -546,13 +541,7 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 } // namespace
 
 int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
-    const GameProgram program = [&](Platform& platform, const ConsoleHook& hook) {
-        return observed(platform, [&](Console& console, const GameState&) {
-            if (hook) {
-                hook(console);
-            }
-        });
-    };
+    const GameProgram program = Unobserved(observed);
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
     case CommandAction::ShowHelp:
