@@ -399,11 +399,9 @@ int Refuse(const RealSettings& settings, const Refusal& refusal, bool& startNew)
     if (!real->CanShowAnything()) {
         return status; // nowhere to say more than the line above
     }
-    auto console = std::make_unique<Console>(real->Bundle());
     try {
-        LoadGlyphFont(*console);
-        StartConsole(*console);
-        SayRefusal(*console, refusal);
+        OwnConsole own(real->Bundle(), false);
+        SayRefusal(own.Shown(), refusal);
         startNew = true;
     } catch (const ProgramEnded&) {
     }
