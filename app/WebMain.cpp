@@ -12,6 +12,7 @@
 #include "app/Program.h"
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
+#include "journal/OwnConsole.h"
 #include "journal/Question.h"
 #include "journal/Resume.h"
 #include "journal/Watch.h"
@@ -90,13 +91,7 @@ SeatPlan PageSeatPlan(Clock& clock) {
 }
 
 GameProgram QuietProgram() {
-    return [](Platform& platform, const ConsoleHook& hook) {
-        return RunObservedProgram(platform, [&](Console& console, const GameState&) {
-            if (hook) {
-                hook(console);
-            }
-        });
-    };
+    return Unobserved(RunObservedProgram);
 }
 
 // The stored unfinished game, when its keys lead to a prompt of a running game.
@@ -139,24 +134,23 @@ std::optional<Resumable> StoredResumable() {
 // the game, whose screens stay as they are. Enter continues, as the native question does (or,
 // for a game that cannot be continued, sets it aside); one left as it is stays on the screen.
 Answer AskToContinue(Platform& page, const Resumable& game, GameStore& store) {
-    std::unique_ptr<Console> console;
+    std::unique_ptr<OwnConsole> own;
     ShowOffer(true, OfferSummary(game.offer, game.details), !game.offer.fault.empty());
     Answer answer = Answer::Quit;
     for (bool asked = false; !asked;) {
         // A break key asks again, on a console of its own that starts on the canvas.
-        console = std::make_unique<Console>(page);
+        own.reset();
         try {
-            LoadGlyphFont(*console);
-            StartConsole(*console);
-            answer = AnswerOffer(*console, game.offer, game.details, store);
+            own = std::make_unique<OwnConsole>(page, false);
+            answer = AnswerOffer(own->Shown(), game.offer, game.details, store);
             asked = true;
         } catch (const ProgramEnded&) {
         }
     }
     if (answer != Answer::Quit) {
-        ClearScreen(*console);
+        ClearScreen(own->Shown());
     }
-    RefreshScreen(*console);
+    RefreshScreen(own->Shown());
     ShowOffer(false);
     return answer;
 }

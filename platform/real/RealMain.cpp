@@ -3,6 +3,7 @@
 #include "journal/GameSummary.h"
 #include "journal/KeptGames.h"
 #include "journal/KeyFile.h"
+#include "journal/OwnConsole.h"
 #include "journal/Question.h"
 #include "journal/Watch.h"
 #include "platform/online/OnlineMain.h"
@@ -13,7 +14,6 @@
 #include "platform/terminal/Terminal.h"
 #include "seats/ComputerSeat.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -174,109 +174,16 @@ class FarewellKeyboard final : public Keyboard {
 // Thrown out of the replayed game at the question: a new game starts.
 struct NewGameAtQuestion {};
 
-// The window is refused to the question when the game is to begin in the terminal, and the
-// platform's own refusal is left for the game's console.
-class QuestionGraphics final : public GraphicsDisplay {
-  public:
-    QuestionGraphics(GraphicsDisplay& display, bool refuse) : shown(display), refused(refuse) {}
-    bool SetGraphicsMode() override { return !refused && shown.SetGraphicsMode(); }
-    void Clear(int colour) override { shown.Clear(colour); }
-    void FillRect(int x0, int y0, int x1, int y1, int colour) override {
-        shown.FillRect(x0, y0, x1, y1, colour);
-    }
-    void SetPixel(int x, int y, int colour) override { shown.SetPixel(x, y, colour); }
-    void SetPixelRow(int x, int y, unsigned bits, int colour) override {
-        shown.SetPixelRow(x, y, bits, colour);
-    }
-    void DrawCell(int x, int y, const std::array<std::uint8_t, 16>& rows, int ink,
-                  int paper) override {
-        shown.DrawCell(x, y, rows, ink, paper);
-    }
-    void Present() override { shown.Present(); }
-
-  private:
-    GraphicsDisplay& shown;
-    bool refused;
-};
-
 // Thrown out of the game when the player ends the program at a notice before it.
 struct QuitAtQuestion {};
 
-// What the player must know before the game's first screen (that it is not being saved, that
-// a damaged line was dropped), said on the display the game will use, until Return. Throws
-// QuitAtQuestion when the player ends the program there.
-void ShowNotice(Platform& real, bool inText, const std::vector<std::string>& lines) {
-    QuestionGraphics graphics(real.graphics, inText && real.text.Exists());
-    Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
-    auto console = std::make_unique<Console>(shown);
+// A notice before the game's first screen (journal/OwnConsole.h); a break key there ends the
+// program, rather than the game the notice may be shown in.
+void TellBeforeTheGame(Platform& real, bool inText, const std::vector<std::string>& lines) {
     try {
-        LoadGlyphFont(*console);
-        StartConsole(*console);
-        for (const std::string& line : lines) {
-            PrintLine(*console, line);
-        }
-        PrintLine(*console, "");
-        ReadLine(*console, "Press return to play");
-        ClearScreen(*console);
+        ShowNotice(real, inText, lines);
     } catch (const ProgramEnded&) {
         throw QuitAtQuestion{};
-    }
-}
-
-// Says how far the quiet replay of a large journal has got, on the display the game will use
-// and with a console of its own: a journal of many megabytes takes seconds, which a blank
-// screen would not explain. A journal replayed in less than a moment shows nothing.
-class ReplayProgress {
-  public:
-    ReplayProgress(Platform& shownOn, std::function<bool()> textWanted)
-        : real(shownOn), inText(std::move(textWanted)) {}
-    void Show(std::size_t done, std::size_t all) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - started < std::chrono::milliseconds(500) ||
-            now - shown < std::chrono::milliseconds(200)) {
-            return;
-        }
-        shown = now;
-        if (console == nullptr) {
-            graphics =
-                std::make_unique<QuestionGraphics>(real.graphics, inText() && real.text.Exists());
-            platform = std::make_unique<Platform>(
-                Platform{*graphics, real.text, real.keyboard, real.clock, real.speaker});
-            console = std::make_unique<Console>(*platform);
-            LoadGlyphFont(*console);
-            StartConsole(*console);
-        }
-        ClearScreen(*console);
-        PrintLine(*console, "Reading the journal: " + std::to_string(done * 100 / all) + "% of " +
-                                std::to_string(all) + " keys");
-        RefreshScreen(*console);
-        real.keyboard.WaitForKey(0); // takes no key: it lets the display show the line
-    }
-
-  private:
-    Platform& real;
-    std::function<bool()> inText;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point shown{};
-    std::unique_ptr<QuestionGraphics> graphics;
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<Console> console;
-};
-
-// Asked before the title, on the display the game will use, with a console of its own: the
-// answer is no key of the game, and the game's own screens stay as they are. A game that
-// cannot be continued is offered only to be set aside; N leaves it as it is.
-Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const std::string& details,
-                     GameStore& store) {
-    QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
-    Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
-    auto console = std::make_unique<Console>(shown);
-    try {
-        LoadGlyphFont(*console);
-        StartConsole(*console); // the display chosen as the game's own console chooses it
-        return AnswerOffer(*console, offer, details, store);
-    } catch (const ProgramEnded&) {
-        return Answer::Quit;
     }
 }
 
@@ -382,7 +289,7 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
             };
             const auto tell = [&](bool inText) {
                 if (!notices.empty()) {
-                    ShowNotice(real, inText, notices);
+                    TellBeforeTheGame(real, inText, notices);
                     notices.clear();
                 }
             };
@@ -395,7 +302,8 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                 }
             }
             if (offer != nullptr && !offer->fault.empty()) {
-                if (AskToContinue(real, settings.textFirst, *offer, "", *folder) == Answer::Quit) {
+                if (AskBeforeTheGame(real, settings.textFirst, *offer, "", *folder) ==
+                    Answer::Quit) {
                     quit = true;
                     return 0;
                 }
@@ -404,8 +312,8 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
             if (offer != nullptr) {
                 GameSummary told;
                 const auto ask = [&]() {
-                    const Answer answer = AskToContinue(real, settings.textFirst, *offer,
-                                                        DescribeProgress(told), *folder);
+                    const Answer answer = AskBeforeTheGame(real, settings.textFirst, *offer,
+                                                           DescribeProgress(told), *folder);
                     if (answer == Answer::Quit) {
                         throw QuitAtQuestion{};
                     }
@@ -491,11 +399,9 @@ int Refuse(const RealSettings& settings, const Refusal& refusal, bool& startNew)
     if (!real->CanShowAnything()) {
         return status; // nowhere to say more than the line above
     }
-    auto console = std::make_unique<Console>(real->Bundle());
     try {
-        LoadGlyphFont(*console);
-        StartConsole(*console);
-        SayRefusal(*console, refusal);
+        OwnConsole own(real->Bundle(), false);
+        SayRefusal(own.Shown(), refusal);
         startNew = true;
     } catch (const ProgramEnded&) {
     }
@@ -577,11 +483,8 @@ int ListGames(const ObservedProgram& observed) {
         std::printf("No games are kept in %s/games.\n", Folder().c_str());
         return 0;
     }
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        ReadKept(games[i]);
-        std::fputs(EntryLines(i + 1, TellKept(observed, games[i]), games[i].where).c_str(), stdout);
-        games[i].text.reset(); // one game's text at a time
-    }
+    TellEachKept(observed, games, ReadKept,
+                 [](const std::string& entry) { std::fputs(entry.c_str(), stdout); });
     return 0;
 }
 
@@ -589,9 +492,8 @@ int ListGames(const ObservedProgram& observed) {
 // --games reads it; a file the player names may be any key file. Gives the status of a
 // refusal, or 0 with `game` read.
 int GameToReplay(const std::string& asked, KeptRecord& game) {
-    const bool number = !asked.empty() && asked.size() < 6 &&
-                        asked.find_first_not_of("0123456789") == std::string::npos;
-    if (asked != "last" && !number) {
+    const std::optional<std::size_t> place = KeptPlaceAsked(asked);
+    if (!place) {
         UnfinishedGame file = ReadKeyFile(asked);
         game = {std::move(file.content), asked, asked, std::move(file.error)};
         return 0;
@@ -602,13 +504,12 @@ int GameToReplay(const std::string& asked, KeptRecord& game) {
         std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
         return BadKeysStatus;
     }
-    const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
-    if (index < 1 || index > games.size()) {
+    if (*place < 1 || *place > games.size()) {
         std::fprintf(stderr, "kelvaranthos: there is no game %s in the list of --games\n",
                      asked.c_str());
         return NothingToResumeStatus;
     }
-    game = std::move(games[index - 1]);
+    game = std::move(games[*place - 1]);
     ReadKept(game);
     return 0;
 }
@@ -638,13 +539,7 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 } // namespace
 
 int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
-    const GameProgram program = [&](Platform& platform, const ConsoleHook& hook) {
-        return observed(platform, [&](Console& console, const GameState&) {
-            if (hook) {
-                hook(console);
-            }
-        });
-    };
+    const GameProgram program = Unobserved(observed);
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
     case CommandAction::ShowHelp:
