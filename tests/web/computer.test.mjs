@@ -82,9 +82,9 @@ test('the strong computer thinks without holding up the main thread of the page'
   const long = (await page.evaluate(() => globalThis.kelvaranthosLongTasks))
       .filter((task) => task.at >= thinkingFrom);
   const longest = Math.max(0, ...long.map((task) => task.ms));
-  // A loaded machine stretches some steps past 50 ms (up to 7 of them seen beside a busy
-  // build), and may stretch one step a long way; a decision in one task makes about 70 of them.
-  assert.ok(long.length <= 20, `${long.length} tasks over 50 ms, the longest ${longest.toFixed(0)} ms`);
+  // A loaded machine stretches steps past 50 ms (23 of them, none over 100 ms, seen with the
+  // cores busy five times over); a decision in one task makes about 70 of them.
+  assert.ok(long.length <= 35, `${long.length} tasks over 50 ms, the longest ${longest.toFixed(0)} ms`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
