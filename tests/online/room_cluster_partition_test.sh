@@ -98,16 +98,7 @@ for client in $KEL_CLIENTS; do
     cmp -s "$KEL_GOLDEN.keys" "$KEL_WORK/$client/kelvaranthos/rooms/$code.keys" ||
         kel_fail "$client's key file of the room is not the golden game's"
 done
-all_current() {
-    ask status >"$KEL_WORK/status" && [ "$(grep -c '^peer .* current 0$' "$KEL_WORK/status")" = 2 ]
-}
-kel_retry "$KEL_WAIT" 0.5 all_current
-for i in 0 1 2; do
-    ask lead "${KEL_CLUSTER_NAME[$i]}" || kel_fail "server $i does not come to lead the stream"
-    ask copy "$code" >"$KEL_WORK/copy.$i" || kel_fail "no copy from server $i"
-done
-cmp -s "$KEL_WORK/copy.0" "$KEL_WORK/copy.1" && cmp -s "$KEL_WORK/copy.0" "$KEL_WORK/copy.2" ||
-    kel_fail "the servers keep different copies: $(diff "$KEL_WORK/copy.0" "$KEL_WORK/copy.2" | head)"
+kel_cluster_same_copies "$code"
 awk '$3 == "KEYS" { print $4, $5 }' "$KEL_WORK/copy.0" | sort | uniq -d >"$KEL_WORK/doubled"
 [ ! -s "$KEL_WORK/doubled" ] || kel_fail "lines of keys stored twice: $(cat "$KEL_WORK/doubled")"
 echo "PASS: the cluster cut at line $cut and healed at line $healed, nothing forked"

@@ -115,16 +115,7 @@ for client in $KEL_CLIENTS; do
 done
 
 # Every server has caught up, and each, leading the stream in turn, keeps the same copy.
-all_current() {
-    ask status >"$KEL_WORK/status" && [ "$(grep -c '^peer .* current 0$' "$KEL_WORK/status")" = 2 ]
-}
-kel_retry "$KEL_WAIT" 0.5 all_current
-for i in 0 1 2; do
-    ask lead "${KEL_CLUSTER_NAME[$i]}" || kel_fail "server $i does not come to lead the stream"
-    ask copy "$code" >"$KEL_WORK/copy.$i" || kel_fail "no copy from server $i"
-done
-cmp -s "$KEL_WORK/copy.0" "$KEL_WORK/copy.1" && cmp -s "$KEL_WORK/copy.0" "$KEL_WORK/copy.2" ||
-    kel_fail "the servers keep different copies: $(diff "$KEL_WORK/copy.0" "$KEL_WORK/copy.1" | head; diff "$KEL_WORK/copy.0" "$KEL_WORK/copy.2" | head)"
+kel_cluster_same_copies "$code"
 ! grep -q ' missing$' "$KEL_WORK/copy.0" || kel_fail "the stream lost a line"
 # Each line of keys is in the log once: none lost, none stored twice.
 awk '$3 == "KEYS" { print $4, $5 }' "$KEL_WORK/copy.0" | sort | uniq -d >"$KEL_WORK/doubled"
