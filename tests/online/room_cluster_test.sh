@@ -9,9 +9,6 @@
 # seat's kept keys are the golden game's, every server's copy of the stream is the same, and
 # the room's log holds each line of keys once.
 # Usage: room_cluster_test.sh KELVARANTHOS INJECT ATTACK CLUSTER
-# A program whose ordered consumer lived on a server killed waits for a new one: measured 20 s to
-# over 45 s on a shared machine when that server led the cluster's metadata and the stream too.
-KEL_WAIT=${KEL_WAIT:-90}
 . "$(dirname "$0")/../platform/lib.sh"
 . "$(dirname "$0")/lib.sh"
 KEL_PROGRAM=$1
