@@ -22,9 +22,11 @@ list_from() { echo "${natives[$1]},${natives[$((($1 + 1) % 3))]},${natives[$((($
 route_password=$(kel_nats_password "$KEL_WORK/routes")
 for i in 0 1 2; do
     mkdir -p "$KEL_WORK/m$i/etc" "$KEL_WORK/m$i/var"
-    cp "$KEL_WORK/routes" "$KEL_WORK/m$i/etc/routes"
-    [ "$i" = 0 ] && kel_nats_password "$KEL_WORK/m0/etc/keeper" >/dev/null ||
+    if [ "$i" = 0 ]; then
+        kel_nats_password "$KEL_WORK/m0/etc/keeper" >/dev/null
+    else
         cp "$KEL_WORK/m0/etc/keeper" "$KEL_WORK/m$i/etc/keeper"
+    fi
     KEL_NATS_NAME=rooms_$i KEL_NATS_CLUSTER_PORT=${routes[$i]#*:} KEL_NATS_ROUTES="${routes[*]}" \
         KEL_NATS_ROUTE_PASSWORD=$route_password \
         kel_nats_config 127.0.0.1 "${natives[$i]#*:}" "$(kel_free_port)" \
@@ -44,7 +46,7 @@ unit_command() {
     line=${line//\/usr\/local\/bin\/kelvaranthos-keeper/$keeper}
     line=${line//\/usr\/sbin\/nats-server/$(command -v nats-server)}
     if grep -q '^EnvironmentFile=' "$file"; then
-        while IFS== read -r name value; do
+        while IFS='=' read -r name value; do
             line=${line//\$\{$name\}/$value}
         done <"$KEL_WORK/m$1/etc/servers"
     fi
