@@ -350,6 +350,10 @@ std::string RoomServer::Follow(const std::string& subject) {
     const std::string stream(RoomStreamName);
     options.Stream = stream.c_str();
     options.Ordered = true;
+    // The server's idle heartbeats every 2 s, not libnats's 5: on a cluster that lost the
+    // server this consumer lived on, the program waited 20 s to over 45 s for its next line
+    // with 5 (8 s with 2, as long as the cluster's election).
+    options.Config.Heartbeat = 2'000'000'000;
     options.Config.DeliverPolicy = js_DeliverAll;
     jsErrCode code{};
     natsStatus status = NATS_TIMEOUT;

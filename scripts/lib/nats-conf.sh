@@ -26,9 +26,14 @@
 # them (HOST:PORT of each server's cluster port, space-separated; this server's own may be among
 # them; KEL_NATS_CLUSTER_BIND, when set, is the address the routes listen at, else BIND) and
 # KEL_NATS_ROUTE_PASSWORD is the routes' password, the same on every server: a route
-# is a server of the cluster, which sees every message, so no stranger may open one. With TLS
-# the routes speak it too, each server checking the other's certificate. Every server keeps
-# JetStream's store of its own, and the keeper makes the rooms' stream with three replicas.
+# is a server of the cluster, which sees every message, so no stranger may open one. With
+# KEL_NATS_ROUTE_TLS_CA, KEL_NATS_ROUTE_TLS_CERT and KEL_NATS_ROUTE_TLS_KEY the routes speak
+# TLS only, each server showing its certificate and taking the other's only when the CA signed
+# it (and it names the host the route was dialled at), so that nobody on the network between
+# the machines reads the rooms or joins with the password alone. The client listeners' TLS
+# (KEL_NATS_TLS_*) is not the routes': a public authority's certificate may not be valid for
+# a client, and would let any holder of one in. Every server keeps JetStream's store of its
+# own, and the keeper makes the rooms' stream with three replicas.
 #
 # Limits: a message holds at most 4 KB (a room's line is at most 1 KB), 10000 connections,
 # JetStream's store at most half the free space of STORE_DIR's disk (and 10 GB), so that a full
@@ -77,7 +82,7 @@ websocket {
     ${origins:+allowed_origins: [$origins]}
 }
 
-$(kel_nats_cluster_block "$bind" "$tls")
+$(kel_nats_cluster_block "$bind")
 
 authorization {
     users: [
@@ -112,10 +117,17 @@ CONF
 # The cluster block of kel_nats_config, when KEL_NATS_CLUSTER_PORT is set.
 kel_nats_cluster_block() {
     [ -n "${KEL_NATS_CLUSTER_PORT:-}" ] || return 0
-    local bind=$1 tls=$2 routes="" route
+    local bind=$1 routes="" route tls=""
     for route in ${KEL_NATS_ROUTES:-}; do
         routes+="${routes:+, }\"nats-route://route:$KEL_NATS_ROUTE_PASSWORD@$route\""
     done
+    if [ -n "${KEL_NATS_ROUTE_TLS_CA:-}" ]; then
+        # A handshake on a loaded machine may take longer than the server waits by default.
+        tls="tls {
+        cert_file: \"$KEL_NATS_ROUTE_TLS_CERT\", key_file: \"$KEL_NATS_ROUTE_TLS_KEY\"
+        ca_file: \"$KEL_NATS_ROUTE_TLS_CA\", verify: true, timeout: 5
+    }"
+    fi
     cat <<CLUSTER
 cluster {
     name: kelvaranthos_rooms

@@ -242,9 +242,17 @@ kel_cluster_list() {
 
 # kel_cluster_up I: starts server I (again, on its store) and waits until it listens.
 kel_cluster_up() {
+    kel_cluster_launch "$1"
+    kel_cluster_listens "$1"
+}
+
+kel_cluster_launch() {
     ${KEL_CLUSTER_PREFIX[$1]:-} nats-server -c "$KEL_WORK/cluster/$1/nats.conf" \
         >>"$KEL_WORK/cluster-$1.log" 2>&1 &
     KEL_CLUSTER_PID[$1]=$!
+}
+
+kel_cluster_listens() {
     local deadline=$((SECONDS + KEL_WAIT))
     until (exec 3<>"/dev/tcp/${KEL_CLUSTER_NATIVE[$1]%:*}/${KEL_CLUSTER_NATIVE[$1]#*:}") 2>/dev/null; do
         kill -0 "${KEL_CLUSTER_PID[$1]}" 2>/dev/null || kel_fail "server $1 did not start"
@@ -263,8 +271,12 @@ kel_cluster_down() {
 kel_cluster_start() {
     kel_cluster_config
     local i keeper=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
+    # All at once: each waits for the others' routes before its JetStream answers.
     for ((i = 0; i < ${#KEL_CLUSTER_NATIVE[@]}; ++i)); do
-        kel_cluster_up "$i"
+        kel_cluster_launch "$i"
+    done
+    for ((i = 0; i < ${#KEL_CLUSTER_NATIVE[@]}; ++i)); do
+        kel_cluster_listens "$i"
     done
     kel_nats_keep "$keeper" "$(kel_cluster_list 0)" "$KEL_WORK/cluster/keeper" ||
         kel_fail "the keeper did not make the stream on the cluster"
