@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -219,7 +220,11 @@ std::optional<ServerKeys> ReadServerKeys(const std::string& path, bool make, std
         for (const NatsKey& key : keys) {
             file << SeedText(key) << '\n';
         }
-        if (!file.flush()) {
+        // Readable by its owner alone, also where a file of others' reading was there before.
+        std::error_code error;
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+        if (!file.flush() || error) {
             failure = "cannot write the server's keys in " + path;
             return std::nullopt;
         }

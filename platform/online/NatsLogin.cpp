@@ -51,6 +51,14 @@ natsStatus UseLogin(natsOptions* options, NatsLogin& login) {
     return natsOptions_SetUserCredentialsCallbacks(options, OnUserJwt, &login, OnSignNonce, &login);
 }
 
+natsStatus ConnectSigned(natsConnection** connection, natsOptions* options) {
+    natsStatus status = NATS_CONNECTION_AUTH_FAILED;
+    for (int attempt = 0; attempt < 4 && status == NATS_CONNECTION_AUTH_FAILED; ++attempt) {
+        status = natsConnection_Connect(connection, options);
+    }
+    return status;
+}
+
 std::string MintUser(const std::vector<std::string>& urls, const NatsKey& key,
                      NatsCredentials& minted) {
     NatsLogin lobby{LobbyCredentials(key), {}};
@@ -68,7 +76,7 @@ std::string MintUser(const std::vector<std::string>& urls, const NatsKey& key,
         natsOptions_SetTimeout(options, 5000);
         natsOptions_SetMaxReconnect(options, 0);
         UseLogin(options, lobby);
-        status = natsConnection_Connect(&connection, options);
+        status = ConnectSigned(&connection, options);
     }
     std::string failure;
     if (status != NATS_OK) {

@@ -29,6 +29,12 @@ struct NatsLogin {
 // first when this one is about to expire.
 natsStatus UseLogin(natsOptions* options, NatsLogin& login);
 
+// natsConnection_Connect as the options' user. libnats 3.4.1 sends the signature of the
+// server's nonce wrongly when its first byte is zero, and the server refuses the link (one in
+// 256): a new link has a new nonce, so a refused one is tried again a few times. (A link
+// lost later is tried again by libnats itself.)
+natsStatus ConnectSigned(natsConnection** connection, natsOptions* options);
+
 // A user of the rooms' account bound to `key`, minted by the server (one of `urls`) for a
 // lobby's user: in `minted`. Gives the reason when it cannot.
 std::string MintUser(const std::vector<std::string>& urls, const NatsKey& key,

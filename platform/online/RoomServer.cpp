@@ -49,7 +49,7 @@ struct RoomConnection {
     std::deque<RoomMessage> lines;
     std::vector<std::string> beats;
     std::atomic<bool> connected{false};
-    NatsLogin login; // who the connection is: read by libnats's thread at each reconnection
+    NatsLogin login;     // who the connection is: read by libnats's thread at each reconnection
     bool closed = false; // libnats's last callback has come: none comes after it
 
     ~RoomConnection() {
@@ -246,7 +246,7 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLo
         if (!inboxPrefix.empty()) {
             natsOptions_SetCustomInboxPrefix(c.options, inboxPrefix.c_str());
         }
-        status = natsConnection_Connect(&c.connection, c.options);
+        status = ConnectSigned(&c.connection, c.options);
     }
     if (status == NATS_OK) {
         c.connected = true;
@@ -295,8 +295,8 @@ std::string RoomServer::Connect(const std::string& address) {
 std::string KeepRoomStream(const std::string& address, const NatsCredentials& keeper) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrlsText(address) + " as its keeper: " +
-               StatusText(status, jsErrCode{});
+        return "cannot reach the server at " + ServerUrlsText(address) +
+               " as its keeper: " + StatusText(status, jsErrCode{});
     }
     StreamRules rules;
     SetStreamRules(rules);
@@ -578,13 +578,12 @@ void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMs
 } // namespace
 
 std::string ServeRoomGate(const std::string& address, const NatsCredentials& keeper,
-                          const SealPrimitives& box,
-                          const std::function<bool()>& goOn,
+                          const SealPrimitives& box, const std::function<bool()>& goOn,
                           const std::function<void()>& opened) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrlsText(address) + " as its keeper: " +
-               StatusText(status, jsErrCode{});
+        return "cannot reach the server at " + ServerUrlsText(address) +
+               " as its keeper: " + StatusText(status, jsErrCode{});
     }
     Gate gate;
     gate.connection = c.connection;

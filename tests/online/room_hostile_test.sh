@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # A stranger on the room server (tests/online/tools/RoomAttack.cpp, a raw NATS client that
-# connects as any client may) tries what the project's configuration, its keeper and the
-# rooms' seal refuse, while three clients and a watcher play the golden game: to learn the
-# room's code or read its lines by a consumer of every room, by reading every inbox or by
-# hearing every room's beats (he reads, but nothing that tells), to forge a beat of who is in
-# the room (on its presence subject, or through the gate with a key of his own), to make the stream of rooms first
-# with roll-ups allowed (before the keeper has made it), to change its rules, purge it, delete
-# a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
-# players' consumers and feed their inboxes forged heartbeats, flood the room's subject with junk
-# or write into it through the gate with a key of his own. Every try is refused or harmless, and
-# the game ends on the golden's standings; one who holds the code floods the room through the
-# gate, and the players are told. Then a server whose stream was made with other rules
-# (by its own keeper's user), or none: the program refuses to play there.
+# connects as any client may, a user minted for a key of his own) tries what the project's
+# configuration, its keeper and the rooms' seal refuse, while three clients and a watcher play
+# the golden game: to learn the room's code or read its lines by a consumer of every room, by
+# reading every inbox (or every subject, or another's inboxes) or by hearing every room's
+# beats (he hears, but nothing that tells), to forge a beat of who is in the room (on its
+# presence subject, or through the gate with a key of his own), to make the stream of rooms
+# first with roll-ups allowed (before the keeper has made it), to change its rules, purge it,
+# delete a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
+# players' consumers and feed their inboxes forged heartbeats, flood the room's subject with
+# junk or write into it through the gate with a key of his own, go beyond a user's bounds
+# (subscriptions, a message's size), ask for users by the hundred and connect as a user minted
+# for another's key. Every try is refused or harmless, and the game ends on the golden's
+# standings; one who holds the code floods the room through the gate, and the players are
+# told. Then a server whose stream was made with other rules (by its own keeper's user), or
+# none: the program refuses to play there.
 # Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
 . "$(dirname "$0")/../platform/lib.sh"
 . "$(dirname "$0")/lib.sh"

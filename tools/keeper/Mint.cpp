@@ -191,7 +191,7 @@ std::string StartMint(const std::string& address, const NatsCredentials& keeper,
         natsOptions_SetMaxReconnect(service.options, -1);
         natsOptions_SetReconnectWait(service.options, 500);
         UseLogin(service.options, service.login);
-        status = natsConnection_Connect(&service.connection, service.options);
+        status = ConnectSigned(&service.connection, service.options);
     }
     if (status == NATS_OK) {
         // One queue: on a cluster, the mint of one gate answers each request.

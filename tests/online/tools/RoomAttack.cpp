@@ -394,7 +394,7 @@ natsConnection* Connected(const std::string& url, kel::NatsLogin& login) {
     natsOptions_SetURL(options, url.c_str());
     natsOptions_SetMaxReconnect(options, 0);
     kel::UseLogin(options, login);
-    natsConnection_Connect(&connection, options);
+    kel::ConnectSigned(&connection, options);
     natsOptions_Destroy(options);
     return connection;
 }
@@ -496,7 +496,7 @@ int main(int argc, char** argv) {
     }
     const std::string mine = kel::InboxPrefixOf(login.credentials);
     kel::UseLogin(options, login);
-    if (!failure.empty() || natsConnection_Connect(&nc, options) != NATS_OK ||
+    if (!failure.empty() || kel::ConnectSigned(&nc, options) != NATS_OK ||
         natsConnection_JetStream(&js, nc, nullptr) != NATS_OK) {
         std::fprintf(stderr, "cannot connect to %s\n", url.c_str());
         return 2;
@@ -524,7 +524,7 @@ int main(int argc, char** argv) {
         // The link is gone when the subscriptions were refused: a new one for the message.
         natsConnection_Destroy(nc);
         nc = nullptr;
-        natsConnection_Connect(&nc, options);
+        kel::ConnectSigned(&nc, options);
         status = std::max(status, LargeMessage(nc, room));
     } else if (attack == "mint" && argc == 4) {
         status = Mint(url, std::atoi(argv[3]));

@@ -53,7 +53,7 @@ bool Connect(Link& link, const std::string& servers, const std::string& keysFile
            natsOptions_SetServers(link.options, list.data(), static_cast<int>(list.size())) ==
                NATS_OK &&
            kel::UseLogin(link.options, link.login) == NATS_OK &&
-           natsConnection_Connect(&link.connection, link.options) == NATS_OK &&
+           kel::ConnectSigned(&link.connection, link.options) == NATS_OK &&
            natsConnection_JetStream(&link.jetStream, link.connection, nullptr) == NATS_OK;
 }
 
