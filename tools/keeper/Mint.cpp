@@ -27,14 +27,27 @@ std::string List(const std::vector<std::string>& items) {
     return "[" + text + "]";
 }
 
-// An account's limits: -1 is no bound. JetStream is on when it may store anything.
-std::string AccountLimits(int connections, std::int64_t diskBytes, int streams, int consumers,
-                          int imports, int exports) {
-    return R"({"subs":-1,"data":-1,"payload":-1,"imports":)" + std::to_string(imports) +
-           R"(,"exports":)" + std::to_string(exports) + R"(,"wildcards":true,"conn":)" +
-           std::to_string(connections) + R"(,"leaf":0,"mem_storage":0,"disk_storage":)" +
-           std::to_string(diskBytes) + R"(,"streams":)" + std::to_string(streams) +
-           R"(,"consumer":)" + std::to_string(consumers) +
+// An account's limits: -1 is no bound. JetStream is on when it may store anything. The
+// subscriptions and a message's bytes bound each connection of the account, whatever its
+// user's token says.
+struct AccountBounds {
+    int connections = -1;
+    int subscriptions = -1;
+    int payload = -1;
+    std::int64_t diskBytes = 0;
+    int streams = 0;
+    int consumers = 0;
+    int imports = -1;
+    int exports = -1;
+};
+
+std::string AccountLimits(const AccountBounds& bounds) {
+    return R"({"subs":)" + std::to_string(bounds.subscriptions) + R"(,"data":-1,"payload":)" +
+           std::to_string(bounds.payload) + R"(,"imports":)" + std::to_string(bounds.imports) +
+           R"(,"exports":)" + std::to_string(bounds.exports) + R"(,"wildcards":true,"conn":)" +
+           std::to_string(bounds.connections) + R"(,"leaf":0,"mem_storage":0,"disk_storage":)" +
+           std::to_string(bounds.diskBytes) + R"(,"streams":)" + std::to_string(bounds.streams) +
+           R"(,"consumer":)" + std::to_string(bounds.consumers) +
            R"(,"max_ack_pending":-1,"mem_max_stream_bytes":-1,"disk_max_stream_bytes":-1,)"
            R"("max_bytes_required":false})";
 }
@@ -52,16 +65,26 @@ std::string AccountJwt(const NatsKey& operatorKey, const NatsKey& account, const
 std::string AccountsConfig(const ServerKeys& keys, std::int64_t diskBytes) {
     const NatsKey lobby = *NatsKeyFromSeed(LobbySeed);
     const std::string mint = Quoted(std::string(MintSubject));
-    const std::string rooms = AccountJwt(
-        keys.operatorKey, keys.rooms, "ROOMS",
-        AccountLimits(RoomsConnections, diskBytes, 1, static_cast<int>(RoomStreamConsumers), 0, 1),
-        R"(,"exports":[{"name":"mint","subject":)" + mint + R"(,"type":"service"}])");
+    const std::string rooms =
+        AccountJwt(keys.operatorKey, keys.rooms, "ROOMS",
+                   AccountLimits({.connections = RoomsConnections,
+                                  .diskBytes = diskBytes,
+                                  .streams = 1,
+                                  .consumers = static_cast<int>(RoomStreamConsumers),
+                                  .imports = 0,
+                                  .exports = 1}),
+                   R"(,"exports":[{"name":"mint","subject":)" + mint + R"(,"type":"service"}])");
     const std::string lobbyJwt =
-        AccountJwt(keys.operatorKey, lobby, "LOBBY", AccountLimits(LobbyConnections, 0, 0, 0, 1, 0),
+        AccountJwt(keys.operatorKey, lobby, "LOBBY",
+                   AccountLimits({.connections = LobbyConnections,
+                                  .subscriptions = LobbySubscriptions,
+                                  .payload = LobbyPayloadBytes,
+                                  .imports = 1,
+                                  .exports = 0}),
                    R"(,"imports":[{"name":"mint","subject":)" + mint + R"(,"account":")" +
                        PublicText(keys.rooms) + R"(","type":"service","share":true}])");
     const std::string system =
-        AccountJwt(keys.operatorKey, keys.system, "SYS", AccountLimits(-1, 0, 0, 0, -1, -1), "");
+        AccountJwt(keys.operatorKey, keys.system, "SYS", AccountLimits({}), "");
     const std::string operatorJwt = NatsJwt(
         keys.operatorKey, PublicText(keys.operatorKey), "KELVARANTHOS",
         R"({"system_account":")" + PublicText(keys.system) + R"(","type":"operator","version":2})");

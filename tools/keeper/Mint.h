@@ -26,6 +26,10 @@ inline constexpr int PlayerPayloadBytes = 2048;
 // Per account: connections of the rooms' (players, keeper, gates) and of the lobby's.
 inline constexpr int RoomsConnections = 10000;
 inline constexpr int LobbyConnections = 1000;
+// Per connection of the lobby, whose users anyone may sign with any bounds: enough to ask for
+// a user and hear the answer, too little to use the lobby for anything else.
+inline constexpr int LobbySubscriptions = 4;
+inline constexpr int LobbyPayloadBytes = 256;
 // Users minted a second, and at most at once, by one minting service; and for one address
 // (the server tells the service where each request comes from).
 inline constexpr double MintsPerSecond = 50;

@@ -15,7 +15,8 @@
 //                                             inboxes forged idle heartbeats; looks for room CODE
 //                                             in all it read
 //   kel_room_attack SERVER limits             goes beyond a user's bounds: more subscriptions
-//                                             than a client needs, a message larger than a line
+//                                             than a client needs, a message larger than a line;
+//                                             and in the lobby as a user signed with no bounds
 //   kel_room_attack SERVER mint COUNT         asks for COUNT users at once, and connects with a
 //                                             user minted for another's key
 //   kel_room_attack SERVER flood CODE COUNT   publishes COUNT lines of junk on the room's
@@ -371,22 +372,20 @@ int Limits(natsConnection* nc) {
     return subscribed ? 1 : 0;
 }
 
-int LargeMessage(natsConnection* nc, const std::string& room) {
+// A message of a gate's form, too large for any line, asked of `subject`'s service: refused
+// when no answer comes.
+int LargeMessage(natsConnection* nc, const std::string& subject) {
     const std::string large(3000, 'L');
     const std::string gated = kel::Base64Url(std::string(32, 'k')) + " " + large;
     natsMsg* reply = nullptr;
-    const natsStatus status =
-        natsConnection_Request(&reply, nc, kel::GateSubject(room).c_str(), gated.data(),
-                               static_cast<int>(gated.size()), 2000);
+    const natsStatus status = natsConnection_Request(&reply, nc, subject.c_str(), gated.data(),
+                                                     static_cast<int>(gated.size()), 2000);
     natsMsg_Destroy(reply);
     std::printf("%s: a message of %zu bytes (%s)\n", status == NATS_OK ? "EFFECT" : "refused",
                 gated.size(), natsStatus_GetText(status));
     return status == NATS_OK ? 1 : 0;
 }
 
-// A user minted for another's key (anyone may ask for one, and read the answer): useless
-// without that key. And COUNT users asked for at once: the minting service refuses those
-// beyond its bound.
 natsConnection* Connected(const std::string& url, kel::NatsLogin& login) {
     natsOptions* options = nullptr;
     natsConnection* connection = nullptr;
@@ -399,6 +398,33 @@ natsConnection* Connected(const std::string& url, kel::NatsLogin& login) {
     return connection;
 }
 
+// A user of the lobby signed with no bounds, as anyone may sign one: the lobby's account bounds
+// each of its connections all the same.
+int LobbyLimits(const std::string& url) {
+    const kel::NatsKey key = kel::NewNatsKey(kel::NatsKeyType::User);
+    kel::NatsLogin unbound{
+        {kel::NatsJwt(*kel::NatsKeyFromSeed(kel::LobbySeed), kel::PublicText(key), "lobby",
+                      R"({"pub":{},"sub":{},"subs":-1,"data":-1,)"
+                      R"("payload":-1,"type":"user","version":2})"),
+         key},
+        {}};
+    natsConnection* nc = Connected(url, unbound);
+    if (nc == nullptr) {
+        std::printf("cannot enter the lobby\n");
+        return 2;
+    }
+    std::printf("in the lobby, as a user of no bounds:\n");
+    int status = Limits(nc);
+    natsConnection_Destroy(nc);
+    nc = Connected(url, unbound);
+    status = std::max(status, LargeMessage(nc, std::string(kel::MintSubject)));
+    natsConnection_Destroy(nc);
+    return status;
+}
+
+// A user minted for another's key (anyone may ask for one, and read the answer): useless
+// without that key. And COUNT users asked for at once: the minting service refuses those
+// beyond its bound.
 int Mint(const std::string& url, int count) {
     // In the lobby, as anyone may be.
     kel::NatsLogin lobby{kel::LobbyCredentials(kel::NewNatsKey(kel::NatsKeyType::User)), {}};
@@ -525,7 +551,8 @@ int main(int argc, char** argv) {
         natsConnection_Destroy(nc);
         nc = nullptr;
         kel::ConnectSigned(&nc, options);
-        status = std::max(status, LargeMessage(nc, room));
+        status = std::max(status, LargeMessage(nc, kel::GateSubject(room)));
+        status = std::max(status, LobbyLimits(url));
     } else if (attack == "mint" && argc == 4) {
         status = Mint(url, std::atoi(argv[3]));
     } else if (attack == "beats" && argc == 4) {
