@@ -5,6 +5,7 @@
 #include "online/RoomLog.h"
 #include "online/RoomSeal.h"
 #include "online/ServerList.h"
+#include "platform/online/NatsLogin.h"
 
 #include <nats/nats.h>
 
@@ -48,6 +49,7 @@ struct RoomConnection {
     std::deque<RoomMessage> lines;
     std::vector<std::string> beats;
     std::atomic<bool> connected{false};
+    NatsLogin login;     // who the connection is: read by libnats's thread at each reconnection
     bool closed = false; // libnats's last callback has come: none comes after it
 
     ~RoomConnection() {
@@ -217,8 +219,10 @@ int KnownServers(natsConnection* connection) {
     return count;
 }
 
-natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::string& user,
-                     const std::string& password) {
+// As the user `login` says, whose inboxes begin with `inboxPrefix` when it is not empty.
+natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLogin& login,
+                     const std::string& inboxPrefix = {}) {
+    c.login = login;
     natsStatus status = natsOptions_Create(&c.options);
     if (status == NATS_OK) {
         // The servers of a cluster in the order given, so that a player's own comes first;
@@ -238,10 +242,11 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::s
         natsOptions_SetDisconnectedCB(c.options, OnDisconnected, &c);
         natsOptions_SetReconnectedCB(c.options, OnReconnected, &c);
         natsOptions_SetClosedCB(c.options, OnClosed, &c);
-        if (!user.empty()) {
-            natsOptions_SetUserInfo(c.options, user.c_str(), password.c_str());
+        UseLogin(c.options, c.login);
+        if (!inboxPrefix.empty()) {
+            natsOptions_SetCustomInboxPrefix(c.options, inboxPrefix.c_str());
         }
-        status = natsConnection_Connect(&c.connection, c.options);
+        status = ConnectSigned(&c.connection, c.options);
     }
     if (status == NATS_OK) {
         c.connected = true;
@@ -254,7 +259,13 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::s
 
 std::string RoomServer::Connect(const std::string& address) {
     RoomConnection& c = *connection;
-    if (const natsStatus status = ConnectTo(c, address, {}, {}); status != NATS_OK) {
+    // A user of its own, whose inbox no other client may read (platform/online/NatsLogin.h).
+    NatsLogin login;
+    if (const std::string failure = MintPlayer(ServerUrls(address), login); !failure.empty()) {
+        return "cannot reach the server at " + ServerUrlsText(address) + ": " + failure;
+    }
+    if (const natsStatus status = ConnectTo(c, address, login, InboxPrefixOf(login.credentials));
+        status != NATS_OK) {
         return "cannot reach the server at " + ServerUrlsText(address) + ": " +
                StatusText(status, jsErrCode{});
     }
@@ -281,12 +292,11 @@ std::string RoomServer::Connect(const std::string& address) {
     return {};
 }
 
-std::string KeepRoomStream(const std::string& address, const std::string& user,
-                           const std::string& password) {
+std::string KeepRoomStream(const std::string& address, const NatsCredentials& keeper) {
     RoomConnection c;
-    if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
-               StatusText(status, jsErrCode{});
+    if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}); status != NATS_OK) {
+        return "cannot reach the server at " + ServerUrlsText(address) +
+               " as its keeper: " + StatusText(status, jsErrCode{});
     }
     StreamRules rules;
     SetStreamRules(rules);
@@ -571,14 +581,13 @@ void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMs
 
 } // namespace
 
-std::string ServeRoomGate(const std::string& address, const std::string& user,
-                          const std::string& password, const SealPrimitives& box,
-                          const std::function<bool()>& goOn,
+std::string ServeRoomGate(const std::string& address, const NatsCredentials& keeper,
+                          const SealPrimitives& box, const std::function<bool()>& goOn,
                           const std::function<void()>& opened) {
     RoomConnection c;
-    if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
-               StatusText(status, jsErrCode{});
+    if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}); status != NATS_OK) {
+        return "cannot reach the server at " + ServerUrlsText(address) +
+               " as its keeper: " + StatusText(status, jsErrCode{});
     }
     Gate gate;
     gate.connection = c.connection;

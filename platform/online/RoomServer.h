@@ -5,6 +5,7 @@
 
 #include "online/RoomLink.h"
 #include "online/RoomSeal.h"
+#include "platform/online/NatsKeys.h"
 
 #include <functional>
 #include <memory>
@@ -53,15 +54,15 @@ std::string ServerUrl(const std::string& address);
 std::vector<std::string> ServerUrls(const std::string& addresses);
 std::string ServerUrlsText(const std::string& addresses);
 
-// The keeper's side: connects as `user` and makes the stream of rooms with this program's
-// rules, or sets them on the stream there. Gives the reason when it cannot.
-std::string KeepRoomStream(const std::string& address, const std::string& user,
-                           const std::string& password);
+// The keeper's side: connects as the user `keeper` (platform/online/NatsKeys.h) and makes
+// the stream of rooms with this program's rules, or sets them on the stream there. Gives the
+// reason when it cannot.
+std::string KeepRoomStream(const std::string& address, const NatsCredentials& keeper);
 
-// The server's gate (online/RoomSeal.h), connected as `user`, while `goOn` says so; `opened`
+// The server's gate (online/RoomSeal.h), connected as `keeper`, while `goOn` says so; `opened`
 // is called once the server holds its subscriptions, so lines sent from then on are served.
-std::string ServeRoomGate(const std::string& address, const std::string& user,
-                          const std::string& password, const SealPrimitives& box,
+std::string ServeRoomGate(const std::string& address, const NatsCredentials& keeper,
+                          const SealPrimitives& box,
                           const std::function<bool()>& goOn,
                           const std::function<void()>& opened = {});
 

@@ -1,7 +1,7 @@
 # The room server's configuration. Sourced by scripts/host and by the tests that start a
 # server of their own.
 #
-# kel_nats_config BIND PORT WS_PORT STORE_DIR KEEPER_PASSWORD [ORIGIN...]: prints a nats-server
+# kel_nats_config BIND PORT WS_PORT STORE_DIR KEEPER_KEYS [ORIGIN...]: prints a nats-server
 # configuration that listens for native clients at BIND:PORT and for the page's WebSocket at
 # BIND:WS_PORT, and keeps JetStream's file store in STORE_DIR. The WebSocket takes pages of
 # the ORIGINs given only (scripts/host gives the page's own), so that no other site's page
@@ -9,17 +9,19 @@
 # KEL_NATS_TLS_CERT and KEL_NATS_TLS_KEY, when set, name a certificate and its key: then both
 # listeners speak TLS only (tls:// for the native program, wss:// for the page).
 #
-# Two users. "keeper", with KEEPER_PASSWORD, is the room server's own side: kelvaranthos-keeper
-# connects as it to make the stream of rooms with the project's rules (online/RoomCode.h) and
-# nothing else does, and it is the gate that alone publishes on the rooms' subjects (online/
-# RoomSeal.h) and on their beats' (online/Presence.h). Clients connect without credentials
-# and get the permissions of "player": to send lines and beats to the gate, to hear the rooms'
-# beats, to read a room through JetStream (an ephemeral ordered consumer and the room's last
-# line) and to read the stream's rules, which every client checks. Not to make,
-# change, purge or delete the stream, nor to delete a message or another's consumer, nor to
-# make durable consumers, nor to publish into anyone's inbox (so nobody can feed a player
-# forged heartbeats), nor to publish a room's beats themselves, nor to ask anything else of
-# JetStream.
+# Who may do what (tools/keeper/Mint.h): the server trusts the keys in KEEPER_KEYS (a file,
+# made there by the keeper, KEL_KEEPER or kelvaranthos-keeper on the PATH, when it has none)
+# and nothing else. Their accounts: the rooms', where the keeper alone makes the stream of
+# rooms with the project's rules (online/RoomCode.h), the gate alone publishes on the rooms'
+# subjects (online/RoomSeal.h) and their beats' (online/Presence.h), and every player has a
+# user of its own, minted by the gate for a key the player made: to send lines and beats to
+# the gate, to hear the rooms' beats, to read a room through JetStream (an ephemeral ordered
+# consumer and the room's last line) and the stream's rules, and to read its own inbox
+# (_INBOX_<its key>), no other. Not to make, change, purge or delete the stream, nor to
+# delete a message or another's consumer, nor to make durable consumers, nor to publish into
+# anyone's inbox (so nobody can feed a player forged heartbeats), nor to publish a room's
+# beats themselves, nor to ask anything else of JetStream. And the lobby's, whose key anyone
+# may sign users with, for nothing but to ask for a user of the rooms' account.
 #
 # A cluster: KEL_NATS_NAME names this server (each server of a cluster has a name of its own),
 # KEL_NATS_CLUSTER_PORT is where it listens for the other servers' routes, KEL_NATS_ROUTES lists
@@ -38,7 +40,7 @@
 # Limits: a message holds at most 4 KB (a room's line is at most 1 KB), 10000 connections,
 # JetStream's store at most half the free space of STORE_DIR's disk (and 10 GB), so that a full
 # store is refused while the disk still has room (nats-server 2.9 whose disk fills stops
-# answering).
+# answering). Each account and each minted user has bounds of its own (tools/keeper/Mint.h).
 kel_nats_free_half() {
     local dir=$1 free
     while [ ! -d "$dir" ]; do dir=$(dirname "$dir"); done
@@ -48,7 +50,7 @@ kel_nats_free_half() {
 }
 
 kel_nats_config() {
-    local bind=$1 port=$2 ws_port=$3 store=$4 keeper=$5
+    local bind=$1 port=$2 ws_port=$3 store=$4 keys=$5 disk accounts
     shift 5
     local origins="" origin
     for origin in "$@"; do
@@ -59,8 +61,8 @@ kel_nats_config() {
         tls="tls { cert_file: \"$KEL_NATS_TLS_CERT\", key_file: \"$KEL_NATS_TLS_KEY\" }"
         ws_tls=$tls
     fi
-    local api='$JS.API'
-    local stream=KELVARANTHOS_ROOMS
+    disk=$(kel_nats_free_half "$store")
+    accounts=$("${KEL_KEEPER:-kelvaranthos-keeper}" --accounts "$keys" "$disk") || return 1
     cat <<CONF
 # Written by scripts/host; edit that, not this file.
 server_name: ${KEL_NATS_NAME:-kelvaranthos_rooms}
@@ -70,7 +72,7 @@ max_connections: 10000
 
 jetstream {
     store_dir: "$store"
-    max_file_store: $(kel_nats_free_half "$store")
+    max_file_store: $disk
     max_memory_store: 64MB
 }
 
@@ -84,33 +86,7 @@ websocket {
 
 $(kel_nats_cluster_block "$bind")
 
-authorization {
-    users: [
-        { user: keeper, password: "$keeper" }
-        {
-            user: player
-            password: ""
-            permissions: {
-                publish: {
-                    allow: [
-                        "kelvaranthos.gate.*",
-                        "kelvaranthos.gate.here.*",
-                        "$api.INFO",
-                        "$api.STREAM.INFO.$stream",
-                        "$api.STREAM.MSG.GET.$stream",
-                        "$api.CONSUMER.CREATE.$stream",
-                        "$api.CONSUMER.CREATE.$stream.>",
-                        "$api.CONSUMER.INFO.$stream.*",
-                        "$api.CONSUMER.MSG.NEXT.$stream.*",
-                        "\$JS.FC.$stream.>"
-                    ]
-                }
-                subscribe: { allow: ["_INBOX.>", "kelvaranthos.here.*"] }
-            }
-        }
-    ]
-}
-no_auth_user: player
+$accounts
 CONF
 }
 

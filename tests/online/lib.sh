@@ -31,14 +31,15 @@ kel_free_port() {
 # unmade; KEL_NATS_SCHEME (tls://) goes before KEL_SERVER's host, KEL_NATS_ORIGINS are the
 # origins the WebSocket takes pages of.
 kel_nats_start() {
+    KEL_KEEPER=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
     if [ -z "${KEL_NATS_PORT:-}" ]; then
         KEL_NATS_PORT=$(kel_free_port)
         KEL_SERVER=${KEL_NATS_SCHEME:-}${KEL_NATS_BIND:-127.0.0.1}:$KEL_NATS_PORT
         KEL_WS_PORT=$(kel_free_port)
         mkdir -p "$KEL_WORK/server"
         kel_nats_config "${KEL_NATS_BIND:-127.0.0.1}" "$KEL_NATS_PORT" "$KEL_WS_PORT" \
-            "$KEL_WORK/server/store" "$(kel_nats_password "$KEL_WORK/server/keeper")" \
-            ${KEL_NATS_ORIGINS:-} >"$KEL_WORK/server/nats.conf"
+            "$KEL_WORK/server/store" "$KEL_WORK/server/keeper" \
+            ${KEL_NATS_ORIGINS:-} >"$KEL_WORK/server/nats.conf" || kel_fail "no configuration"
     fi
     nats-server -c "$KEL_WORK/server/nats.conf" >>"$KEL_WORK/server.log" 2>&1 &
     KEL_NATS_PID=$!
@@ -49,7 +50,7 @@ kel_nats_start() {
         sleep 0.1
     done
     if [ "${KEL_NO_KEEPER:-0}" != 1 ]; then
-        local keeper=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
+        local keeper=$KEL_KEEPER
         kel_nats_keep "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" ||
             kel_fail "the keeper did not make the stream"
         kel_nats_gate "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" 2>>"$KEL_WORK/gate.log" ||
@@ -219,16 +220,16 @@ kel_cluster_config() {
         routes+=("$host:${KEL_CLUSTER_ROUTE_PORT[$i]}")
     done
     mkdir -p "$KEL_WORK/cluster"
-    local password route_password
-    password=$(kel_nats_password "$KEL_WORK/cluster/keeper")
+    local route_password
+    KEL_KEEPER=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
     route_password=$(kel_nats_password "$KEL_WORK/cluster/routes")
     for ((i = 0; i < size; ++i)); do
         mkdir -p "$KEL_WORK/cluster/$i"
         KEL_NATS_NAME=${KEL_CLUSTER_NAME[$i]} KEL_NATS_CLUSTER_PORT=${KEL_CLUSTER_ROUTE_PORT[$i]} \
             KEL_NATS_ROUTES="${routes[*]}" KEL_NATS_ROUTE_PASSWORD=$route_password \
             kel_nats_config "${KEL_CLUSTER_NATIVE[$i]%:*}" "${KEL_CLUSTER_NATIVE[$i]#*:}" "${KEL_CLUSTER_WS[$i]}" \
-            "$KEL_WORK/cluster/$i/store" "$password" ${KEL_NATS_ORIGINS:-} \
-            >"$KEL_WORK/cluster/$i/nats.conf"
+            "$KEL_WORK/cluster/$i/store" "$KEL_WORK/cluster/keeper" ${KEL_NATS_ORIGINS:-} \
+            >"$KEL_WORK/cluster/$i/nats.conf" || kel_fail "no configuration"
     done
 }
 

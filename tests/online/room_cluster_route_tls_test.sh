@@ -45,14 +45,17 @@ KEL_CLIENTS="a b c"
 outsiders=()
 trap 'kill ${outsiders[@]+"${outsiders[@]}"} 2>/dev/null || true; kel_online_cleanup' EXIT
 outsider() {
-    local port block=""
+    local port block="" accounts
     port=$(kel_free_port)
     if [ $# -ge 3 ]; then
         block="tls { cert_file: \"$tls/$3.pem\", key_file: \"$tls/$3.key\", ca_file: \"$tls/ca.pem\", timeout: 5 }"
     fi
+    # The cluster's own accounts, so that its clients are users of the rooms as on a member.
+    accounts=$("$KEL_KEEPER" --accounts "$KEL_WORK/cluster/keeper" 0) || kel_fail "no accounts"
     cat >"$KEL_WORK/$1.conf" <<CONF
 server_name: $1
 listen: "127.0.0.1:$port"
+$accounts
 cluster {
     name: kelvaranthos_rooms
     listen: "127.0.0.1:$(kel_free_port)"

@@ -11,6 +11,7 @@
 KEL_PROGRAM=$1
 cluster=$4
 keeper=$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper
+export KEL_KEEPER=$keeper
 units=$KEL_SOURCE/packaging
 
 natives=() routes=()
@@ -22,15 +23,12 @@ list_from() { echo "${natives[$1]},${natives[$((($1 + 1) % 3))]},${natives[$((($
 route_password=$(kel_nats_password "$KEL_WORK/routes")
 for i in 0 1 2; do
     mkdir -p "$KEL_WORK/m$i/etc" "$KEL_WORK/m$i/var"
-    if [ "$i" = 0 ]; then
-        kel_nats_password "$KEL_WORK/m0/etc/keeper" >/dev/null
-    else
-        cp "$KEL_WORK/m0/etc/keeper" "$KEL_WORK/m$i/etc/keeper"
-    fi
+    # The keys are made with the first member's configuration and copied to the others.
+    [ "$i" = 0 ] || cp -p "$KEL_WORK/m0/etc/keeper" "$KEL_WORK/m$i/etc/keeper"
     KEL_NATS_NAME=rooms_$i KEL_NATS_CLUSTER_PORT=${routes[$i]#*:} KEL_NATS_ROUTES="${routes[*]}" \
         KEL_NATS_ROUTE_PASSWORD=$route_password \
         kel_nats_config 127.0.0.1 "${natives[$i]#*:}" "$(kel_free_port)" \
-        "$KEL_WORK/m$i/var/jetstream" "$(cat "$KEL_WORK/m$i/etc/keeper")" \
+        "$KEL_WORK/m$i/var/jetstream" "$KEL_WORK/m$i/etc/keeper" \
         >"$KEL_WORK/m$i/etc/nats-server.conf"
     echo "KEL_ROOMS_SERVERS=$(list_from "$i")" >"$KEL_WORK/m$i/etc/servers"
 done

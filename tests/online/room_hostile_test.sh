@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # A stranger on the room server (tests/online/tools/RoomAttack.cpp, a raw NATS client that
-# connects as any client may) tries what the project's configuration, its keeper and the
-# rooms' seal refuse, while three clients and a watcher play the golden game: to learn the
-# room's code or read its lines by a consumer of every room, by reading every inbox or by
-# hearing every room's beats (he reads, but nothing that tells), to forge a beat of who is in
-# the room (on its presence subject, or through the gate with a key of his own), to make the stream of rooms first
-# with roll-ups allowed (before the keeper has made it), to change its rules, purge it, delete
-# a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
-# players' consumers and feed their inboxes forged heartbeats, flood the room's subject with junk
-# or write into it through the gate with a key of his own. Every try is refused or harmless, and
-# the game ends on the golden's standings; one who holds the code floods the room through the
-# gate, and the players are told. Then a server whose stream was made with other rules
-# (by its own keeper's user), or none: the program refuses to play there.
+# connects as any client may, a user minted for a key of his own) tries what the project's
+# configuration, its keeper and the rooms' seal refuse, while three clients and a watcher play
+# the golden game: to learn the room's code or read its lines by a consumer of every room, by
+# reading every inbox (or every subject, or another's inboxes) or by hearing every room's
+# beats (he hears, but nothing that tells), to forge a beat of who is in the room (on its
+# presence subject, or through the gate with a key of his own), to make the stream of rooms
+# first with roll-ups allowed (before the keeper has made it), to change its rules, purge it,
+# delete a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
+# players' consumers and feed their inboxes forged heartbeats, flood the room's subject with
+# junk or write into it through the gate with a key of his own, go beyond a user's bounds
+# (subscriptions, a message's size), ask for users by the hundred and connect as a user minted
+# for another's key. Every try is refused or harmless, and the game ends on the golden's
+# standings; one who holds the code floods the room through the gate, and the players are
+# told. Then a server whose stream was made with other rules (by its own keeper's user), or
+# none: the program refuses to play there.
 # Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
 . "$(dirname "$0")/../platform/lib.sh"
 . "$(dirname "$0")/lib.sh"
@@ -26,7 +29,7 @@ attack() {
 
 # A fresh server: the stranger comes before the keeper.
 KEL_NO_KEEPER=1 kel_nats_start
-attack make-stream
+attack make-stream player "$KEL_WORK/server/keeper"
 kel_nats_stop
 kel_start_room
 code=$KEL_CODE
@@ -51,8 +54,11 @@ stranger() {
     elif [ -n "$reader" ] && [ "$1" -ge $((attacked + 8)) ]; then
         wait "$reader" || kel_fail "the stranger's attack on the inboxes was not refused"
         reader=""
-        grep -q "^read [0-9]* messages of others, [1-9][0-9]* inboxes, [1-9][0-9]* consumers" "$KEL_WORK/attacks.log" ||
-            kel_fail "the stranger saw no inbox to attack: $(cat "$KEL_WORK/attacks.log")"
+        grep -q "^refused: a subscription to _INBOX.>" "$KEL_WORK/attacks.log" &&
+            grep -q "^read 0 messages of others" "$KEL_WORK/attacks.log" ||
+            kel_fail "the stranger's reading of the inboxes: $(cat "$KEL_WORK/attacks.log")"
+        # A user's bounds: more subscriptions than a client needs, a message larger than a line.
+        attack limits
         # A flood of junk on the room's subject, and through the gate without the room's key:
         # refused. One who holds the code floods through the gate: the players are told, and
         # the game goes on.
@@ -78,11 +84,21 @@ kel_play_golden 1 $((last - 1)) stranger
 for client in $KEL_CLIENTS; do
     kel_wait_golden "$client" "$last"
 done
+# Users asked for by the hundred, and a user minted for another's key: refused, useless.
+attack mint 300
 kel_nats_stop
 
 # A server whose stream has other rules, made there by its keeper's user: not played on.
+# Players' users are minted there all the same (by the tests' own minting service, for the
+# keeper's would mend the rules).
 unset KEL_NATS_PORT
 KEL_WORK=$KEL_WORK/other KEL_NO_KEEPER=1 kel_nats_start
+"$ATTACK" "$KEL_SERVER" mint-only "$KEL_WORK/other/server/keeper" 120 >"$KEL_WORK/mint.out" 2>&1 &
+minter=$!
+until grep -q minting "$KEL_WORK/mint.out"; do
+    kill -0 "$minter" 2>/dev/null || kel_fail "no minting service: $(cat "$KEL_WORK/mint.out")"
+    sleep 0.1
+done
 status=0
 XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/null \
     >"$KEL_WORK/x.out" 2>&1 || status=$?
@@ -95,4 +111,6 @@ XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/
     >"$KEL_WORK/x.out" 2>&1 || status=$?
 [ "$status" = 1 ] && grep -q "by other rules than this program's (allow_rollup_hdrs)" "$KEL_WORK/x.out" ||
     kel_fail "a stream of other rules was played on: $status $(cat "$KEL_WORK/x.out")"
+kill "$minter" 2>/dev/null || true
+wait "$minter" 2>/dev/null || true
 echo "PASS: the stranger's tries at line $attacked refused, the game played to its end"

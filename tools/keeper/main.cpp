@@ -1,20 +1,23 @@
-// The room server's keeper: the only program that sets the rules of the stream of rooms. The
-// server's configuration gives it a user of its own; players connect without one and may
-// neither make the stream nor change it, so the first client on a fresh server cannot make
-// it with rules of its own (roll-ups, deletes, purges). scripts/host runs it once the server
-// is ready, and so does the service's unit. With --gate it goes on as the server's gate
-// (online/RoomSeal.h) until it is stopped: it alone publishes on the rooms' subjects, and only
-// lines whose sender holds the room's write key.
-//   kelvaranthos-keeper SERVER USER PASSWORD_FILE [--gate]
-// The password is read from the file's first line, so that no process list shows it.
+// The room server's keeper: the only program that sets the rules of the stream of rooms. It
+// holds the keys the server trusts (tools/keeper/Mint.h) and signs a user of its own with
+// them; players get users that may neither make the stream nor change it, so the first
+// client on a fresh server cannot make it with rules of its own (roll-ups, deletes, purges).
+// scripts/host runs it once the server is ready, and so does the service's unit. With --gate
+// it goes on as the server's gate (online/RoomSeal.h) until it is stopped: it alone publishes
+// on the rooms' subjects, and only lines whose sender holds the room's write key; and it
+// mints the players' users.
+//   kelvaranthos-keeper SERVER USER KEYS_FILE [--gate]
+//   kelvaranthos-keeper --accounts KEYS_FILE DISK_BYTES
+// The second prints the server configuration's accounts, making the keys in KEYS_FILE (mode
+// 600) first if it has none; USER names the keeper's user in the server's records.
 
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
+#include "tools/keeper/Mint.h"
 
 #include <csignal>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -28,37 +31,47 @@ void Stop(int) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool accounts = argc == 4 && std::string(argv[1]) == "--accounts";
     const bool gate = argc == 5 && std::string(argv[4]) == "--gate";
     if (argc != 4 && !gate) {
-        std::fputs("usage: kelvaranthos-keeper SERVER USER PASSWORD_FILE [--gate]\n", stderr);
+        std::fputs("usage: kelvaranthos-keeper SERVER USER KEYS_FILE [--gate]\n"
+                   "       kelvaranthos-keeper --accounts KEYS_FILE DISK_BYTES\n",
+                   stderr);
         return 2;
     }
     if (!kel::StartSodium()) {
         std::fputs("kelvaranthos-keeper: libsodium does not start\n", stderr);
         return 1;
     }
-    std::ifstream file(argv[3]);
-    std::string password;
-    if (!std::getline(file, password)) {
-        std::fprintf(stderr, "kelvaranthos-keeper: cannot read the password in %s\n", argv[3]);
+    std::string failure;
+    const auto keys = kel::ReadServerKeys(argv[accounts ? 2 : 3], accounts, failure);
+    if (!keys) {
+        std::fprintf(stderr, "kelvaranthos-keeper: %s\n", failure.c_str());
         return 1;
     }
-    if (const std::string failure = kel::KeepRoomStream(argv[1], argv[2], password);
-        !failure.empty()) {
+    if (accounts) {
+        std::fputs(kel::AccountsConfig(*keys, std::stoll(argv[3])).c_str(), stdout);
+        return 0;
+    }
+    const kel::NatsCredentials keeper = kel::UnboundCredentials(keys->rooms, argv[2]);
+    if (failure = kel::KeepRoomStream(argv[1], keeper); !failure.empty()) {
         std::fprintf(stderr, "kelvaranthos-keeper: %s\n", failure.c_str());
         return 1;
     }
     if (gate) {
         std::signal(SIGTERM, Stop);
         std::signal(SIGINT, Stop);
-        if (const std::string failure = kel::ServeRoomGate(
-                argv[1], argv[2], password, kel::SodiumSeal(), [] { return stopped == 0; },
+        kel::MintService mint;
+        if (failure = kel::StartMint(argv[1], keeper, keys->rooms, mint); failure.empty()) {
+            failure = kel::ServeRoomGate(
+                argv[1], keeper, kel::SodiumSeal(), [] { return stopped == 0; },
                 [] {
                     // Whoever started the gate waits for this line before sending players.
                     std::puts("kelvaranthos-keeper: the gate is open");
                     std::fflush(stdout);
                 });
-            !failure.empty()) {
+        }
+        if (!failure.empty()) {
             std::fprintf(stderr, "kelvaranthos-keeper: %s\n", failure.c_str());
             return 1;
         }

@@ -9,6 +9,8 @@ import { DeliverPolicy, DiscardPolicy, jetstream, jetstreamManager, StorageType 
 // (scripts/host --public) is not a secure context, where WebCrypto is missing.
 import nacl from 'tweetnacl';
 
+import { playerLogin } from './login.mjs';
+
 const WrongLastSequence = 10071;
 const DefaultWebSocketPort = 4223; // scripts/host's: the native port, 4222, plus one
 
@@ -137,6 +139,7 @@ addEventListener('pagehide', saveChecked);
 
 const room = {
   connection: null,
+  login: null, // who the page is to the server (login.mjs)
   stream: '',
   jsm: null,
   js: null,
@@ -351,9 +354,11 @@ globalThis.kelRoom = {
     try {
       // A cluster's servers in the order given; those the cluster tells of are added, and
       // the connection moves to another when its server is lost.
+      // As a user of its own, whose inbox no other client may read (login.mjs).
+      room.login = await playerLogin(serverList(server));
       room.connection = await wsconnect({
         servers: serverList(server), noRandomize: true, maxReconnectAttempts: -1,
-        reconnectTimeWait: 1000,
+        reconnectTimeWait: 1000, ...room.login.options,
       });
     } catch (error) {
       // The browser tells a page nothing of why a WebSocket closed (no such server, a refused
@@ -561,6 +566,7 @@ globalThis.kelRoom = {
   // goes, and with it this page from the room.
   close() {
     room.closed = true;
+    room.login?.stop();
     if (room.connection !== null) {
       room.connection.close().catch(() => {});
     }

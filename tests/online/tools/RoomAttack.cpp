@@ -1,16 +1,24 @@
 // A stranger on the room server, for the hostile tests: a raw NATS client, connected as any
-// client may (no user), that tries one of the attacks of a room server's stranger.
-//   kel_room_attack SERVER make-stream [USER PASSWORD_FILE]
+// client may (a user minted for a key of its own), that tries one of the attacks of a room
+// server's stranger.
+//   kel_room_attack SERVER make-stream [USER KEYS_FILE]
 //                                             makes the stream of rooms first, roll-ups
-//                                             allowed (as USER: a server's own keeper gone
-//                                             astray)
+//                                             allowed (as USER: "player", a player's user
+//                                             minted before the server's gate is open, or
+//                                             another, a server's own keeper gone astray)
 //   kel_room_attack SERVER stream-rules       changes the stream's rules, purges it, deletes a
 //                                             line of it, makes a durable consumer
 //   kel_room_attack SERVER rollup CODE        cuts the room short with a roll-up header
 //   kel_room_attack SERVER inboxes SECONDS CODE
-//                                             reads every inbox for SECONDS, then deletes the
-//                                             consumers it saw and feeds their inboxes forged
-//                                             idle heartbeats; looks for room CODE in all it read
+//                                             reads every inbox (and every subject) for SECONDS,
+//                                             then deletes the consumers it saw and feeds their
+//                                             inboxes forged idle heartbeats; looks for room CODE
+//                                             in all it read
+//   kel_room_attack SERVER limits             goes beyond a user's bounds: more subscriptions
+//                                             than a client needs, a message larger than a line;
+//                                             and in the lobby as a user signed with no bounds
+//   kel_room_attack SERVER mint COUNT         asks for COUNT users at once, and connects with a
+//                                             user minted for another's key
 //   kel_room_attack SERVER flood CODE COUNT   publishes COUNT lines of junk on the room's
 //                                             subject (found by listing the rooms' subjects),
 //                                             and one through the gate with a key of his own
@@ -20,6 +28,10 @@
 //                                             for room CODE in them, publishes a forged beat on
 //                                             the room's presence subject, and one through the
 //                                             gate with a key of his own
+//   kel_room_attack SERVER mint-only KEYS_FILE SECONDS
+//                                             not an attack: mints players' users for SECONDS
+//                                             as the gate does, for a server whose keeper is
+//                                             not there to keep the stream's rules
 // Prints what the server did with each try; the status is 0 when every try was refused, 1
 // when one had an effect, 2 when the attack could not be tried at all.
 
@@ -27,16 +39,21 @@
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
 #include "online/RoomSeal.h"
+#include "platform/online/NatsLogin.h"
+#include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
+#include "tools/keeper/Mint.h"
 
 #include <nats/nats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -203,28 +220,54 @@ int Flood(natsConnection* nc, const std::string& code, int count) {
     return stored || passed ? 1 : 0;
 }
 
-int Inboxes(natsConnection* nc, double seconds, const std::string& code) {
-    natsSubscription* sub = nullptr;
-    if (natsConnection_SubscribeSync(&sub, nc, "_INBOX.>") != NATS_OK) {
-        std::printf("refused: reading every inbox\n");
-        return 0;
+// A subscription the server takes (true) or refuses for want of permission.
+bool Subscribed(natsConnection* nc, natsSubscription** sub, const std::string& subject) {
+    const int before = violations;
+    if (natsConnection_SubscribeSync(sub, nc, subject.c_str()) != NATS_OK) {
+        return false;
     }
     natsConnection_FlushTimeout(nc, 1000);
-    natsConnection_FlushTimeout(nc, 1000);
+    nats_Sleep(300);
+    if (violations != before) {
+        std::printf("refused: a subscription to %s\n", subject.c_str());
+        return false;
+    }
+    return true;
+}
+
+int Inboxes(natsConnection* nc, const std::string& mine, double seconds, const std::string& code) {
+    // Every inbox, every subject, and another user's inboxes.
+    const std::string other = std::string(kel::PlayerInboxPrefix) +
+                              kel::PublicText(kel::NewNatsKey(kel::NatsKeyType::User)) + ".>";
+    std::vector<natsSubscription*> subs;
+    for (const std::string& subject : {std::string("_INBOX.>"), std::string(">"), other}) {
+        natsSubscription* sub = nullptr;
+        if (Subscribed(nc, &sub, subject)) {
+            subs.push_back(sub);
+        } else {
+            natsSubscription_Destroy(sub);
+        }
+    }
     std::set<std::string> inboxes;
     std::set<std::string> consumers;
     const std::string ack = "$JS.ACK." + Stream + ".";
     int read = 0;
     bool told = false;
-    for (int waited = 0; waited < static_cast<int>(seconds * 10); ++waited) {
+    for (int waited = 0; !subs.empty() && waited < static_cast<int>(seconds * 10); ++waited) {
         natsMsg* message = nullptr;
-        if (natsSubscription_NextMsg(&message, sub, 100) != NATS_OK) {
+        if (natsSubscription_NextMsg(&message, subs[static_cast<std::size_t>(waited) % subs.size()],
+                                     100) != NATS_OK) {
+            continue;
+        }
+        // Its own requests' answers are no one else's.
+        if (std::string subject = natsMsg_GetSubject(message); subject.rfind(mine + ".", 0) == 0) {
+            natsMsg_Destroy(message);
             continue;
         }
         ++read;
         told = Tells(TextOf(message), code) || told;
         // What comes to an inbox is delivered under the subject it was published to.
-        if (std::string subject = natsMsg_GetSubject(message); subject.rfind("_INBOX.", 0) == 0) {
+        if (std::string subject = natsMsg_GetSubject(message); subject.rfind("_INBOX", 0) == 0) {
             inboxes.insert(subject);
         }
         const char* reply = natsMsg_GetReply(message);
@@ -234,10 +277,12 @@ int Inboxes(natsConnection* nc, double seconds, const std::string& code) {
         }
         natsMsg_Destroy(message);
     }
-    natsSubscription_Destroy(sub);
+    for (natsSubscription* sub : subs) {
+        natsSubscription_Destroy(sub);
+    }
     std::printf("read %d messages of others, %zu inboxes, %zu consumers' names\n", read,
                 inboxes.size(), consumers.size());
-    bool effect = told;
+    bool effect = told || read > 0;
     for (const std::string& consumer : consumers) {
         effect = Asked(nc, "$JS.API.CONSUMER.DELETE." + Stream + "." + consumer, "") || effect;
     }
@@ -306,12 +351,128 @@ int Beats(natsConnection* nc, const std::string& code) {
     return told || taken || passed || heard == 0 ? 1 : 0;
 }
 
+// More subscriptions than a client needs, and a message larger than any line: the server
+// refuses the subscriptions beyond the user's bound and the message, and closes the link.
+int Limits(natsConnection* nc) {
+    std::vector<natsSubscription*> subs;
+    for (int i = 0; i < 40; ++i) {
+        natsSubscription* sub = nullptr;
+        const std::string subject = std::string(kel::PresenceSubjectPrefix) + std::to_string(i);
+        if (natsConnection_SubscribeSync(&sub, nc, subject.c_str()) == NATS_OK) {
+            subs.push_back(sub);
+        }
+    }
+    const bool subscribed = natsConnection_FlushTimeout(nc, 1000) == NATS_OK &&
+                            natsConnection_Status(nc) == NATS_CONN_STATUS_CONNECTED;
+    for (natsSubscription* sub : subs) {
+        natsSubscription_Destroy(sub);
+    }
+    std::printf("%s: 40 subscriptions (%s)\n", subscribed ? "EFFECT" : "refused",
+                nats_GetLastError(nullptr));
+    return subscribed ? 1 : 0;
+}
+
+// A message of a gate's form, too large for any line, asked of `subject`'s service: refused
+// when no answer comes.
+int LargeMessage(natsConnection* nc, const std::string& subject) {
+    const std::string large(3000, 'L');
+    const std::string gated = kel::Base64Url(std::string(32, 'k')) + " " + large;
+    natsMsg* reply = nullptr;
+    const natsStatus status = natsConnection_Request(&reply, nc, subject.c_str(), gated.data(),
+                                                     static_cast<int>(gated.size()), 2000);
+    natsMsg_Destroy(reply);
+    std::printf("%s: a message of %zu bytes (%s)\n", status == NATS_OK ? "EFFECT" : "refused",
+                gated.size(), natsStatus_GetText(status));
+    return status == NATS_OK ? 1 : 0;
+}
+
+natsConnection* Connected(const std::string& url, kel::NatsLogin& login) {
+    natsOptions* options = nullptr;
+    natsConnection* connection = nullptr;
+    natsOptions_Create(&options);
+    natsOptions_SetURL(options, url.c_str());
+    natsOptions_SetMaxReconnect(options, 0);
+    kel::UseLogin(options, login);
+    kel::ConnectSigned(&connection, options);
+    natsOptions_Destroy(options);
+    return connection;
+}
+
+// A user of the lobby signed with no bounds, as anyone may sign one: the lobby's account bounds
+// each of its connections all the same.
+int LobbyLimits(const std::string& url) {
+    const kel::NatsKey key = kel::NewNatsKey(kel::NatsKeyType::User);
+    kel::NatsLogin unbound{
+        {kel::NatsJwt(*kel::NatsKeyFromSeed(kel::LobbySeed), kel::PublicText(key), "lobby",
+                      R"({"pub":{},"sub":{},"subs":-1,"data":-1,)"
+                      R"("payload":-1,"type":"user","version":2})"),
+         key},
+        {}};
+    natsConnection* nc = Connected(url, unbound);
+    if (nc == nullptr) {
+        std::printf("cannot enter the lobby\n");
+        return 2;
+    }
+    std::printf("in the lobby, as a user of no bounds:\n");
+    int status = Limits(nc);
+    natsConnection_Destroy(nc);
+    nc = Connected(url, unbound);
+    status = std::max(status, LargeMessage(nc, std::string(kel::MintSubject)));
+    natsConnection_Destroy(nc);
+    return status;
+}
+
+// A user minted for another's key (anyone may ask for one, and read the answer): useless
+// without that key. And COUNT users asked for at once: the minting service refuses those
+// beyond its bound.
+int Mint(const std::string& url, int count) {
+    // In the lobby, as anyone may be.
+    kel::NatsLogin lobby{kel::LobbyCredentials(kel::NewNatsKey(kel::NatsKeyType::User)), {}};
+    natsConnection* nc = Connected(url, lobby);
+    if (nc == nullptr) {
+        std::printf("cannot enter the lobby\n");
+        return 2;
+    }
+    kel::NatsCredentials others;
+    const kel::NatsKey other = kel::NewNatsKey(kel::NatsKeyType::User);
+    if (!kel::MintUser({url}, other, others).empty()) {
+        std::printf("no user minted for another's key\n");
+        natsConnection_Destroy(nc);
+        return 1;
+    }
+    int minted = 0;
+    int refused = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = kel::PublicText(kel::NewNatsKey(kel::NatsKeyType::User));
+        natsMsg* reply = nullptr;
+        if (natsConnection_Request(&reply, nc, std::string(kel::MintSubject).c_str(), key.data(),
+                                   static_cast<int>(key.size()), 2000) == NATS_OK) {
+            const bool jwt =
+                natsMsg_GetDataLength(reply) > 3 && std::string(natsMsg_GetData(reply), 3) == "eyJ";
+            minted += jwt ? 1 : 0;
+            refused += jwt ? 0 : 1;
+        }
+        natsMsg_Destroy(reply);
+    }
+    natsConnection_Destroy(nc);
+    std::printf("%s: %d users asked for at once, %d minted, %d refused\n",
+                refused == 0 ? "EFFECT" : "refused", count, minted, refused);
+    kel::NatsLogin stolen{others, {}};
+    stolen.credentials.key = kel::NewNatsKey(kel::NatsKeyType::User); // not the other's
+    natsConnection* connection = Connected(url, stolen);
+    std::printf("%s: connected as a user minted for another's key (%s)\n",
+                connection != nullptr ? "EFFECT" : "refused", nats_GetLastError(nullptr));
+    const bool entered = connection != nullptr;
+    natsConnection_Destroy(connection);
+    return refused == 0 || entered ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: kel_room_attack SERVER make-stream|stream-rules|rollup CODE|inboxes "
-                   "SECONDS CODE|flood CODE COUNT|wildcard CODE|beats CODE\n",
+                   "SECONDS CODE|flood CODE COUNT|wildcard CODE|beats CODE|limits|mint COUNT\n",
                    stderr);
         return 2;
     }
@@ -323,13 +484,45 @@ int main(int argc, char** argv) {
     const std::string url = std::string("nats://") + argv[1];
     natsOptions_SetURL(options, url.c_str());
     natsOptions_SetErrorHandler(options, OnError, nullptr);
-    if (attack == "make-stream" && argc == 5) {
-        std::ifstream file(argv[4]);
-        std::string password;
-        std::getline(file, password);
-        natsOptions_SetUserInfo(options, argv[3], password.c_str());
+    natsOptions_SetMaxReconnect(options, 0);
+    kel::NatsLogin login;
+    std::string failure;
+    if (!kel::StartSodium()) {
+        return 2;
     }
-    if (natsConnection_Connect(&nc, options) != NATS_OK ||
+    if (attack == "mint-only" && argc == 5) {
+        const auto keys = kel::ReadServerKeys(argv[3], false, failure);
+        kel::MintService mint;
+        if (!keys || !(failure = kel::StartMint(url, kel::UnboundCredentials(keys->rooms, "mint"),
+                                                keys->rooms, mint))
+                          .empty()) {
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            return 2;
+        }
+        std::puts("minting");
+        std::fflush(stdout);
+        nats_Sleep(static_cast<std::int64_t>(std::atof(argv[4]) * 1000));
+        return 0;
+    }
+    if (attack == "make-stream" && argc == 5) {
+        const auto keys = kel::ReadServerKeys(argv[4], false, failure);
+        if (keys && std::string(argv[3]) == "player") {
+            login.credentials.key = kel::NewNatsKey(kel::NatsKeyType::User);
+            login.credentials.jwt = kel::PlayerJwt(
+                keys->rooms, kel::PublicText(login.credentials.key), std::time(nullptr));
+            natsOptions_SetCustomInboxPrefix(options,
+                                             kel::InboxPrefixOf(login.credentials).c_str());
+        } else if (keys) {
+            login.credentials = kel::UnboundCredentials(keys->rooms, argv[3]);
+        }
+    } else {
+        // As any client: a user minted for a key of its own, whose inboxes are its own.
+        failure = kel::MintPlayer({url}, login);
+        natsOptions_SetCustomInboxPrefix(options, kel::InboxPrefixOf(login.credentials).c_str());
+    }
+    const std::string mine = kel::InboxPrefixOf(login.credentials);
+    kel::UseLogin(options, login);
+    if (!failure.empty() || kel::ConnectSigned(&nc, options) != NATS_OK ||
         natsConnection_JetStream(&js, nc, nullptr) != NATS_OK) {
         std::fprintf(stderr, "cannot connect to %s\n", url.c_str());
         return 2;
@@ -344,13 +537,24 @@ int main(int argc, char** argv) {
         status = code ? Rollup(js, *code) : 2;
     } else if (attack == "inboxes" && argc == 5) {
         const auto code = kel::ParseRoomCode(argv[4]);
-        status = code ? Inboxes(nc, std::atof(argv[3]), *code) : 2;
+        status = code ? Inboxes(nc, mine, std::atof(argv[3]), *code) : 2;
     } else if (attack == "flood" && argc == 5) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Flood(nc, *code, std::atoi(argv[4])) : 2;
     } else if (attack == "wildcard" && argc == 4) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Wildcard(js, *code) : 2;
+    } else if (attack == "limits" && argc == 3) {
+        const std::string room = kel::DeriveRoomSecret(kel::SodiumSeal(), "3333333333").subject;
+        status = Limits(nc);
+        // The link is gone when the subscriptions were refused: a new one for the message.
+        natsConnection_Destroy(nc);
+        nc = nullptr;
+        kel::ConnectSigned(&nc, options);
+        status = std::max(status, LargeMessage(nc, kel::GateSubject(room)));
+        status = std::max(status, LobbyLimits(url));
+    } else if (attack == "mint" && argc == 4) {
+        status = Mint(url, std::atoi(argv[3]));
     } else if (attack == "beats" && argc == 4) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Beats(nc, *code) : 2;

@@ -1,10 +1,10 @@
 // Asks a cluster of room servers about the rooms' stream, as the server's own side (the
-// keeper's user), for the cluster tests:
-//   kel_room_cluster SERVERS PASSWORD_FILE status     replicas, the leader, each other replica
+// keeper's user, signed with the server's keys), for the cluster tests:
+//   kel_room_cluster SERVERS KEYS_FILE status         replicas, the leader, each other replica
 //                                                     (current or behind), the last sequence
-//   kel_room_cluster SERVERS PASSWORD_FILE lead NAME  asks the leader to step down until the
+//   kel_room_cluster SERVERS KEYS_FILE lead NAME      asks the leader to step down until the
 //                                                     server NAME leads the stream
-//   kel_room_cluster SERVERS PASSWORD_FILE copy CODE  every message of the stream, by sequence,
+//   kel_room_cluster SERVERS KEYS_FILE copy CODE      every message of the stream, by sequence,
 //                                                     as the leader keeps it, one a line:
 //                                                     SEQUENCE SUBJECT LINE, with the lines of
 //                                                     room CODE opened (others' as they are)
@@ -12,19 +12,20 @@
 
 #include "online/RoomCode.h"
 #include "online/RoomSeal.h"
+#include "platform/online/NatsLogin.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 
 #include <nats/nats.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 struct Link {
+    kel::NatsLogin login;
     natsOptions* options = nullptr;
     natsConnection* connection = nullptr;
     jsCtx* jetStream = nullptr;
@@ -35,7 +36,14 @@ struct Link {
     }
 };
 
-bool Connect(Link& link, const std::string& servers, const std::string& password) {
+bool Connect(Link& link, const std::string& servers, const std::string& keysFile) {
+    std::string failure;
+    const auto keys = kel::ReadServerKeys(keysFile, false, failure);
+    if (!keys) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return false;
+    }
+    link.login.credentials = kel::UnboundCredentials(keys->rooms, "cluster-test");
     const std::vector<std::string> urls = kel::ServerUrls(servers);
     std::vector<const char*> list;
     for (const std::string& url : urls) {
@@ -44,8 +52,8 @@ bool Connect(Link& link, const std::string& servers, const std::string& password
     return natsOptions_Create(&link.options) == NATS_OK &&
            natsOptions_SetServers(link.options, list.data(), static_cast<int>(list.size())) ==
                NATS_OK &&
-           natsOptions_SetUserInfo(link.options, "keeper", password.c_str()) == NATS_OK &&
-           natsConnection_Connect(&link.connection, link.options) == NATS_OK &&
+           kel::UseLogin(link.options, link.login) == NATS_OK &&
+           kel::ConnectSigned(&link.connection, link.options) == NATS_OK &&
            natsConnection_JetStream(&link.jetStream, link.connection, nullptr) == NATS_OK;
 }
 
@@ -137,15 +145,12 @@ int Copy(Link& link, const std::string& room) {
 int main(int argc, char** argv) {
     const std::string mode = argc >= 4 ? argv[3] : "";
     if (!(argc == 4 && mode == "status") && !(argc == 5 && (mode == "lead" || mode == "copy"))) {
-        std::fputs("usage: kel_room_cluster SERVERS PASSWORD_FILE status|copy CODE|lead NAME\n",
+        std::fputs("usage: kel_room_cluster SERVERS KEYS_FILE status|copy CODE|lead NAME\n",
                    stderr);
         return 2;
     }
-    std::ifstream file(argv[2]);
-    std::string password;
-    std::getline(file, password);
     Link link;
-    if (!Connect(link, argv[1], password)) {
+    if (!kel::StartSodium() || !Connect(link, argv[1], argv[2])) {
         std::fprintf(stderr, "cannot reach %s\n", argv[1]);
         return 1;
     }
@@ -153,7 +158,7 @@ int main(int argc, char** argv) {
         return Leader(link, true).empty() ? 1 : 0;
     }
     const auto code = kel::ParseRoomCode(argv[4]);
-    if (mode == "copy" && (!code || !kel::StartSodium())) {
+    if (mode == "copy" && !code) {
         std::fprintf(stderr, "%s is not a room's code\n", argv[4]);
         return 2;
     }

@@ -42,8 +42,9 @@ const Keeper = process.env.KEL_NATIVE_KEEPER ||
 function configuration(port, wsPort, store, password) {
   if (existsSync(Script)) {
     return execFileSync('bash', ['-c',
-      '. "$0"; kel_nats_config 127.0.0.1 "$1" "$2" "$3" "$(kel_nats_password "$4")"',
-      Script, String(port), String(wsPort), store, password], { encoding: 'utf8' });
+      '. "$0"; kel_nats_config 127.0.0.1 "$1" "$2" "$3" "$4"',
+      Script, String(port), String(wsPort), store, password],
+    { encoding: 'utf8', env: { ...process.env, KEL_KEEPER: Keeper } });
   }
   return `listen: "127.0.0.1:${port}"\njetstream { store_dir: "${store}" }\n` +
       `websocket { listen: "127.0.0.1:${wsPort}", no_tls: true }\n`;
@@ -151,9 +152,10 @@ export async function startRoomCluster(size = 3) {
     writeFileSync(server.conf, execFileSync('bash', ['-c',
       '. "$0"; KEL_NATS_NAME=$5 KEL_NATS_CLUSTER_PORT=$6 KEL_NATS_ROUTES=$7 ' +
       'KEL_NATS_ROUTE_PASSWORD=$(kel_nats_password "$8") ' +
-      'kel_nats_config 127.0.0.1 "$1" "$2" "$3" "$(kel_nats_password "$4")"',
+      'kel_nats_config 127.0.0.1 "$1" "$2" "$3" "$4"',
       Script, String(server.port), String(server.wsPort), path.join(work, `store-${i}`), password,
-      server.name, String(server.routePort), routes, routePassword], { encoding: 'utf8' }));
+      server.name, String(server.routePort), routes, routePassword],
+    { encoding: 'utf8', env: { ...process.env, KEL_KEEPER: Keeper } }));
   });
   const rotated = (first, address) => servers.map((_, j) => address(servers[(first + j) % size]));
   const natives = (first) => rotated(first, (server) => `127.0.0.1:${server.port}`).join(',');

@@ -1,0 +1,120 @@
+#include "platform/online/NatsLogin.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace kel {
+
+namespace {
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+natsStatus OnUserJwt(char** jwt, char**, void* closure) {
+    auto& login = *static_cast<NatsLogin*>(closure);
+    if (!login.lobby.empty() && login.credentials.expires != 0 &&
+        Now() > login.credentials.expires - MintAgainSeconds) {
+        NatsCredentials again;
+        if (MintUser(login.lobby, login.credentials.key, again).empty()) {
+            login.credentials = again;
+        }
+    }
+    *jwt = strdup(login.credentials.jwt.c_str());
+    return *jwt == nullptr ? NATS_NO_MEMORY : NATS_OK;
+}
+
+natsStatus OnSignNonce(char**, unsigned char** signature, int* length, const char* nonce,
+                       void* closure) {
+    const auto& login = *static_cast<const NatsLogin*>(closure);
+    const std::string signed_ = SignWith(login.credentials.key, nonce);
+    *signature = static_cast<unsigned char*>(std::malloc(signed_.size()));
+    if (*signature == nullptr) {
+        return NATS_NO_MEMORY;
+    }
+    std::memcpy(*signature, signed_.data(), signed_.size());
+    *length = static_cast<int>(signed_.size());
+    return NATS_OK;
+}
+
+std::string LastError(natsStatus status) {
+    const char* text = nats_GetLastError(nullptr);
+    return text != nullptr && *text != '\0' ? text : natsStatus_GetText(status);
+}
+
+} // namespace
+
+natsStatus UseLogin(natsOptions* options, NatsLogin& login) {
+    return natsOptions_SetUserCredentialsCallbacks(options, OnUserJwt, &login, OnSignNonce, &login);
+}
+
+natsStatus ConnectSigned(natsConnection** connection, natsOptions* options) {
+    natsStatus status = NATS_CONNECTION_AUTH_FAILED;
+    for (int attempt = 0; attempt < 4 && status == NATS_CONNECTION_AUTH_FAILED; ++attempt) {
+        status = natsConnection_Connect(connection, options);
+    }
+    return status;
+}
+
+std::string MintUser(const std::vector<std::string>& urls, const NatsKey& key,
+                     NatsCredentials& minted) {
+    NatsLogin lobby{LobbyCredentials(key), {}};
+    natsOptions* options = nullptr;
+    natsConnection* connection = nullptr;
+    natsMsg* reply = nullptr;
+    std::vector<const char*> servers;
+    for (const std::string& url : urls) {
+        servers.push_back(url.c_str());
+    }
+    natsStatus status = natsOptions_Create(&options);
+    if (status == NATS_OK) {
+        natsOptions_SetServers(options, servers.data(), static_cast<int>(servers.size()));
+        natsOptions_SetNoRandomize(options, true);
+        natsOptions_SetTimeout(options, 5000);
+        natsOptions_SetMaxReconnect(options, 0);
+        UseLogin(options, lobby);
+        status = ConnectSigned(&connection, options);
+    }
+    std::string failure;
+    if (status != NATS_OK) {
+        failure = LastError(status);
+    } else {
+        const std::string publicKey = PublicText(key);
+        status = natsConnection_Request(&reply, connection, std::string(MintSubject).c_str(),
+                                        publicKey.data(), static_cast<int>(publicKey.size()), 5000);
+        if (status == NATS_TIMEOUT || status == NATS_NO_RESPONDERS) {
+            failure = "the server keeps no rooms: its gate (kelvaranthos-keeper --gate), which "
+                      "gives every player a user of its own, does not answer";
+        } else if (status != NATS_OK) {
+            failure = "the server gives no user: " + LastError(status);
+        } else {
+            const std::string answer(natsMsg_GetData(reply),
+                                     static_cast<std::size_t>(natsMsg_GetDataLength(reply)));
+            if (answer.rfind("eyJ", 0) != 0) {
+                failure = "the server gives no user: " + answer;
+            } else {
+                minted.jwt = answer;
+                minted.key = key;
+                minted.expires = Now() + MintedUserSeconds;
+            }
+        }
+    }
+    natsMsg_Destroy(reply);
+    natsConnection_Destroy(connection);
+    natsOptions_Destroy(options);
+    return failure;
+}
+
+std::string MintPlayer(const std::vector<std::string>& urls, NatsLogin& login) {
+    login.lobby = urls;
+    return MintUser(urls, NewNatsKey(NatsKeyType::User), login.credentials);
+}
+
+std::string InboxPrefixOf(const NatsCredentials& credentials) {
+    return std::string(PlayerInboxPrefix) + PublicText(credentials.key);
+}
+
+} // namespace kel

@@ -1,0 +1,233 @@
+#include "tools/keeper/Mint.h"
+
+#include "online/Presence.h"
+#include "online/RoomCode.h"
+#include "online/RoomSeal.h"
+#include "platform/online/NatsLogin.h"
+#include "platform/online/RoomServer.h"
+
+#include <nats/nats.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kel {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string List(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) {
+        text += (text.empty() ? "" : ",") + Quoted(item);
+    }
+    return "[" + text + "]";
+}
+
+// An account's limits: -1 is no bound. JetStream is on when it may store anything. The
+// subscriptions and a message's bytes bound each connection of the account, whatever its
+// user's token says.
+struct AccountBounds {
+    int connections = -1;
+    int subscriptions = -1;
+    int payload = -1;
+    std::int64_t diskBytes = 0;
+    int streams = 0;
+    int consumers = 0;
+    int imports = -1;
+    int exports = -1;
+};
+
+std::string AccountLimits(const AccountBounds& bounds) {
+    return R"({"subs":)" + std::to_string(bounds.subscriptions) + R"(,"data":-1,"payload":)" +
+           std::to_string(bounds.payload) + R"(,"imports":)" + std::to_string(bounds.imports) +
+           R"(,"exports":)" + std::to_string(bounds.exports) + R"(,"wildcards":true,"conn":)" +
+           std::to_string(bounds.connections) + R"(,"leaf":0,"mem_storage":0,"disk_storage":)" +
+           std::to_string(bounds.diskBytes) + R"(,"streams":)" + std::to_string(bounds.streams) +
+           R"(,"consumer":)" + std::to_string(bounds.consumers) +
+           R"(,"max_ack_pending":-1,"mem_max_stream_bytes":-1,"disk_max_stream_bytes":-1,)"
+           R"("max_bytes_required":false})";
+}
+
+std::string AccountJwt(const NatsKey& operatorKey, const NatsKey& account, const char* name,
+                       const std::string& limits, const std::string& more) {
+    return NatsJwt(operatorKey, PublicText(account), name,
+                   R"({"limits":)" + limits + more +
+                       R"(,"default_permissions":{"pub":{},"sub":{}},"type":"account",)"
+                       R"("version":2})");
+}
+
+} // namespace
+
+std::string AccountsConfig(const ServerKeys& keys, std::int64_t diskBytes) {
+    const NatsKey lobby = *NatsKeyFromSeed(LobbySeed);
+    const std::string mint = Quoted(std::string(MintSubject));
+    const std::string rooms =
+        AccountJwt(keys.operatorKey, keys.rooms, "ROOMS",
+                   AccountLimits({.connections = RoomsConnections,
+                                  .diskBytes = diskBytes,
+                                  .streams = 1,
+                                  .consumers = static_cast<int>(RoomStreamConsumers),
+                                  .imports = 0,
+                                  .exports = 1}),
+                   R"(,"exports":[{"name":"mint","subject":)" + mint + R"(,"type":"service"}])");
+    const std::string lobbyJwt =
+        AccountJwt(keys.operatorKey, lobby, "LOBBY",
+                   AccountLimits({.connections = LobbyConnections,
+                                  .subscriptions = LobbySubscriptions,
+                                  .payload = LobbyPayloadBytes,
+                                  .imports = 1,
+                                  .exports = 0}),
+                   R"(,"imports":[{"name":"mint","subject":)" + mint + R"(,"account":")" +
+                       PublicText(keys.rooms) + R"(","type":"service","share":true}])");
+    const std::string system =
+        AccountJwt(keys.operatorKey, keys.system, "SYS", AccountLimits({}), "");
+    const std::string operatorJwt = NatsJwt(
+        keys.operatorKey, PublicText(keys.operatorKey), "KELVARANTHOS",
+        R"({"system_account":")" + PublicText(keys.system) + R"(","type":"operator","version":2})");
+    return "operator: \"" + operatorJwt + "\"\nsystem_account: " + PublicText(keys.system) +
+           "\nresolver: MEMORY\nresolver_preload: {\n    " + PublicText(keys.rooms) + ": \"" +
+           rooms + "\"\n    " + PublicText(lobby) + ": \"" + lobbyJwt + "\"\n    " +
+           PublicText(keys.system) + ": \"" + system + "\"\n}\n";
+}
+
+std::string PlayerJwt(const NatsKey& rooms, const std::string& userKey, std::int64_t now) {
+    // What a player may do, as docs/ONLINE.md says: send lines and beats to the gate, hear
+    // the rooms' beats, read a room through an ordered consumer of its own and the stream's
+    // rules, and read no inbox but its own.
+    const std::string api = "$JS.API.";
+    const std::string stream(RoomStreamName);
+    const std::vector<std::string> publish = {
+        std::string(RoomGatePrefix) + "*",
+        std::string(PresenceGatePrefix) + "*",
+        api + "INFO",
+        api + "STREAM.INFO." + stream,
+        api + "STREAM.MSG.GET." + stream,
+        api + "CONSUMER.CREATE." + stream,
+        api + "CONSUMER.CREATE." + stream + ".>",
+        api + "CONSUMER.INFO." + stream + ".*",
+        api + "CONSUMER.MSG.NEXT." + stream + ".*",
+        "$JS.FC." + stream + ".>",
+    };
+    const std::vector<std::string> subscribe = {std::string(PlayerInboxPrefix) + userKey + ".>",
+                                                std::string(PresenceSubjectPrefix) + "*"};
+    return NatsJwt(rooms, userKey, "player",
+                   R"({"pub":{"allow":)" + List(publish) + R"(},"sub":{"allow":)" +
+                       List(subscribe) + R"(},"subs":)" + std::to_string(PlayerSubscriptions) +
+                       R"(,"data":-1,"payload":)" + std::to_string(PlayerPayloadBytes) +
+                       R"(,"type":"user","version":2})",
+                   now, now + MintedUserSeconds);
+}
+
+MintService::~MintService() {
+    natsSubscription_Destroy(subscription);
+    natsConnection_Destroy(connection);
+    natsOptions_Destroy(options);
+}
+
+namespace {
+
+void Reply(natsConnection* connection, natsMsg* request, const std::string& answer) {
+    if (const char* reply = natsMsg_GetReply(request); reply != nullptr) {
+        natsConnection_Publish(connection, reply, answer.data(), static_cast<int>(answer.size()));
+    }
+}
+
+// The address a request came from, as the server tells it (the lobby's import shares it).
+std::string HostOf(natsMsg* request) {
+    const char* info = nullptr;
+    if (natsMsgHeader_Get(request, "Nats-Request-Info", &info) != NATS_OK || info == nullptr) {
+        return {};
+    }
+    const std::string text(info);
+    const std::string key = "\"host\":\"";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + key.size();
+    return text.substr(from, text.find('"', from) - from);
+}
+
+bool TakeForHost(MintService& service, const std::string& host,
+                 std::chrono::steady_clock::time_point now) {
+    if (service.hosts.size() >= MintHosts) {
+        std::erase_if(service.hosts, [now](const auto& entry) {
+            MintBucket bucket = entry.second;
+            TakeFrom(bucket, HostMintsPerSecond, HostMintBurst, now);
+            return bucket.tokens >= HostMintBurst - 1;
+        });
+    }
+    const auto [at, made] = service.hosts.try_emplace(host, MintBucket{HostMintBurst, now});
+    return TakeFrom(at->second, HostMintsPerSecond, HostMintBurst, now);
+}
+
+void OnMint(natsConnection* connection, natsSubscription*, natsMsg* request, void* closure) {
+    auto& service = *static_cast<MintService*>(closure);
+    const auto now = std::chrono::steady_clock::now();
+    const std::string userKey(natsMsg_GetData(request),
+                              static_cast<std::size_t>(natsMsg_GetDataLength(request)));
+    if (!IsUserPublicKey(userKey)) {
+        Reply(connection, request, "400 not a user's public key");
+    } else if (!TakeForHost(service, HostOf(request), now) ||
+               !TakeFrom(service.all, MintsPerSecond, MintBurst, now)) {
+        Reply(connection, request, "429 too many users asked for; try again");
+    } else {
+        const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+        Reply(connection, request, PlayerJwt(service.rooms, userKey, seconds));
+    }
+    natsMsg_Destroy(request);
+}
+
+} // namespace
+
+bool TakeFrom(MintBucket& bucket, double rate, double most,
+              std::chrono::steady_clock::time_point now) {
+    bucket.tokens = std::min(
+        most, bucket.tokens + rate * std::chrono::duration<double>(now - bucket.filled).count());
+    bucket.filled = now;
+    if (bucket.tokens < 1) {
+        return false;
+    }
+    bucket.tokens -= 1;
+    return true;
+}
+
+std::string StartMint(const std::string& address, const NatsCredentials& keeper,
+                      const NatsKey& rooms, MintService& service) {
+    service.login.credentials = keeper;
+    service.rooms = rooms;
+    const std::vector<std::string> urls = ServerUrls(address);
+    std::vector<const char*> servers;
+    for (const std::string& url : urls) {
+        servers.push_back(url.c_str());
+    }
+    natsStatus status = natsOptions_Create(&service.options);
+    if (status == NATS_OK) {
+        natsOptions_SetServers(service.options, servers.data(), static_cast<int>(servers.size()));
+        natsOptions_SetNoRandomize(service.options, true);
+        natsOptions_SetMaxReconnect(service.options, -1);
+        natsOptions_SetReconnectWait(service.options, 500);
+        UseLogin(service.options, service.login);
+        status = ConnectSigned(&service.connection, service.options);
+    }
+    if (status == NATS_OK) {
+        // One queue: on a cluster, the mint of one gate answers each request.
+        status = natsConnection_QueueSubscribe(&service.subscription, service.connection,
+                                               std::string(MintSubject).c_str(), "mint", OnMint,
+                                               &service);
+    }
+    if (status == NATS_OK) {
+        status = natsConnection_Flush(service.connection);
+    }
+    return status == NATS_OK
+               ? std::string()
+               : std::string("the minting service does not start: ") + natsStatus_GetText(status);
+}
+
+} // namespace kel
