@@ -72,7 +72,9 @@ hears() {
     local address
     address=$(cat "$KEL_WORK/$1.address")
     # Its status says whether anything was heard, forged or passed: the count alone is asked.
-    { "$attack" "$address" beats "$KEL_CODE" 2>&1 || true; } | sed -n 's/^heard \([0-9]*\) beats.*/\1/p'
+    # A server cut from the cluster has no gate to give its clients a user: they hear nothing.
+    { "$attack" "$address" beats "$KEL_CODE" 2>&1 || true; } |
+        sed -n -e 's/^heard \([0-9]*\) beats.*/\1/p' -e 's/^cannot connect to .*/0/p'
 }
 password=$(cat "$KEL_WORK/cluster/routes")
 outsider member "route:$password" route
