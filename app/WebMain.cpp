@@ -112,9 +112,8 @@ std::string AboutStoredGame() {
     }
 }
 
-// A game whose keys end it is not left where the page offers to continue: one that ended by
-// its rules is kept with the finished games, any other with the games set aside. One that
-// cannot be read is offered, as the native start offers it, only to be set aside.
+// A game whose keys end it is kept at once (EndedAs). One that cannot be read is offered, as
+// the native start offers it, only to be set aside.
 std::optional<Resumable> StoredResumable() {
     PageStore store;
     std::optional<Offer> offer = OfferOf(store.Unfinished());
@@ -124,7 +123,7 @@ std::optional<Resumable> StoredResumable() {
     const std::string about =
         DescribeProgress(DescribeGame(RunObservedProgram, offer->journal.keys));
     if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), offer->journal)) {
-        KeepStoredGame(offer->stamp, ToldEntry(offer->stamp, about, !end->byBreakKey));
+        store.Keep(EndedAs(*offer, *end, about));
         return std::nullopt;
     }
     return Resumable{std::move(*offer), about};
@@ -293,7 +292,7 @@ int main() {
         std::optional<kel::Resumable> resumed = kel::StoredResumable();
         kel::PageStore store;
         if (resumed && next == kel::Next::NewGame) {
-            store.SetAside(kel::AboutSetAside(resumed->offer, resumed->details));
+            store.Keep(kel::SetAsideAs(resumed->offer, resumed->details));
             resumed.reset();
         } else if (resumed && next == kel::Next::Offer) {
             const kel::Answer answer = kel::AskToContinue(page, *resumed, store);

@@ -215,6 +215,7 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
     const Console* playing = nullptr; // the game's console, whose display a notice uses
     bool quit = false;
     std::optional<JournalEnd> gameEnd; // of a replayed game that ended among its keys
+    std::string keptEnded;             // where an offered game that had ended by its rules was kept
     const int status = RunShown(
         settings,
         [&](RealPlatform& shownOn) {
@@ -334,7 +335,13 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                     if (!gameEnd) {
                         return result;
                     }
-                    gameEnd.reset(); // it had ended: nothing is offered, a new game starts
+                    // It had ended: nothing is offered, it is kept, and a new game starts.
+                    const SetAsideOutcome kept =
+                        folder->Keep(EndedAs(*offer, *gameEnd, DescribeProgress(told)));
+                    if (!gameEnd->byBreakKey && !kept.where.empty()) {
+                        keptEnded = kept.where;
+                    }
+                    gameEnd.reset();
                 } catch (const QuitAtQuestion&) {
                     quit = true;
                     return 0;
@@ -377,6 +384,10 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
     // A resumed game that ended among its keys showed nothing and wrote nothing.
     if (quit || (resumption != nullptr && resumption->end)) {
         return status;
+    }
+    if (!keptEnded.empty()) {
+        std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n",
+                     offer->path.c_str(), keptEnded.c_str());
     }
     if (!journal.movedAside.empty()) {
         std::fprintf(stderr, "kelvaranthos: the unfinished game was moved aside to %s\n",
@@ -462,8 +473,9 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     if (!settings.journal) {
         journal.failure = "--no-journal leaves it where it is";
     }
-    const std::string kept =
-        journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
+    const std::string kept = journal.failure.empty()
+                                 ? GameFolder(folder, journal).Keep(EndedAs(offer, *end, "")).where
+                                 : "";
     if (kept.empty()) {
         return Refuse(settings, EndedAmongItsKeys(path, *end, journal.failure), startNew);
     }

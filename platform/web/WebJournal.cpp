@@ -82,9 +82,8 @@ UnfinishedRecord PageStore::Unfinished() {
     return stored;
 }
 
-SetAsideOutcome PageStore::SetAside(const std::string& about) {
-    const std::string stamp = LocalStamp();
-    KeepStoredGame(stamp, ToldEntry(stamp, about, false));
+SetAsideOutcome PageStore::Keep(const Keeping& keeping) {
+    KeepStoredGame(keeping.stamp, ToldEntry(keeping.stamp, keeping.about, keeping.finished));
     return {};
 }
 

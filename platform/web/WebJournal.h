@@ -36,7 +36,7 @@ class PageStore final : public GameStore {
   public:
     UnfinishedRecord Unfinished() override;
     // The page's list names the game by its label: nothing is said where it went.
-    SetAsideOutcome SetAside(const std::string& about) override;
+    SetAsideOutcome Keep(const Keeping& keeping) override;
 };
 
 // A new game: its keys go into an empty unfinished game, and storage refused before is tried
