@@ -79,6 +79,9 @@ void FileJournal::Open() {
 }
 
 void FileJournal::GoOn(const Offer& offer, const std::string* namedText) {
+    if (!enabled) {
+        return; // nothing written, and nothing to say: a journal was not asked for
+    }
     Open();
     if (namedText != nullptr) {
         AdoptJournal(journal, namedText->substr(0, offer.journal.kept), offer.path,
