@@ -61,43 +61,138 @@ class FailureWatch final : public Keyboard {
     std::function<void(const std::string&)> told;
 };
 
-} // namespace
+// One start's flow: what is said before the game, and each game played.
+class Flow {
+  public:
+    Flow(GameScreen& screen, const ObservedProgram& observed, JournalWriter& writer,
+         const GameStart& asked)
+        : shownOn(screen), real(screen.Bundle()), asking(screen.Asking()), program(observed),
+          journal(writer), start(asked), notices(asked.notices) {}
 
-// The journal records what the seats hand the console, the computer's keys with the
-// people's. A resumed game's keys are played as they were written; the seats answer only
-// the prompts after them.
-GamePlayed PlayGame(GameScreen& shownOn, const ObservedProgram& program, JournalWriter& journal,
-                    const GameStart& start) {
-    GamePlayed played;
-    const Offer* const offer = start.offer;
-    const Offer* const resumption = start.resumed;
-    Platform& real = shownOn.Bundle();
-    Platform& asking = shownOn.Asking();
+    GamePlayed Run() {
+        if (start.resumed != nullptr) {
+            return Resumed(*start.resumed);
+        }
+        SayNotSaved();
+        try {
+            TellNotices(start.textFirst);
+        } catch (const QuitAtQuestion&) {
+            return Quit();
+        }
+        if (start.offer == nullptr) {
+            return New();
+        }
+        return start.offer->fault.empty() ? Offered(*start.offer) : Faulted(*start.offer);
+    }
+
+  private:
     // Said on the game's display before its first screen, so that the player knows it from
     // the first key; for a resumed game, once its keys are replayed and it goes on.
-    std::string saidAtStart;
-    std::vector<std::string> notices = start.notices;
-    const auto sayNotSaved = [&]() {
+    void SayNotSaved() {
         saidAtStart = journal.Failure();
         if (!saidAtStart.empty()) {
             notices.insert(notices.begin(), {"This game is not being saved:", saidAtStart, ""});
-        }
-    };
-    if (resumption == nullptr) {
-        sayNotSaved();
-        if (!saidAtStart.empty()) {
             shownOn.NoteInTitle("this game is not being saved: " + saidAtStart);
         }
     }
-    const Console* playing = nullptr;  // the game's console, whose display a notice uses
-    std::optional<JournalEnd> gameEnd; // of a replayed game that ended among its keys
+
+    void TellNotices(bool inText) {
+        if (!notices.empty()) {
+            TellBeforeTheGame(asking, inText, notices);
+            notices.clear();
+        }
+    }
+
+    GamePlayed Quit() {
+        played.quit = true;
+        played.status = 0;
+        return played;
+    }
+
+    GamePlayed New() {
+        played.status = Play(start.computers, nullptr, false, {}, nullptr);
+        return played;
+    }
+
+    // One that cannot be continued is asked about before anything is replayed.
+    GamePlayed Faulted(const Offer& offer) {
+        if (AskBeforeTheGame(asking, start.textFirst, offer, "", *start.store) == Answer::Quit) {
+            return Quit();
+        }
+        return New();
+    }
+
+    // Its keys are replayed quietly first, and the question is asked when they are used up:
+    // the replay tells how far the game got, and a game that ends among them is not offered.
+    GamePlayed Offered(const Offer& offer) {
+        GameSummary told;
+        const auto ask = [&]() {
+            const Answer answer = AskBeforeTheGame(asking, start.textFirst, offer,
+                                                   DescribeProgress(told), *start.store);
+            if (answer == Answer::Quit) {
+                throw QuitAtQuestion{};
+            }
+            if (answer == Answer::StartNew) {
+                throw NewGameAtQuestion{};
+            }
+            journal.GoOn(offer, nullptr);
+            if (start.textFirst && real.text.Exists()) {
+                // The resumed game's Tabs choose its display, not --text: the platform's one
+                // refusal of the window is spent here, where it opens nothing.
+                real.graphics.SetGraphicsMode();
+            }
+        };
+        try {
+            const int result = Play(offer.computers.value_or(ComputerSeats{}), &offer.journal.keys,
+                                    offer.startedInText, ask, &told);
+            if (!gameEnd) {
+                played.status = result;
+                return played;
+            }
+            // It had ended: nothing is offered, it is kept, and a new game starts.
+            const SetAsideOutcome kept =
+                start.store->Keep(EndedAs(offer, *gameEnd, DescribeProgress(told)));
+            if (!gameEnd->byBreakKey) {
+                played.keptEnded = kept.where;
+            }
+            gameEnd.reset();
+        } catch (const QuitAtQuestion&) {
+            return Quit();
+        } catch (const NewGameAtQuestion&) {
+        }
+        return New();
+    }
+
+    // The resumed game goes on once its keys are replayed: its journal made ready, and
+    // something to show it on.
+    GamePlayed Resumed(const Offer& resumed) {
+        const auto goOn = [&]() {
+            journal.GoOn(resumed, start.namedText);
+            SayNotSaved();
+            if (!shownOn.CanShowAnything()) {
+                throw NothingToShowOn{saidAtStart}; // nothing else can say it
+            }
+            TellNotices(playing != nullptr && playing->graphicsActive == 0);
+        };
+        try {
+            played.status =
+                Play(start.computers, &resumed.journal.keys, resumed.startedInText, goOn, nullptr);
+            played.resumedEnd = gameEnd;
+            return played;
+        } catch (const QuitAtQuestion&) {
+            return Quit();
+        }
+    }
+
     // One game: a new one, or one resumed from `keys`, which are replayed quietly;
-    // `atHandover` is done once they are used up and the game goes on.
-    const auto playGame = [&](const ComputerSeats& seated, const KeyList* keys, bool inText,
-                              const std::function<void()>& atHandover, GameSummary* told) {
+    // `atHandover` is done once they are used up and the game goes on. The journal records
+    // what the seats hand the console, the computer's keys with the people's; the replayed
+    // keys are played as they were written, and the seats answer only the prompts after them.
+    int Play(const ComputerSeats& seated, const KeyList* keys, bool inText,
+             const std::function<void()>& atHandover, GameSummary* told) {
         // What the computer did in its turn stays said outside the game's screen, in the
         // status rows and the title, with the note of a journal not kept.
-        const auto tell = [&shownOn, &saidAtStart](const std::string& line) {
+        const auto tell = [this](const std::string& line) {
             shownOn.ShowStatus(saidAtStart.empty()
                                    ? line
                                    : line + " - this game is not being saved: " + saidAtStart);
@@ -105,7 +200,7 @@ GamePlayed PlayGame(GameScreen& shownOn, const ObservedProgram& program, Journal
         SeatRouter seats(real.keyboard,
                          start.seating ? start.seating(real.clock, tell)
                                        : ComputerSeatPlan(seated, start.pace, real.clock, tell));
-        FailureWatch failures(journal.Record(seats), journal, [&](const std::string& why) {
+        FailureWatch failures(journal.Record(seats), journal, [this](const std::string& why) {
             if (why != saidAtStart) {
                 shownOn.ShowStatus("this game is not being saved: " + why);
             }
@@ -127,121 +222,58 @@ GamePlayed PlayGame(GameScreen& shownOn, const ObservedProgram& program, Journal
             }
             result = program(live, watch);
         } else {
-            // Without a terminal the game goes on in the window, whatever display it began
-            // on: its Tabs then step through the window's states alone.
-            ResumingPlatform resuming(live, *keys, inText && real.text.Exists());
-            ReplayProgress progress(
-                asking, [&] { return playing != nullptr ? playing->graphicsActive == 0 : inText; });
-            resuming.OnProgress(
-                [&](std::size_t done, std::size_t all) { progress.Show(done, all); });
-            resuming.AtHandover(atHandover);
-            GameSummary ignored;
-            SummaryWatch summary(resuming, *keys, told != nullptr ? *told : ignored);
-            Platform& replay = resuming.Bundle();
-            Platform watched{replay.graphics, replay.text,
-                             told != nullptr ? static_cast<Keyboard&>(summary) : replay.keyboard,
-                             replay.clock, replay.speaker};
-            result = program(watched, [&](Console& console, const GameState& game) {
-                resuming.Attach(console);
-                summary.Watch(console, game);
-                watch(console, game);
-            });
-            if (!resuming.HandedOver()) {
-                gameEnd = EndAtKey(offer != nullptr ? offer->journal : resumption->journal,
-                                   resuming.KeysRead());
-            }
+            result = Replayed(live, *keys, inText, atHandover, told, watch);
         }
         played.endedByRules = journal.EndedByRules();
         return result;
-    };
-    const auto tell = [&](bool inText) {
-        if (!notices.empty()) {
-            TellBeforeTheGame(asking, inText, notices);
-            notices.clear();
-        }
-    };
-    const auto quit = [&played]() {
-        played.quit = true;
-        played.status = 0;
-        return played;
-    };
-    if (resumption == nullptr) {
-        try {
-            tell(start.textFirst);
-        } catch (const QuitAtQuestion&) {
-            return quit();
-        }
     }
-    if (offer != nullptr && !offer->fault.empty()) {
-        if (AskBeforeTheGame(asking, start.textFirst, *offer, "", *start.store) == Answer::Quit) {
-            return quit();
+
+    int Replayed(Platform& live, const KeyList& keys, bool inText,
+                 const std::function<void()>& atHandover, GameSummary* told,
+                 const std::function<void(Console&, const GameState&)>& watch) {
+        // Without a terminal the game goes on in the window, whatever display it began on:
+        // its Tabs then step through the window's states alone.
+        ResumingPlatform resuming(live, keys, inText && real.text.Exists());
+        ReplayProgress progress(
+            asking, [&] { return playing != nullptr ? playing->graphicsActive == 0 : inText; });
+        resuming.OnProgress([&](std::size_t done, std::size_t all) { progress.Show(done, all); });
+        resuming.AtHandover(atHandover);
+        GameSummary ignored;
+        SummaryWatch summary(resuming, keys, told != nullptr ? *told : ignored);
+        Platform& replay = resuming.Bundle();
+        Platform watched{replay.graphics, replay.text,
+                         told != nullptr ? static_cast<Keyboard&>(summary) : replay.keyboard,
+                         replay.clock, replay.speaker};
+        const int result = program(watched, [&](Console& console, const GameState& game) {
+            resuming.Attach(console);
+            summary.Watch(console, game);
+            watch(console, game);
+        });
+        if (!resuming.HandedOver()) {
+            const Offer& replayed = start.offer != nullptr ? *start.offer : *start.resumed;
+            gameEnd = EndAtKey(replayed.journal, resuming.KeysRead());
         }
-        played.status = playGame(start.computers, nullptr, false, {}, nullptr);
-        return played;
+        return result;
     }
-    if (offer != nullptr) {
-        GameSummary told;
-        const auto ask = [&]() {
-            const Answer answer = AskBeforeTheGame(asking, start.textFirst, *offer,
-                                                   DescribeProgress(told), *start.store);
-            if (answer == Answer::Quit) {
-                throw QuitAtQuestion{};
-            }
-            if (answer == Answer::StartNew) {
-                throw NewGameAtQuestion{};
-            }
-            journal.GoOn(*offer, nullptr);
-            if (start.textFirst && real.text.Exists()) {
-                // The resumed game's Tabs choose its display, not --text: the platform's one
-                // refusal of the window is spent here, where it opens nothing.
-                real.graphics.SetGraphicsMode();
-            }
-        };
-        try {
-            const int result = playGame(offer->computers.value_or(ComputerSeats{}),
-                                        &offer->journal.keys, offer->startedInText, ask, &told);
-            if (!gameEnd) {
-                played.status = result;
-                return played;
-            }
-            // It had ended: nothing is offered, it is kept, and a new game starts.
-            const SetAsideOutcome kept =
-                start.store->Keep(EndedAs(*offer, *gameEnd, DescribeProgress(told)));
-            if (!gameEnd->byBreakKey) {
-                played.keptEnded = kept.where;
-            }
-            gameEnd.reset();
-        } catch (const QuitAtQuestion&) {
-            return quit();
-        } catch (const NewGameAtQuestion&) {
-        }
-        played.status = playGame(start.computers, nullptr, false, {}, nullptr);
-        return played;
-    }
-    if (resumption == nullptr) {
-        played.status = playGame(start.computers, nullptr, false, {}, nullptr);
-        return played;
-    }
-    // The resumed game goes on: its journal made ready, and something to show it on.
-    const auto goOn = [&]() {
-        journal.GoOn(*resumption, start.namedText);
-        sayNotSaved();
-        if (!saidAtStart.empty()) {
-            shownOn.NoteInTitle("this game is not being saved: " + saidAtStart);
-        }
-        if (!shownOn.CanShowAnything()) {
-            throw NothingToShowOn{saidAtStart}; // nothing else can say it
-        }
-        tell(playing != nullptr && playing->graphicsActive == 0);
-    };
-    try {
-        played.status = playGame(start.computers, &resumption->journal.keys,
-                                 resumption->startedInText, goOn, nullptr);
-        played.resumedEnd = gameEnd;
-        return played;
-    } catch (const QuitAtQuestion&) {
-        return quit();
-    }
+
+    GameScreen& shownOn;
+    Platform& real;
+    Platform& asking;
+    const ObservedProgram& program;
+    JournalWriter& journal;
+    const GameStart& start;
+    std::vector<std::string> notices;
+    std::string saidAtStart;
+    const Console* playing = nullptr;  // the game's console, whose display a notice uses
+    std::optional<JournalEnd> gameEnd; // of a replayed game that ended among its keys
+    GamePlayed played;
+};
+
+} // namespace
+
+GamePlayed PlayGame(GameScreen& shownOn, const ObservedProgram& program, JournalWriter& journal,
+                    const GameStart& start) {
+    return Flow(shownOn, program, journal, start).Run();
 }
 
 int ResumeGame(GameStore& store, bool named, bool textFirst, const ResumeWiring& wiring) {
