@@ -10,6 +10,7 @@
 // with nothing drawn, as the native --resume does, up to the prompt where it stopped.
 
 #include "app/Program.h"
+#include "journal/GameFlow.h"
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
 #include "journal/OwnConsole.h"
@@ -76,8 +77,8 @@ Next WaitForPlayAgain(WebPlatform& web, Console* console, bool continuable) {
     return next;
 }
 
-SeatPlan PageSeatPlan(Clock& clock) {
-    return [&clock](Whole players) {
+SeatPlan PageSeatPlan(Clock& clock, const TurnTeller& told) {
+    return [&clock, told](Whole players) {
         FixSeats(true);
         const PageSeats chosen = ChosenSeats();
         const ComputerSeats computers{static_cast<Whole>(chosen.computers),
@@ -86,7 +87,7 @@ SeatPlan PageSeatPlan(Clock& clock) {
         // too, so that a game continued before the names keeps the bar's choice.
         StoreSeats(SeatsMark(computers, false));
         const Pace pace = Paces[chosen.pace >= 0 && chosen.pace < 4 ? chosen.pace : 1];
-        return ComputerSeatPlan(computers, pace, clock, SayTurn)(players);
+        return ComputerSeatPlan(computers, pace, clock, told)(players);
     };
 }
 
@@ -112,9 +113,8 @@ std::string AboutStoredGame() {
     }
 }
 
-// A game whose keys end it is not left where the page offers to continue: one that ended by
-// its rules is kept with the finished games, any other with the games set aside. One that
-// cannot be read is offered, as the native start offers it, only to be set aside.
+// A game whose keys end it is kept at once (EndedAs). One that cannot be read is offered, as
+// the native start offers it, only to be set aside.
 std::optional<Resumable> StoredResumable() {
     PageStore store;
     std::optional<Offer> offer = OfferOf(store.Unfinished());
@@ -124,7 +124,7 @@ std::optional<Resumable> StoredResumable() {
     const std::string about =
         DescribeProgress(DescribeGame(RunObservedProgram, offer->journal.keys));
     if (const std::optional<JournalEnd> end = WhereGameEnds(QuietProgram(), offer->journal)) {
-        KeepStoredGame(offer->stamp, ToldEntry(offer->stamp, about, !end->byBreakKey));
+        store.Keep(EndedAs(*offer, *end, about));
         return std::nullopt;
     }
     return Resumable{std::move(*offer), about};
@@ -154,26 +154,6 @@ Answer AskToContinue(Platform& page, const Resumable& game, GameStore& store) {
     ShowOffer(false);
     return answer;
 }
-
-// In the test's mode a continued game shows the test the screen the handover drew, at the
-// first key asked of the page.
-class HandoverSeen final : public Keyboard {
-  public:
-    HandoverSeen(Keyboard& keys, std::function<void()> seen) : inner(keys), show(std::move(seen)) {}
-    std::string PollKey() override {
-        if (pending) {
-            pending = false;
-            show();
-        }
-        return inner.PollKey();
-    }
-    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
-    bool pending = false;
-
-  private:
-    Keyboard& inner;
-    std::function<void()> show;
-};
 
 // A kept game, or a key file given to the page, typed at the pace chosen in the bar.
 void Watch(Platform& shown, Console*& console, const WatchRequest& request, bool testMode) {
@@ -293,7 +273,7 @@ int main() {
         std::optional<kel::Resumable> resumed = kel::StoredResumable();
         kel::PageStore store;
         if (resumed && next == kel::Next::NewGame) {
-            store.SetAside(kel::AboutSetAside(resumed->offer, resumed->details));
+            store.Keep(kel::SetAsideAs(resumed->offer, resumed->details));
             resumed.reset();
         } else if (resumed && next == kel::Next::Offer) {
             const kel::Answer answer = kel::AskToContinue(page, *resumed, store);
@@ -307,7 +287,6 @@ int main() {
             }
         }
         if (resumed) {
-            kel::CutStoredGame(resumed->offer.journal.kept);
             if (const std::optional<kel::ComputerSeats>& computers = resumed->offer.computers) {
                 kel::SetChosenSeats(computers->count, computers->level == kel::ComputerLevel::Easy);
             }
@@ -315,56 +294,45 @@ int main() {
             kel::StartStoredGame();
         }
         next = kel::Next::Offer;
-        kel::SeatRouter seats(page.keyboard, kel::PageSeatPlan(page.clock));
-        kel::StoringKeyboard storing(seats, [&] {
-            // The game is kept with its players and winner as its keys tell them.
-            const std::string stamp = kel::LocalStamp();
-            kel::KeepStoredGame(stamp, kel::ToldEntry(stamp, kel::AboutStoredGame(), true));
-        });
-        kel::HandoverSeen handover(storing, [&] {
+        kel::SeatRouter* seats = nullptr;
+        const auto reached = [&] {
             console->cursorShown = 0;
             kel::RefreshScreen(*console);
-            kel::ScreenReached(seats.CurrentKind() == kel::SeatKind::Person);
-        });
-        kel::Platform platform{page.graphics, text, handover, page.clock, page.speaker};
-        std::unique_ptr<kel::ResumingPlatform> resuming;
-        if (resumed) {
-            resuming =
-                std::make_unique<kel::ResumingPlatform>(platform, resumed->offer.journal.keys);
-            storing.Resumed();
-            handover.pending = testMode;
-        }
-        const auto replaying = [&] { return resuming != nullptr && !resuming->HandedOver(); };
-        kel::RunObservedProgram(
-            resuming ? resuming->Bundle() : platform,
-            [&](kel::Console& running, const kel::GameState& game) {
-                console = &running;
-                if (resuming) {
-                    resuming->Attach(running);
-                }
-                storing.Watch(running);
-                seats.Attach(running, game);
-                // The page blinks the cursor, on the canvas and in the text view alike; the
-                // quiet replay shows nothing to blink.
-                running.blinkCursor = [&](const kel::Console& at) {
-                    return !replaying() && kel::Blink(web, at);
+            kel::ScreenReached(seats->CurrentKind() == kel::SeatKind::Person);
+        };
+        kel::PageJournal journal(
+            [] {
+                // The game is kept with its players and winner as its keys tell them.
+                const std::string stamp = kel::LocalStamp();
+                kel::KeepStoredGame(stamp, kel::ToldEntry(stamp, kel::AboutStoredGame(), true));
+            },
+            resumed.has_value(), testMode ? std::function<void()>(reached) : nullptr);
+        kel::GameStart start;
+        start.resumed = resumed ? &resumed->offer : nullptr;
+        start.seating = kel::PageSeatPlan;
+        start.onConsole = [&](kel::Console& running, kel::SeatRouter& router) {
+            console = &running;
+            seats = &router;
+            // The page blinks the cursor, on the canvas and in the text view alike; the quiet
+            // replay shows nothing to blink.
+            running.blinkCursor = [&](const kel::Console& at) {
+                return !journal.Replaying() && kel::Blink(web, at);
+            };
+            if (testMode) {
+                // The test compares the canvas at each prompt with the native frame of the
+                // same moment: the prompt drawn, the cursor hidden. It types only at the
+                // people's prompts.
+                auto routing = std::move(running.onLineWait);
+                running.onLineWait = [&, routing](const kel::Console& waiting) {
+                    routing(waiting);
+                    if (!journal.Replaying()) {
+                        reached();
+                    }
                 };
-                if (testMode) {
-                    // The test compares the canvas at each prompt with the native frame of the
-                    // same moment: the prompt drawn, the cursor hidden. It types only at the
-                    // people's prompts.
-                    auto routing = std::move(running.onLineWait);
-                    running.onLineWait = [&, routing](const kel::Console& waiting) {
-                        routing(waiting);
-                        if (replaying()) {
-                            return;
-                        }
-                        console->cursorShown = 0;
-                        kel::RefreshScreen(*console);
-                        kel::ScreenReached(seats.CurrentKind() == kel::SeatKind::Person);
-                    };
-                }
-            });
+            }
+        };
+        kel::PageScreen screen(shown, page);
+        kel::PlayGame(screen, kel::RunObservedProgram, journal, start);
         console = nullptr;
     }
 }

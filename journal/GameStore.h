@@ -30,6 +30,14 @@ struct KeptRecord {
     std::string error;               // why it cannot be read, naming it, when that is known
 };
 
+// How the flow keeps the unfinished game among the kept games. Every kept game is named by
+// the time of its last key, on both builds, whenever it is moved there.
+struct Keeping {
+    std::string stamp;     // "20261218-214000"
+    std::string about;     // who played and how far the game got, or why it cannot be read
+    bool finished = false; // its own keys ended it by the rules; otherwise it is set aside
+};
+
 // Where a game set aside went: `where` names it for a store that has names (a file), and is
 // empty for one that lists its games itself (the page's list); `failure` says why it stayed.
 struct SetAsideOutcome {
@@ -44,9 +52,8 @@ class GameStore {
   public:
     virtual ~GameStore() = default;
     virtual UnfinishedRecord Unfinished() = 0;
-    // Moves the unfinished game among the kept games, unfinished; `about` says who played and
-    // how far the game got.
-    virtual SetAsideOutcome SetAside(const std::string& about) = 0;
+    // Moves the unfinished game among the kept games, as `keeping` says.
+    virtual SetAsideOutcome Keep(const Keeping& keeping) = 0;
 };
 
 } // namespace kel

@@ -104,6 +104,14 @@ std::string AboutSetAside(const Offer& offer, const std::string& details) {
     return offer.fault.empty() ? details : UnreadableEntry(offer.stamp, offer.fault).about;
 }
 
+Keeping SetAsideAs(const Offer& offer, const std::string& details) {
+    return {offer.stamp, AboutSetAside(offer, details), false};
+}
+
+Keeping EndedAs(const Offer& offer, const JournalEnd& end, const std::string& details) {
+    return {offer.stamp, details, !end.byBreakKey};
+}
+
 Answer AskAbout(Console& console, const Offer& offer, const std::string& details) {
     if (!offer.fault.empty()) {
         PrintLine(console, CannotBeContinued(offer));
@@ -143,7 +151,7 @@ Answer AnswerOffer(Console& console, const Offer& offer, const std::string& deta
                    GameStore& store) {
     const Answer answer = AskAbout(console, offer, details);
     if (answer == Answer::StartNew) {
-        SayWhereSetAside(console, store.SetAside(AboutSetAside(offer, details)));
+        SayWhereSetAside(console, store.Keep(SetAsideAs(offer, details)));
     }
     return answer;
 }

@@ -68,6 +68,14 @@ std::string OfferSummary(const Offer& offer, const std::string& details);
 // that it cannot be read and why.
 std::string AboutSetAside(const Offer& offer, const std::string& details);
 
+// How the offered game is kept when a new game starts instead of it: set aside, under the
+// time of its last key.
+Keeping SetAsideAs(const Offer& offer, const std::string& details);
+// A stored game whose own keys end it (at `end`) is not offered, and not left to be found
+// again by every start: it is kept at once, with the finished games when the rules ended it,
+// and set aside, to be continued by name, when a break key among its keys did.
+Keeping EndedAs(const Offer& offer, const JournalEnd& end, const std::string& details);
+
 // Asks about `offer` on `console`; `details` says who plays and how far the game got.
 // A break key throws the console's ProgramEnded.
 Answer AskAbout(Console& console, const Offer& offer, const std::string& details);

@@ -32,14 +32,14 @@ UnfinishedRecord JournalRecord(const std::string& path) {
     return Recorded(path, ReadJournalFile(path));
 }
 
-SetAsideOutcome GameFolder::SetAside(const std::string&) {
+// The folder's list tells each game from its keys: only the stamp and whether it finished
+// name it.
+SetAsideOutcome GameFolder::Keep(const Keeping& keeping) {
     if (kept == nullptr) {
         return {"", "no game of this program holds the folder's lock"};
     }
-    if (MoveUnfinishedAside(*kept)) {
-        return {kept->movedAside, ""};
-    }
-    return {"", kept->failure};
+    const std::string where = MoveStoredGame(*kept, keeping.stamp, keeping.finished);
+    return {where, where.empty() ? kept->failure : ""};
 }
 
 std::vector<KeptRecord> GameFolder::Kept(std::string& why) const {

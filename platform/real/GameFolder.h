@@ -21,7 +21,7 @@ class GameFolder final : public GameStore {
     // of its own holds the lock, and nothing can be set aside.
     explicit GameFolder(std::string path) : folder(std::move(path)) {}
     UnfinishedRecord Unfinished() override;
-    SetAsideOutcome SetAside(const std::string& about) override;
+    SetAsideOutcome Keep(const Keeping& keeping) override;
     // The games of games/, newest first, named but not yet read (ReadKept reads one), so that
     // a list of many is never held in memory at once; `why` says why there is no list (a link
     // or a file where the folder should be).

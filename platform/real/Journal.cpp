@@ -218,7 +218,12 @@ std::string MakePrivateFolders(const std::string& path) {
     return CheckFolder(path);
 }
 
-bool MoveUnfinishedAside(Journal& journal) {
+namespace {
+
+// The stopped game of unfinished.keys goes into games/ under `stamp` (the time it was last
+// written when empty), as a finished game or set aside; `to` is where. True also when there
+// is no game to move (an empty file is no game: it goes).
+bool MoveStopped(Journal& journal, const std::string& stamp, bool finished, std::string& to) {
     if (!journal.failure.empty() || journal.lock < 0) {
         return false;
     }
@@ -236,17 +241,29 @@ bool MoveUnfinishedAside(Journal& journal) {
         return false;
     }
     if (old.st_size == 0) {
-        unlink(path.c_str()); // an empty file is no game
+        unlink(path.c_str());
         return true;
     }
     std::string why;
-    journal.movedAside =
-        MoveIntoGames(journal.folder, path, GameStamp(old.st_mtime), "-unfinished", why);
-    if (journal.movedAside.empty()) {
+    to = MoveIntoGames(journal.folder, path, stamp.empty() ? GameStamp(old.st_mtime) : stamp,
+                       finished ? "" : "-unfinished", why);
+    if (to.empty()) {
         Fail(journal, why);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool MoveUnfinishedAside(Journal& journal) {
+    return MoveStopped(journal, {}, false, journal.movedAside);
+}
+
+std::string MoveStoredGame(Journal& journal, const std::string& stamp, bool finished) {
+    std::string to;
+    MoveStopped(journal, stamp, finished, finished ? to : journal.movedAside);
+    return finished ? to : journal.movedAside;
 }
 
 namespace {
@@ -568,18 +585,6 @@ void KeepFinishedGame(Journal& journal, std::time_t end) {
         return;
     }
     journal.finished = true;
-}
-
-std::string KeepEndedJournal(Journal& journal, std::time_t end) {
-    journal.file = open(UnfinishedPath(journal).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (journal.file < 0) {
-        journal.failure = OpenWhy("cannot read", UnfinishedPath(journal));
-        return {};
-    }
-    journal.written = 1;
-    KeepFinishedGame(journal, end);
-    CloseFile(journal.file);
-    return journal.keptAs;
 }
 
 std::string JournalKeyboard::PollKey() {

@@ -116,6 +116,11 @@ void AdoptJournal(Journal& journal, const std::string& text, const std::string& 
 // Moves a stopped game that is in unfinished.keys into games/, as STAMP-unfinished.keys
 // (`movedAside`); an empty one is removed. False, with `failure`, when it cannot.
 bool MoveUnfinishedAside(Journal& journal);
+// Moves the stopped game in unfinished.keys into games/ under `stamp` ("20261218-214000"):
+// set aside as STAMP-unfinished.keys with its marks (`movedAside`), or, when `finished`, with
+// the finished games as STAMP.keys. Returns where, or the empty text (with `failure` when it
+// could not). The game this journal writes is left as it is; its lock must be held.
+std::string MoveStoredGame(Journal& journal, const std::string& stamp, bool finished);
 
 // Appends a key; at Enter the line is ended and the file synced. The first key of a game
 // moves an unfinished game that is still there aside, into games/.
@@ -124,10 +129,6 @@ void RecordKey(Journal& journal, const std::string& key);
 // The game ended by its rules at `end`: the journal becomes games/STAMP.keys, and the keys
 // read after this go on into it.
 void KeepFinishedGame(Journal& journal, std::time_t end);
-
-// An unfinished.keys whose keys end the game is kept with the finished games; returns its
-// new path, or sets `failure`. The journal's lock must be held.
-std::string KeepEndedJournal(Journal& journal, std::time_t end);
 
 // Records the keys that the console reads from `keys` and notes whether the last of them
 // ended the game with a break key.

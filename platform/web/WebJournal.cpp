@@ -4,6 +4,7 @@
 #include "journal/GameEnd.h"
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
+#include "platform/web/WebPage.h"
 
 #include <emscripten.h>
 
@@ -82,9 +83,8 @@ UnfinishedRecord PageStore::Unfinished() {
     return stored;
 }
 
-SetAsideOutcome PageStore::SetAside(const std::string& about) {
-    const std::string stamp = LocalStamp();
-    KeepStoredGame(stamp, ToldEntry(stamp, about, false));
+SetAsideOutcome PageStore::Keep(const Keeping& keeping) {
+    KeepStoredGame(keeping.stamp, ToldEntry(keeping.stamp, keeping.about, keeping.finished));
     return {};
 }
 
@@ -170,6 +170,59 @@ std::string StoringKeyboard::PollKey() {
     }
     readAny = true;
     return key;
+}
+
+// The first key asked of the page after the handover shows the test the screen it drew.
+class PageJournal::HandoverSeen final : public Keyboard {
+  public:
+    HandoverSeen(Keyboard& keys, const std::function<void()>& seen, bool awaited)
+        : inner(keys), show(seen), pending(awaited) {}
+    std::string PollKey() override {
+        if (pending) {
+            pending = false;
+            show();
+        }
+        return inner.PollKey();
+    }
+    void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
+
+  private:
+    Keyboard& inner;
+    const std::function<void()>& show;
+    bool pending;
+};
+
+PageJournal::PageJournal(std::function<void()> onFinished, bool continued,
+                         std::function<void()> handoverSeen)
+    : finished(std::move(onFinished)), resumed(continued), seen(std::move(handoverSeen)) {}
+
+PageJournal::~PageJournal() = default;
+
+void PageJournal::GoOn(const Offer& offer, const std::string*) {
+    CutStoredGame(offer.journal.kept);
+    handedOver = true;
+}
+
+Keyboard& PageJournal::Record(Keyboard& keys) {
+    handover.reset();
+    storing = std::make_unique<StoringKeyboard>(keys, finished);
+    if (resumed) {
+        storing->Resumed(); // the replayed keys were read before this keyboard's
+    }
+    handover = std::make_unique<HandoverSeen>(*storing, seen, resumed && seen);
+    return *handover;
+}
+
+void PageJournal::Watch(const Console& console) {
+    storing->Watch(console);
+}
+
+bool PageJournal::EndedByRules() const {
+    return storing != nullptr && storing->EndedByRules();
+}
+
+void PageScreen::ShowStatus(const std::string& line) {
+    SayTurn(line);
 }
 
 } // namespace kel

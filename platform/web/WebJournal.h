@@ -9,12 +9,14 @@
 //                            players and how far it got or who won
 // Storage that is full or refused never stops the game: the page says that it is not saved.
 
+#include "journal/GameFlow.h"
 #include "journal/GameStore.h"
 #include "journal/KeptGames.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,7 +38,7 @@ class PageStore final : public GameStore {
   public:
     UnfinishedRecord Unfinished() override;
     // The page's list names the game by its label: nothing is said where it went.
-    SetAsideOutcome SetAside(const std::string& about) override;
+    SetAsideOutcome Keep(const Keeping& keeping) override;
 };
 
 // A new game: its keys go into an empty unfinished game, and storage refused before is tried
@@ -103,6 +105,52 @@ class StoringKeyboard final : public Keyboard {
     const Console* watched = nullptr;
     bool readAny = false;
     bool ended = false;
+};
+
+// The browser's storage as the flow around a game writes it (journal/GameFlow.h): a
+// StoringKeyboard for each game, and the stored game cut to its kept bytes once a continued
+// game goes on. The storage's failure is said by the page's bar as soon as it refuses a key,
+// so the flow is told none. `finished` keeps the game when its final standings are shown; in
+// the test's mode a continued game shows the test the screen the handover drew
+// (`handoverSeen`), at the first key asked of the page.
+class PageJournal final : public JournalWriter {
+  public:
+    PageJournal(std::function<void()> finished, bool resumed, std::function<void()> handoverSeen);
+    PageJournal(const PageJournal&) = delete;
+    PageJournal& operator=(const PageJournal&) = delete;
+    ~PageJournal() override;
+    std::string Failure() const override { return {}; }
+    void GoOn(const Offer& offer, const std::string* namedText) override;
+    Keyboard& Record(Keyboard& keys) override;
+    void Watch(const Console& console) override;
+    bool EndedByRules() const override;
+    // The continued game's keys are still being replayed, with nothing shown.
+    bool Replaying() const { return resumed && !handedOver; }
+
+  private:
+    class HandoverSeen;
+    std::function<void()> finished;
+    bool resumed;
+    bool handedOver = false;
+    std::function<void()> seen;
+    std::unique_ptr<StoringKeyboard> storing;
+    std::unique_ptr<HandoverSeen> handover;
+};
+
+// The page as the flow around a game shows it: the game's displays (`shown`), the page's own
+// for what the flow asks (`asking`), and the bar for what the computer did in its turn.
+class PageScreen final : public GameScreen {
+  public:
+    PageScreen(Platform& shown, Platform& asking) : game(shown), own(asking) {}
+    Platform& Bundle() override { return game; }
+    Platform& Asking() override { return own; }
+    void ShowStatus(const std::string& line) override;
+    void NoteInTitle(const std::string&) override {} // the bar says that it is not saved
+    bool CanShowAnything() override { return true; }
+
+  private:
+    Platform& game;
+    Platform& own;
 };
 
 } // namespace kel

@@ -129,8 +129,11 @@ TEST(ResumeOf, AGameEndedAmongItsKeysIsRefusedAtItsLine) {
 class StoreInMemory final : public GameStore {
   public:
     UnfinishedRecord Unfinished() override { return unfinished; }
-    SetAsideOutcome SetAside(const std::string& about) override {
-        setAside.push_back(about);
+    SetAsideOutcome Keep(const Keeping& keeping) override {
+        // Every game is kept under the time of its last key, whenever it is moved.
+        EXPECT_EQ(keeping.stamp, "20261218-214000");
+        EXPECT_FALSE(keeping.finished) << keeping.about;
+        setAside.push_back(keeping.about);
         return outcome;
     }
     UnfinishedRecord unfinished;

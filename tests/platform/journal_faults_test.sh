@@ -91,6 +91,16 @@ kel_wait_row 0 "${KEL_PLAYERS_PROMPT}4"
 kel_keys Escape
 [ "$(kel_status nojournal)" = 0 ] && [ ! -s "$KEL_WORK/nojournal.log" ] && [ ! -e "$KEL_WORK/nojournal" ] ||
     kel_fail "--no-journal wrote a journal or said: $(cat "$KEL_WORK/nojournal.log")"
+# Nor with --resume: the stopped game goes on where it stopped and its journal stays as it is.
+mkdir -p "$KEL_WORK/nojournal-resume/kelvaranthos"
+head -n 2 "$four" >"$KEL_WORK/nojournal-resume/kelvaranthos/unfinished.keys"
+kel_game nojournal-resume "$KEL_WORK/nojournal-resume" --resume --no-journal
+kel_wait_row 0 "${KEL_PLAYERS_PROMPT}4"
+kel_keys Escape
+[ "$(kel_status nojournal-resume)" = 0 ] && [ ! -s "$KEL_WORK/nojournal-resume.log" ] &&
+    cmp -s "$KEL_WORK/nojournal-resume/kelvaranthos/unfinished.keys" <(head -n 2 "$four") &&
+    [ "$(ls "$KEL_WORK/nojournal-resume/kelvaranthos")" = unfinished.keys ] ||
+    kel_fail "--resume --no-journal wrote or said: $(cat "$KEL_WORK/nojournal-resume.log")"
 
 # Two games at once: the second plays without a journal; the lock does not hide the first
 # one's game, which the second may play on, unsaved.

@@ -255,18 +255,27 @@ kel_keys Escape
     cmp -s "$ask/kelvaranthos/unfinished.keys" <(head -n 11 "$golden") ||
     kel_fail "--resume FILE did not continue the game moved aside: $(cat "$KEL_WORK/ask-file.log")"
 
-# A stopped game whose own keys end it (an Esc among them) is not offered: the new game
-# starts at once, and the old journal stays as it was until the new one writes a key.
+# A stored game whose own keys end it is not offered: it is kept at once, under the time of
+# its last key, before the new game's first key; with the finished games when the rules ended
+# it, set aside (to be continued by name) when an Esc among its keys did.
 ended="$KEL_WORK/state-ended"
-mkdir -p "$ended/kelvaranthos"
 { head -n 2 "$golden"; printf '\\e\n'; sed -n 3,11p "$golden"; } >"$KEL_WORK/ended.keys"
-cp "$KEL_WORK/ended.keys" "$ended/kelvaranthos/unfinished.keys"
-kel_game ask-ended "$ended"
-kel_wait_row 4 "$KEL_SEED_PROMPT"
-kel_screen | grep -q "Continue it" && kel_fail "a game that had ended among its keys was offered"
-kel_keys Escape
-[ "$(kel_status ask-ended)" = 0 ] && cmp -s "$ended/kelvaranthos/unfinished.keys" "$KEL_WORK/ended.keys" ||
-    kel_fail "the ended game's journal changed: $(ls -R "$ended"; cat "$KEL_WORK/ask-ended.log")"
+for case in "$KEL_WORK/ended.keys 20261218-214000-unfinished.keys" \
+    "$golden 20261218-214000.keys"; do
+    read -r keys name <<<"$case"
+    rm -rf "$ended" && mkdir -p "$ended/kelvaranthos"
+    cp "$keys" "$ended/kelvaranthos/unfinished.keys"
+    touch -d '2026-12-18 21:40' "$ended/kelvaranthos/unfinished.keys"
+    kel_game ask-ended "$ended"
+    kel_wait_row 4 "$KEL_SEED_PROMPT"
+    kel_screen | grep -q "Continue it" && kel_fail "$name: a game that had ended among its keys was offered"
+    cmp -s "$ended/kelvaranthos/games/$name" "$keys" && [ ! -e "$ended/kelvaranthos/unfinished.keys" ] ||
+        kel_fail "$name: the ended game is not kept at once: $(ls -R "$ended")"
+    kel_keys Escape
+    [ "$(kel_status ask-ended)" = 0 ] || kel_fail "$name: status $(cat "$KEL_WORK/ask-ended.status")"
+done
+grep -qxF "kelvaranthos: the game in $ended/kelvaranthos/unfinished.keys had ended: it is kept as $ended/kelvaranthos/games/20261218-214000.keys" \
+    "$KEL_WORK/ask-ended.log" || kel_fail "the finished game kept is not said: $(cat "$KEL_WORK/ask-ended.log")"
 
 # A large journal (3 MB of answers the game asks again) says how far its replay has got
 # while it is read, and then goes on at its prompt.

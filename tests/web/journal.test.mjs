@@ -187,6 +187,44 @@ test('a tab closed and the page opened again offers the game, and New game sets 
   await context.close();
 });
 
+test('every stored game is kept under the time of its last key: one set aside by New game, and at once, ' +
+    'with no question, one whose own keys end it (by its rules, or by an Esc among them)', async () => {
+  const { keysText, native, lines } = golden();
+  const context = await session.browser.createBrowserContext();
+  const page = await openGame(session, null, { context });
+  const Journal = 'kelvaranthos/unfinished.keys';
+  const text = (keys) => keys.map((line) => line + '\n').join('');
+  const cases = [
+    ['stopped', text(lines.slice(0, 6)), '20261218-214000-unfinished.keys', /^Ann, Bob; move 1 of 48$/],
+    ['ended by an Esc', text([...lines.slice(0, 5), '\\e', ...lines.slice(5, 6)]),
+      '20261218-214000-2-unfinished.keys', /^Ann, Bob/],
+    ['ended by its rules', keysText, '20261218-214000.keys', /^Ann, Bob; won by \w+$/],
+  ];
+  for (const [what, keys, name, about] of cases) {
+    await page.evaluate((journal, stored) => {
+      localStorage.setItem(journal, stored);
+      localStorage.setItem(journal + '.written', '20261218-214000');
+    }, Journal, keys);
+    await page.reload();
+    if (what === 'stopped') {
+      assert.match(await offered(page), /^An unfinished game from 18 Dec 21:40 \(Ann, Bob; move 1 of 48\)\.$/);
+      await page.click('#offer-new');
+    }
+    await waitForScreens(page, 1);
+    assert.equal((await pageScreens(page))[0].hash, native[0].hash, `${what}: a new game begins`);
+    assert.equal(await visible(page, 'offer'), false, what);
+    const [label] = await keptGames(page);
+    assert.ok(label.startsWith('18 Dec 2026 21:40  '), `${what}: listed as ${label}`);
+    assert.match(label.slice('18 Dec 2026 21:40  '.length), about, what);
+    const [entry] = await page.evaluate(() => JSON.parse(localStorage.getItem('kelvaranthos/games')));
+    assert.deepEqual([entry.name, entry.finished], [name, what === 'ended by its rules'], what);
+    assert.equal(await page.evaluate((journal) => localStorage.getItem('kelvaranthos/games/' + journal), entry.name),
+        keys, `${what}: its keys are kept as they were`);
+  }
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a game of nothing but Tabs is not offered: nothing was played', async () => {
   const { native } = golden();
   const context = await session.browser.createBrowserContext();
