@@ -581,7 +581,8 @@ void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMs
 
 std::string ServeRoomGate(const std::string& address, const std::string& user,
                           const std::string& password, const SealPrimitives& box,
-                          const std::function<bool()>& goOn, const std::function<void()>& opened) {
+                          const std::function<bool()>& goOn,
+                          const std::function<void()>& opened) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
         return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
