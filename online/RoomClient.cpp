@@ -46,6 +46,21 @@ bool OurLineCame(RoomClient& client) {
     return SeatLineCame(client, client.seat, client.typed);
 }
 
+// Said while the server's store has no room for our line, which is kept and goes again at
+// each poll: the game goes on once some lines age out or the server's operator gives the
+// store room.
+const char* const StoreFullNotice =
+    "the server's store is full: your line waits until it has room again";
+
+// Tells the players when the server has no room for a line, and no more once it has.
+void SayWhetherFull(RoomClient& client, Published answer) {
+    if (answer == Published::Full) {
+        client.room.notice = StoreFullNotice;
+    } else if (answer == Published::Done && client.room.notice == StoreFullNotice) {
+        client.room.notice.clear();
+    }
+}
+
 // One try at publishing our line, at each poll until it is in the log, so that the game's
 // display stays alive while the server is out of reach. A refusal means another line came
 // first: it is read at the next poll, and the line goes again after it.
@@ -62,8 +77,11 @@ void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
         }
     }
     std::uint64_t sequence = 0;
-    if (client.server->Publish(client.subject, GateMessage(client.box, client.secret, unpublished),
-                               client.lastSequence, sequence) == Published::Done) {
+    const Published answer =
+        client.server->Publish(client.subject, GateMessage(client.box, client.secret, unpublished),
+                               client.lastSequence, sequence);
+    SayWhetherFull(client, answer);
+    if (answer == Published::Done) {
         unpublished.clear();
     }
 }
@@ -176,8 +194,11 @@ bool PublishNext(RoomClient& client, const std::string& line,
             return false;
         }
         std::uint64_t sequence = 0;
-        switch (client.server->Publish(client.subject, GateMessage(client.box, client.secret, line),
-                                       client.lastSequence, sequence)) {
+        const Published answer =
+            client.server->Publish(client.subject, GateMessage(client.box, client.secret, line),
+                                   client.lastSequence, sequence);
+        SayWhetherFull(client, answer);
+        switch (answer) {
         case Published::Done:
             return true;
         case Published::Refused:
@@ -187,6 +208,9 @@ bool PublishNext(RoomClient& client, const std::string& line,
         case Published::Failed:
             // No answer (the link is down): libnats reconnects meanwhile.
             client.server->WaitForLine(0.5);
+            break;
+        case Published::Full:
+            client.server->WaitForLine(1.0);
             break;
         }
     }
@@ -456,6 +480,9 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
             }
             client.server->WaitForLine(1.0);
             continue;
+        }
+        if (made == Published::Full) {
+            return "the server's store is full: it keeps no new room for now";
         }
         if (made == Published::Done) {
             EnterRoom(client, *code, version);

@@ -15,7 +15,9 @@ struct RoomMessage {
     std::string bytes;
 };
 
-enum class Published { Done, Refused, Failed };
+// Full: the server keeps no more lines, its store at its limit (JetStream's "resources
+// exceeded"), until some age out or its operator gives it room.
+enum class Published { Done, Refused, Failed, Full };
 
 class RoomLink {
   public:

@@ -55,7 +55,9 @@ and then buys shares in the companies he expects to grow. After 48 moves the
 final standings show who is richest.
 
 The game plays in a window drawn with its own green-on-black font, or in a
-terminal of 80 columns and 25 rows, with the same screens on both.")
+terminal of 80 columns and 25 rows, with the same screens on both. Friends
+play in a room of a server on the network; the package holds the keeper
+that such a server runs beside nats-server.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -401,6 +401,12 @@ std::uint64_t NumberIn(const std::string& answer, const std::string& name) {
                : std::strtoull(answer.c_str() + at + name.size() + 3, nullptr, 10);
 }
 
+// JetStream refuses a line for want of room with "resource limits exceeded" (its store, or
+// the account's share of it, at its limit) or "insufficient ... resources".
+bool StoreIsFull(const std::string& answer) {
+    return answer.find("resource") != std::string::npos;
+}
+
 // Through the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
 Published PublishWith(natsConnection* connection, const std::string& subject,
                       const std::string& message, const std::string* expected,
@@ -425,8 +431,10 @@ Published PublishWith(natsConnection* connection, const std::string& subject,
                              static_cast<std::size_t>(natsMsg_GetDataLength(reply)));
     natsMsg_Destroy(reply);
     if (answer.find("\"error\"") != std::string::npos) {
-        return NumberIn(answer, "err_code") == JSStreamWrongLastSequenceErr ? Published::Refused
-                                                                            : Published::Failed;
+        if (NumberIn(answer, "err_code") == JSStreamWrongLastSequenceErr) {
+            return Published::Refused;
+        }
+        return StoreIsFull(answer) ? Published::Full : Published::Failed;
     }
     const std::uint64_t stored = NumberIn(answer, "seq");
     if (stored == 0) {

@@ -41,7 +41,7 @@ unit_command() {
     [ -n "$line" ] || kel_fail "$2 has no ExecStart"
     line=${line//\/etc\/kelvaranthos-rooms/$KEL_WORK/m$1/etc}
     line=${line//\/var\/lib\/kelvaranthos-rooms/$KEL_WORK/m$1/var}
-    line=${line//\/usr\/local\/bin\/kelvaranthos-keeper/$keeper}
+    line=${line//\/usr\/lib\/kelvaranthos\/kelvaranthos-keeper/$keeper}
     line=${line//\/usr\/sbin\/nats-server/$(command -v nats-server)}
     if grep -q '^EnvironmentFile=' "$file"; then
         while IFS='=' read -r name value; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package: lintian finds no error in it and no warning beyond the one accepted
-# below; it holds the game's files and nothing else; installed on this machine with dpkg, the
-# game is complete (installed.sh), starts from the installed program and takes a seed at its
-# prompt in a terminal; removed with dpkg, none of its files is left behind.
+# below; it holds the game's files (the room server's keeper among them) and nothing else;
+# installed on this machine with dpkg, the game is complete (installed.sh), starts from the
+# installed program and takes a seed at its prompt in a terminal; removed with dpkg, none of
+# its files is left behind.
 #
 # A kelvaranthos package that is already installed is put back as it was: it is repacked
 # from the installed files first (dpkg-repack) and installed again at the end.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# An install into a fresh prefix holds the game's files, each of them right (installed.sh),
-# and nothing else: the development tools stay out.
+# An install into a fresh prefix holds the game's files (the room server's keeper among
+# them), each of them right (installed.sh), and nothing else: the development tools stay out.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/installed.sh"
 build=$1

@@ -5,9 +5,10 @@ KEL_APP_ID=org.example.kelvaranthos
 KEL_ICON_SIZES="16 32 48 64 128 256"
 
 # kel_installed_files [BINDIR]: the game's files, relative to the prefix, with the program in
-# BINDIR (bin unless given).
+# BINDIR (bin unless given), and the room server's keeper, which its service units run.
 kel_installed_files() {
     echo "${1:-bin}/kelvaranthos"
+    echo lib/kelvaranthos/kelvaranthos-keeper
     echo share/man/man6/kelvaranthos.6.gz
     echo "share/applications/$KEL_APP_ID.desktop"
     echo "share/metainfo/$KEL_APP_ID.metainfo.xml"
@@ -34,6 +35,13 @@ kel_check_installed() {
     version=$("$program" --version) || kel_fail "the installed program does not run"
     printf '%s\n' "$version" | grep -qx 'kelvaranthos [0-9.]*' ||
         kel_fail "the installed program answers --version with: $version"
+
+    # The keeper runs (its libraries found) and, given no server, says how it is run.
+    local keeper="$prefix/lib/kelvaranthos/kelvaranthos-keeper" usage status=0
+    [ -x "$keeper" ] || kel_fail "the keeper is not executable"
+    usage=$("$keeper" 2>&1) || status=$?
+    [ "$status" = 2 ] && printf '%s\n' "$usage" | grep -q '^usage: kelvaranthos-keeper SERVER' ||
+        kel_fail "the installed keeper answers (status $status): $usage"
 
     local page="$prefix/share/man/man6/kelvaranthos.6.gz"
     gzip -t "$page" || kel_fail "the manual page is not gzipped"

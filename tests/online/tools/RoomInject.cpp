@@ -17,7 +17,8 @@
 //                                                  client can read: a kind no client knows,
 //                                                  keys holding an Enter, a malformed digest
 //   kel_room_inject SERVER CODE flood COUNT        COUNT sealed lines of junk, as one who holds
-//                                                  the code may write them
+//                                                  the code may write them; prints "full N"
+//                                                  when the server's store had no room for N
 //   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
 //   kel_room_inject SERVER CODE twice SEEDFILE SEAT KEYS
 //                                                  a line of keys signed by SEAT's own key,
@@ -134,8 +135,13 @@ int main(int argc, char** argv) {
             server.PublishAnyway(subject, Sealed(*code, junk));
         }
     } else if (kind == "flood" && argc == 5) {
+        int full = 0;
         for (int i = 0; i < std::atoi(argv[4]); ++i) {
-            server.PublishAnyway(subject, Sealed(*code, std::string(200, 'J')));
+            full += server.PublishAnyway(subject, Sealed(*code, std::string(200, 'J'))) ==
+                    Published::Full;
+        }
+        if (full > 0) {
+            std::printf("full %d\n", full);
         }
     } else if (kind == "claim" && argc == 6) {
         const SeatKey key = NewSeatKey();
@@ -167,7 +173,7 @@ int main(int argc, char** argv) {
         const std::string line =
             Sealed(*code, KeysLine(*code, std::atoi(argv[5]), index,
                                    ParseKeyFile(std::string(argv[6]) + "\\-"), Signer(*key)));
-        const char* answers[] = {"done", "refused", "failed"};
+        const char* answers[] = {"done", "refused", "failed", "full"};
         for (const char* attempt : {"first", "again"}) {
             Published answer = Published::Failed;
             // A server lost meanwhile is waited for, as a client waits for it.
