@@ -70,6 +70,9 @@ fill_store() {
         wait "${junk_pids[@]}" 2>/dev/null || true
         junk_pids=()
     done
+    # The account's share of the store refuses a line only when it would go over: what little
+    # room is left is taken by lines shorter than any of the game's.
+    "$INJECT" "$KEL_SERVER" "$(junk_room 0)" flood 200 1 >/dev/null 2>&1 || true
     echo "the store was full after $i junk rooms; $(disk_free) KB of $(disk_size) KB left on its disk"
 }
 
@@ -117,7 +120,7 @@ KEL_NATS_PID=""
 # The operator gives the store room: a bigger disk, the limit written anew.
 mount -o remount,size=80m "$disk"
 kel_nats_config 127.0.0.1 "$KEL_NATS_PORT" "$KEL_WS_PORT" "$disk" \
-    "$(cat "$KEL_WORK/server/keeper")" >"$KEL_WORK/server/nats.conf"
+    "$KEL_WORK/server/keeper" >"$KEL_WORK/server/nats.conf"
 kel_nats_start
 deadline=$((SECONDS + KEL_WAIT))
 while kel_pane "$waiting_on" | tail -2 | grep -qF "$FULL_NOTICE"; do

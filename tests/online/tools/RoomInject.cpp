@@ -16,9 +16,10 @@
 //                                                  lines signed by SEAT's own key that no
 //                                                  client can read: a kind no client knows,
 //                                                  keys holding an Enter, a malformed digest
-//   kel_room_inject SERVER CODE flood COUNT        COUNT sealed lines of junk, as one who holds
-//                                                  the code may write them; prints "full N"
-//                                                  when the server's store had no room for N
+//   kel_room_inject SERVER CODE flood COUNT [BYTES]
+//                                                  COUNT sealed lines of BYTES (200) of junk, as
+//                                                  one who holds the code may write them; prints
+//                                                  "full N" when the store had no room for N
 //   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
 //   kel_room_inject SERVER CODE twice SEEDFILE SEAT KEYS
 //                                                  a line of keys signed by SEAT's own key,
@@ -134,10 +135,11 @@ int main(int argc, char** argv) {
             server.PublishAnyway(subject, junk);
             server.PublishAnyway(subject, Sealed(*code, junk));
         }
-    } else if (kind == "flood" && argc == 5) {
+    } else if (kind == "flood" && (argc == 5 || argc == 6)) {
+        const auto bytes = static_cast<std::size_t>(argc == 6 ? std::atoi(argv[5]) : 200);
         int full = 0;
         for (int i = 0; i < std::atoi(argv[4]); ++i) {
-            full += server.PublishAnyway(subject, Sealed(*code, std::string(200, 'J'))) ==
+            full += server.PublishAnyway(subject, Sealed(*code, std::string(bytes, 'J'))) ==
                     Published::Full;
         }
         if (full > 0) {
