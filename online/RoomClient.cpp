@@ -14,7 +14,8 @@ namespace kel {
 
 namespace {
 
-constexpr double NetworkPollSeconds = 0.01;
+// How soon a line the link could not send goes again.
+constexpr double SendAgainSeconds = 0.5;
 // Lines that count for nothing beyond which the room is said to be flooded: a whole game passes
 // over a few (lines sent again after a lost link, a claim that came second).
 constexpr std::int64_t FloodedLines = 200;
@@ -46,9 +47,13 @@ bool OurLineCame(RoomClient& client) {
     return SeatLineCame(client, client.seat, client.typed);
 }
 
-// One try at publishing our line, at each poll until it is in the log, so that the game's
-// display stays alive while the server is out of reach. A refusal means another line came
-// first: it is read at the next poll, and the line goes again after it.
+// Our line goes after whatever came before it, so that nothing another client publishes
+// meanwhile (a digest, most often) can refuse it: the game's order holds all the same, for a
+// seat types a line only once its game has taken the line before it from the log, and every
+// client takes the first line of the prompt's seat and index. It is sent once; the link sends
+// it again until the server has it, and the game's display stays alive meanwhile. What the
+// link could not send goes again at a later poll (`unpublished` holds the sealed message, the
+// same bytes each time, so that the server keeps it once).
 void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
     if (unpublished.empty() || !client.server->Connected()) {
         return;
@@ -61,11 +66,16 @@ void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
             return;
         }
     }
-    std::uint64_t sequence = 0;
-    if (client.server->Publish(client.subject, GateMessage(client.box, client.secret, unpublished),
-                               client.lastSequence, sequence) == Published::Done) {
+    if (client.server->Send(client.subject, unpublished) == Published::Done) {
         unpublished.clear();
     }
+}
+
+std::string SealedKeysLine(RoomClient& client, int seat, const std::string& typed,
+                           const SignMessage& sign) {
+    return GateMessage(
+        client.box, client.secret,
+        KeysLine(client.room.code, seat, client.room.taken, ParseKeyFile(typed + "\\-"), sign));
 }
 
 void PublishOurLine(RoomClient& client) {
@@ -105,8 +115,7 @@ std::string ComputerKey(RoomClient& client, int seat, ComputerLine& line) {
             line.typed += JournalText(key);
             return key;
         }
-        line.unpublished = KeysLine(client.room.code, seat, client.room.taken,
-                                    ParseKeyFile(line.typed + "\\-"), line.identity.sign);
+        line.unpublished = SealedKeysLine(client, seat, line.typed, line.identity.sign);
         line.awaiting = true;
     }
     if (!SeatLineCame(client, seat, line.typed)) {
@@ -133,14 +142,31 @@ Seat RoomComputerSeat(RoomClient& client, int seat, const RoomComputer& computer
         if (client.refresh) {
             client.refresh();
         }
-        return line->awaiting ? NetworkPollSeconds
-                              : std::min(NetworkPollSeconds, line->typist.untilNext());
+        double longest = line->typist.untilNext();
+        if (line->awaiting) {
+            longest = line->unpublished.empty() ? RoomQuietWaitSeconds : SendAgainSeconds;
+        }
+        return UntilRoomWakes(client, longest);
     };
     source.pressed = [line](const std::string& key) { line->typist.pressed(key); };
     return Seat{SeatKind::Computer, std::move(source)};
 }
 
 } // namespace
+
+double UntilRoomWakes(const RoomClient& client, double longest) {
+    if (client.server != nullptr && client.server->LineWaiting()) {
+        return 0;
+    }
+    double wait = longest;
+    if (client.untilDue) {
+        wait = std::min(wait, std::max(0.0, client.untilDue()));
+    }
+    if (!client.unpublished.empty()) {
+        wait = std::min(wait, SendAgainSeconds);
+    }
+    return wait;
+}
 
 void EnterRoom(RoomClient& client, const std::string& code, const std::string& version) {
     client.secret = DeriveRoomSecret(client.box, code);
@@ -243,8 +269,7 @@ std::string TypedKey(RoomClient& client, const std::string& key) {
         client.typed += JournalText(key);
         return key;
     }
-    client.unpublished = KeysLine(client.room.code, client.seat, client.room.taken,
-                                  ParseKeyFile(client.typed + "\\-"), client.identity->sign);
+    client.unpublished = SealedKeysLine(client, client.seat, client.typed, client.identity->sign);
     client.awaitingOurLine = true;
     return TypedKey(client, {});
 }
@@ -284,7 +309,9 @@ void RoomKeyboard::WaitForKey(double maxSeconds) {
     if (client.refresh) {
         client.refresh();
     }
-    keys.WaitForKey(std::min(maxSeconds, NetworkPollSeconds));
+    if (const double wait = UntilRoomWakes(client, maxSeconds); wait > 0) {
+        keys.WaitForKey(wait);
+    }
 }
 
 SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
@@ -318,7 +345,7 @@ SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
                 if (client.refresh) {
                     client.refresh();
                 }
-                return NetworkPollSeconds;
+                return UntilRoomWakes(client, RoomQuietWaitSeconds);
             };
             source.pressed = [](const std::string&) {};
             seats.push_back(Seat{SeatKind::Remote, std::move(source)});
@@ -372,10 +399,11 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
         published->second[static_cast<std::size_t>(client.seat)]) {
         return;
     }
-    client.server->PublishAnyway(client.subject,
-                                 GateMessage(client.box, client.secret,
-                                             DigestLine(client.room.code, client.seat, index,
-                                                        digest, client.identity->sign)));
+    // Sent without waiting for the server: a digest lost with a dropped link only leaves this
+    // prompt checked by the other seats' digests.
+    client.server->Send(client.subject, GateMessage(client.box, client.secret,
+                                                    DigestLine(client.room.code, client.seat, index,
+                                                               digest, client.identity->sign)));
 }
 
 void WatchPrompts(RoomClient& client, Console& console, const GameState& game,

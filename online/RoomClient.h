@@ -45,7 +45,7 @@ struct RoomClient {
     std::string typed;              // keys of our line not yet in the log
     std::deque<std::string> coming; // keys of the log's line for the game
     bool awaitingOurLine = false;   // our line is typed; its Enter waits for it to be in the log
-    std::string unpublished;        // our line, until the server has taken it
+    std::string unpublished;        // our line, sealed, until the link has sent it
     std::int64_t publishDigestsFrom = 0; // the prompts before it were played before we came
     bool catchingUp = false;
     std::function<void()> refresh; // while the game waits: shows who is waiting for whom // the
@@ -53,7 +53,18 @@ struct RoomClient {
     // While the room's lines are read up to the last one there was: the sequence of the last
     // line read, and of the one it reads up to.
     std::function<void(std::uint64_t read, std::uint64_t last)> progress;
+    // Seconds until something of the client's own is due (a message sent at times), which a
+    // wait for keys or lines does not sleep past; empty: nothing is ever due.
+    std::function<double()> untilDue;
 };
+
+// The longest a client sleeps with nothing due: a line, a key or the link's news wakes it
+// sooner (the link wakes whoever waits for keys), so this only bounds a wake that went astray.
+inline constexpr double RoomQuietWaitSeconds = 5;
+
+// How long a client waiting for keys or lines may sleep, at most `longest`: not at all while
+// lines wait to be read, and no later than the next thing due or the next try at sending.
+double UntilRoomWakes(const RoomClient& client, double longest);
 
 // The seats the computer plays for this client (the room's maker): the last `seats.count` of
 // however many players are typed, each claimed with a key of its own, as a person's seat is.

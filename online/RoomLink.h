@@ -24,12 +24,19 @@ class RoomLink {
     virtual std::deque<RoomMessage> Take() = 0;
     // Waits until a line came or `seconds` passed.
     virtual void WaitForLine(double seconds) = 0;
+    // Whether lines came that `Take` has not given yet: a wait for keys then returns at once.
+    virtual bool LineWaiting() const = 0;
     // Publishes when the room's last line is still `expected` (0: when the room is empty);
     // Refused when it is not (JetStream's "wrong last sequence"), Failed without an answer.
     virtual Published Publish(const std::string& subject, const std::string& line,
                               std::uint64_t expected, std::uint64_t& sequence) = 0;
     // Publishes whatever came before.
     virtual Published PublishAnyway(const std::string& subject, const std::string& line) = 0;
+    // Publishes after whatever came before, so that no other line can refuse it, and without
+    // holding the game for the server's answer where the link can: Done once the line is on
+    // its way, and the link sends it again until the server has it (the same message sent
+    // twice is kept once). Failed when it cannot go now: the caller sends it again later.
+    virtual Published Send(const std::string& subject, const std::string& line) = 0;
     virtual bool Connected() const = 0;
 };
 

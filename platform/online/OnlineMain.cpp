@@ -351,6 +351,13 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     if (!real->CanShowAnything()) {
         return Fail("nothing to play on: no terminal and no graphical display");
     }
+    // The room's link ends the wait for keys when a line or news of the link comes: the
+    // program sleeps until something happens. Undone before the platform goes.
+    struct LinkWakes {
+        RoomServer& link;
+        ~LinkWakes() { link.WakeWith({}); }
+    } linkWakes{*server};
+    server->WakeWith([platform = real.get()] { platform->WakeKeyboard(); });
     const std::string again =
         client.seat == 0 ? "" : "kelvaranthos --join " + shownCode + "@" + settings.server;
     SetSignalFarewell(again.empty() ? ""
@@ -412,6 +419,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     });
     client.refresh = nullptr;
     SetSignalFarewell("");
+    server->WakeWith({});
     real.reset();
     if (!client.room.problem.empty()) {
         std::fprintf(stderr, "kelvaranthos: %s\n", client.room.problem.c_str());

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <thread>
 #include <utility>
 
 namespace kel {
@@ -29,6 +30,19 @@ std::string StatusText(natsStatus status, jsErrCode code) {
     return text;
 }
 
+using Steady = std::chrono::steady_clock;
+
+// A line sent without waiting for its answer, until the server has answered that it keeps it.
+struct PendingSend {
+    std::string gate;    // the subject it goes to
+    std::string message; // the same bytes at every try
+    std::string id;      // JetStream keeps one message of an id (within minutes)
+    Steady::time_point due;
+};
+
+// How soon a line the server refused for a moment (too many lines, no gate) goes again.
+constexpr auto SendAgainAfterRefusal = std::chrono::milliseconds(500);
+
 } // namespace
 
 struct RoomConnection {
@@ -40,9 +54,40 @@ struct RoomConnection {
     std::condition_variable arrived;
     std::deque<RoomMessage> lines;
     std::atomic<bool> connected{false};
-    bool closed = false; // libnats's last callback has come: none comes after it
+    bool closed = false;        // libnats's last callback has come: none comes after it
+    std::function<void()> wake; // called when a line or news of the link comes
+    // Lines sent and not yet answered, by the token at the end of their answer's subject; the
+    // sender sends each again when its answer is late, from its own thread (which sleeps while
+    // nothing is sent).
+    natsSubscription* answers = nullptr;
+    std::string inbox;
+    std::map<std::uint64_t, PendingSend> sending;
+    std::uint64_t tokens = 0;
+    std::condition_variable sendDue;
+    bool stopping = false;
+    std::thread sender;
+
+    void Wake() {
+        std::function<void()> waking;
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            waking = wake;
+        }
+        if (waking) {
+            waking();
+        }
+    }
 
     ~RoomConnection() {
+        // What was sent at the end (a last digest) goes out first, for a moment at most.
+        if (sender.joinable()) {
+            std::unique_lock<std::mutex> held(lock);
+            arrived.wait_for(held, std::chrono::seconds(2), [this] { return sending.empty(); });
+            stopping = true;
+            sendDue.notify_all();
+            held.unlock();
+            sender.join();
+        }
         // Closed first: players may not delete consumers (not even their own, for a name is
         // all a deletion asks for), so the server drops the ordered consumer itself once its
         // reader is gone, and nothing here waits for an answer that cannot come. The
@@ -53,6 +98,7 @@ struct RoomConnection {
             arrived.wait_for(held, std::chrono::seconds(5), [this] { return closed; });
         }
         natsSubscription_Destroy(subscription);
+        natsSubscription_Destroy(answers);
         jsCtx_Destroy(jetStream);
         natsConnection_Destroy(connection);
         natsOptions_Destroy(options);
@@ -62,7 +108,9 @@ struct RoomConnection {
 namespace {
 
 void OnDisconnected(natsConnection*, void* closure) {
-    static_cast<RoomConnection*>(closure)->connected = false;
+    auto& c = *static_cast<RoomConnection*>(closure);
+    c.connected = false;
+    c.Wake();
 }
 
 void OnClosed(natsConnection*, void* closure) {
@@ -74,7 +122,9 @@ void OnClosed(natsConnection*, void* closure) {
 }
 
 void OnReconnected(natsConnection*, void* closure) {
-    static_cast<RoomConnection*>(closure)->connected = true;
+    auto& c = *static_cast<RoomConnection*>(closure);
+    c.connected = true;
+    c.Wake();
 }
 
 void OnLine(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
@@ -90,6 +140,7 @@ void OnLine(natsConnection*, natsSubscription*, natsMsg* message, void* closure)
             room.lines.push_back(std::move(line));
         }
         room.arrived.notify_all();
+        room.Wake();
     }
     natsMsg_Destroy(message);
 }
@@ -300,6 +351,16 @@ std::deque<RoomMessage> RoomServer::Take() {
     return std::exchange(connection->lines, {});
 }
 
+bool RoomServer::LineWaiting() const {
+    const std::lock_guard<std::mutex> held(connection->lock);
+    return !connection->lines.empty();
+}
+
+void RoomServer::WakeWith(std::function<void()> wake) {
+    const std::lock_guard<std::mutex> held(connection->lock);
+    connection->wake = std::move(wake);
+}
+
 void RoomServer::WaitForLine(double seconds) {
     std::unique_lock<std::mutex> held(connection->lock);
     connection->arrived.wait_for(held, std::chrono::duration<double>(seconds),
@@ -363,6 +424,109 @@ Published RoomServer::Publish(const std::string& subject, const std::string& lin
 
 Published RoomServer::PublishAnyway(const std::string& subject, const std::string& line) {
     return PublishWith(connection->connection, subject, line, nullptr, nullptr);
+}
+
+namespace {
+
+void SendOnce(RoomConnection& c, std::uint64_t token, const PendingSend& line) {
+    const std::string reply = c.inbox + "." + std::to_string(token);
+    natsMsg* message = nullptr;
+    if (natsMsg_Create(&message, line.gate.c_str(), reply.c_str(), line.message.data(),
+                       static_cast<int>(line.message.size())) != NATS_OK) {
+        return;
+    }
+    if (!line.id.empty()) {
+        natsMsgHeader_Set(message, "Nats-Msg-Id", line.id.c_str());
+    }
+    natsConnection_PublishMsg(c.connection, message);
+    natsMsg_Destroy(message);
+}
+
+// JetStream's answer to a line sent: kept (or kept before: a duplicate), or to be sent again.
+void OnAnswer(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+    auto& c = *static_cast<RoomConnection*>(closure);
+    const std::string subject = natsMsg_GetSubject(message);
+    const std::uint64_t token = std::strtoull(subject.c_str() + c.inbox.size() + 1, nullptr, 10);
+    const std::string answer(natsMsg_GetData(message),
+                             static_cast<std::size_t>(natsMsg_GetDataLength(message)));
+    natsMsg_Destroy(message);
+    const bool kept = answer.find("\"error\"") == std::string::npos && NumberIn(answer, "seq") != 0;
+    const std::lock_guard<std::mutex> held(c.lock);
+    const auto pending = c.sending.find(token);
+    if (pending == c.sending.end()) {
+        return;
+    }
+    if (kept) {
+        c.sending.erase(pending);
+        c.arrived.notify_all();
+    } else {
+        pending->second.due = Steady::now() + SendAgainAfterRefusal;
+        c.sendDue.notify_all();
+    }
+}
+
+// Sends again every line whose answer is late, while the link is up; sleeps until the next
+// is due, or until told of a new one.
+void SendLateLines(RoomConnection& c) {
+    std::unique_lock<std::mutex> held(c.lock);
+    while (!c.stopping) {
+        const Steady::time_point now = Steady::now();
+        Steady::time_point next = Steady::time_point::max();
+        for (auto& [token, line] : c.sending) {
+            if (line.due <= now) {
+                if (c.connected) {
+                    SendOnce(c, token, line);
+                }
+                line.due = now + std::chrono::milliseconds(PublishWaitMilliseconds);
+            }
+            next = std::min(next, line.due);
+        }
+        if (next == Steady::time_point::max()) {
+            c.sendDue.wait(held);
+        } else {
+            c.sendDue.wait_until(held, next);
+        }
+    }
+}
+
+// The id JetStream keeps one message of: the sealed line's nonce (its first 32 characters),
+// random and the same at every try of the same bytes.
+std::string SentId(const std::string& message) {
+    const std::size_t space = message.find(' ');
+    return space == std::string::npos ? std::string() : message.substr(space + 1, 32);
+}
+
+} // namespace
+
+Published RoomServer::Send(const std::string& subject, const std::string& line) {
+    RoomConnection& c = *connection;
+    const std::string gate = GateSubject(subject);
+    if (gate.empty() || !c.connected) {
+        return Published::Failed;
+    }
+    const std::lock_guard<std::mutex> held(c.lock);
+    if (c.answers == nullptr) {
+        natsInbox* inbox = nullptr;
+        if (natsInbox_Create(&inbox) != NATS_OK) {
+            return Published::Failed;
+        }
+        c.inbox = inbox;
+        natsInbox_Destroy(inbox);
+        const std::string answers = c.inbox + ".*";
+        if (natsConnection_Subscribe(&c.answers, c.connection, answers.c_str(), OnAnswer, &c) !=
+            NATS_OK) {
+            c.answers = nullptr;
+            return Published::Failed;
+        }
+        c.sender = std::thread([&c] { SendLateLines(c); });
+    }
+    const std::uint64_t token = ++c.tokens;
+    PendingSend& pending = c.sending[token];
+    pending = PendingSend{gate, line, SentId(line),
+                          Steady::now() + std::chrono::milliseconds(PublishWaitMilliseconds)};
+    SendOnce(c, token, pending);
+    c.sendDue.notify_all();
+    return Published::Done;
 }
 
 bool RoomServer::Connected() const {
@@ -429,10 +593,11 @@ void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* reque
         const std::string room = RoomSubjectOfGate(subject);
         natsMsg_Create(&line, room.c_str(), natsMsg_GetReply(request), sealed->data(),
                        static_cast<int>(sealed->size()));
-        const char* expected = nullptr;
-        if (natsMsgHeader_Get(request, "Nats-Expected-Last-Subject-Sequence", &expected) ==
-            NATS_OK) {
-            natsMsgHeader_Set(line, "Nats-Expected-Last-Subject-Sequence", expected);
+        for (const char* header : {"Nats-Expected-Last-Subject-Sequence", "Nats-Msg-Id"}) {
+            const char* value = nullptr;
+            if (natsMsgHeader_Get(request, header, &value) == NATS_OK) {
+                natsMsgHeader_Set(line, header, value);
+            }
         }
         natsConnection_PublishMsg(connection, line);
         natsMsg_Destroy(line);

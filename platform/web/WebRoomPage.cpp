@@ -261,6 +261,15 @@ Published PageRoomLink::PublishAnyway(const std::string& subject, const std::str
     return PublishOnPage(subject, line, -1);
 }
 
+bool PageRoomLink::LineWaiting() const {
+    return kel_room_has_lines() != 0;
+}
+
+// The page's publishing waits for the answer (one request at a time over its WebSocket).
+Published PageRoomLink::Send(const std::string& subject, const std::string& line) {
+    return PublishOnPage(subject, line, -1);
+}
+
 bool PageRoomLink::Connected() const {
     return kel_room_connected() != 0;
 }

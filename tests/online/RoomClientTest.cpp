@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -20,6 +21,14 @@ const std::string Version = "1.0.0";
 // last sequence as JetStream does it.
 struct MemoryServer {
     std::vector<std::pair<std::string, RoomMessage>> log; // subject, message
+    // What another client publishes between a client's last read and its publishing.
+    std::function<void()> meanwhile;
+    void BeforePublishing() {
+        if (auto other = std::exchange(meanwhile, nullptr)) {
+            other();
+            meanwhile = std::move(other);
+        }
+    }
     std::uint64_t LastOf(const std::string& subject) const {
         std::uint64_t last = 0;
         for (const auto& [on, message] : log) {
@@ -46,6 +55,14 @@ class MemoryLink final : public RoomLink {
         return lines;
     }
     void WaitForLine(double) override {}
+    bool LineWaiting() const override {
+        for (std::size_t at = read; at < server.log.size(); ++at) {
+            if (server.log[at].first == subject) {
+                return true;
+            }
+        }
+        return false;
+    }
     // As the server's gate does: only a message with the room's write key goes in.
     Published Publish(const std::string& on, const std::string& line, std::uint64_t expected,
                       std::uint64_t& sequence) override {
@@ -53,6 +70,7 @@ class MemoryLink final : public RoomLink {
         if (!sealed) {
             return Published::Failed;
         }
+        server.BeforePublishing();
         if (server.LastOf(on) != expected) {
             return Published::Refused;
         }
@@ -65,8 +83,12 @@ class MemoryLink final : public RoomLink {
         if (!sealed) {
             return Published::Failed;
         }
+        server.BeforePublishing();
         server.log.push_back({on, RoomMessage{server.log.size() + 1, *sealed}});
         return Published::Done;
+    }
+    Published Send(const std::string& on, const std::string& line) override {
+        return PublishAnyway(on, line);
     }
     bool Connected() const override { return true; }
 
@@ -260,6 +282,8 @@ class TricklingLink final : public RoomLink {
     Published PublishAnyway(const std::string&, const std::string&) override {
         return Published::Failed;
     }
+    Published Send(const std::string&, const std::string&) override { return Published::Failed; }
+    bool LineWaiting() const override { return allowed > 0 && !log.empty(); }
     bool Connected() const override { return true; }
 
   private:
@@ -295,6 +319,102 @@ TEST_F(RoomFixture, ACatchUpGoesOnWhileLinesCome) {
         EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
         EXPECT_EQ(told.back(), flowing ? last - 1 : reader.lastSequence);
     }
+}
+
+// A seat's digest lands between the mover's last read and each of its tries at publishing,
+// as digests do when every seat publishes one at every prompt on a busy server. The mover's
+// line must go in all the same, at once and once: a line that another could refuse would be
+// tried again for ever.
+TEST_F(RoomFixture, NothingPublishedMeanwhileRefusesTheMoversLine) {
+    Seat bob(server, code, 'b');
+    ASSERT_EQ(TakeSeat(bob.client, 2, bob.Identity()), "");
+    Seat late(server, code, 'l');
+    ReadNewLines(maker->client);
+    std::int64_t digests = 0;
+    const std::vector<std::pair<std::string, std::function<std::string()>>> sneaking = {
+        {"another seat's digest",
+         [&] { return DigestLine(code, 2, 0, 0x1234 + digests++, bob.identity.sign); }},
+        {"a claim of a free seat",
+         [&] { return ClaimLine(code, 3, late.identity.publicKey, late.identity.sign); }},
+    };
+    for (const auto& [what, line] : sneaking) {
+        SCOPED_TRACE(what);
+        server.meanwhile = [&, &line = line] {
+            server.log.push_back(
+                {bob.client.subject,
+                 RoomMessage{server.log.size() + 1,
+                             SealLine(bob.client.box, bob.client.secret, line())}});
+        };
+        RoomClient& mover = maker->client;
+        const std::int64_t index = mover.room.taken;
+        for (const char* key : {"1", "2"}) {
+            EXPECT_EQ(TypedKey(mover, key), key);
+        }
+        std::string entered = TypedKey(mover, "\r");
+        for (int poll = 0; poll < 5 && entered.empty(); ++poll) {
+            entered = TypedKey(mover, {});
+        }
+        server.meanwhile = nullptr;
+        EXPECT_EQ(entered, "\r") << "the mover's line never came";
+        int copies = 0;
+        for (const auto& [subject, message] : server.log) {
+            const auto opened = OpenLine(mover.box, mover.secret, message.bytes);
+            const auto signedLine = opened ? ParseSignedLine(*opened) : std::nullopt;
+            copies += signedLine && signedLine->kind == "KEYS" && signedLine->index == index;
+        }
+        EXPECT_EQ(copies, 1);
+        EXPECT_EQ(mover.room.problem, "");
+    }
+}
+
+// Counts the waits asked of the keyboard and adds them up on a clock of its own: the wakes of
+// a client with nothing to do, without waiting for them.
+class CountingKeyboard final : public Keyboard {
+  public:
+    std::string PollKey() override { return {}; }
+    void WaitForKey(double maxSeconds) override {
+        ++wakes;
+        last = maxSeconds;
+        seconds += maxSeconds;
+    }
+    int wakes = 0;
+    double last = 0;
+    double seconds = 0;
+};
+
+// A client whose room is quiet sleeps until a line, a key or its own next due time: its waits
+// are long (not a poll of the network every few milliseconds), none while a line waits to be
+// read, and none past what is due.
+TEST_F(RoomFixture, AnIdleClientSleepsUntilSomethingComes) {
+    Seat bob(server, code, 'b');
+    ASSERT_EQ(TakeSeat(bob.client, 2, bob.Identity()), "");
+    ReadNewLines(bob.client);
+    CountingKeyboard keys;
+    RoomKeyboard people(bob.client, keys);
+    // At our own prompt, the console waiting a minute for a key (its cursor blinked elsewhere).
+    while (keys.seconds < 10) {
+        people.WaitForKey(60);
+    }
+    EXPECT_LE(keys.wakes, 2) << "in 10 seconds of a quiet room";
+    // At another seat's prompt, the router waiting as long as the seat allows.
+    const auto seats = RoomSeatPlan(bob.client)(3);
+    const SeatSource& remote = seats[0].source;
+    keys = CountingKeyboard();
+    while (keys.seconds < 10) {
+        keys.WaitForKey(std::min(60.0, remote.untilNext()));
+    }
+    EXPECT_LE(keys.wakes, 2) << "in 10 seconds at another seat's prompt";
+    // Something due sooner is not slept past.
+    bob.client.untilDue = [] { return 0.25; };
+    people.WaitForKey(60);
+    EXPECT_EQ(keys.last, 0.25);
+    EXPECT_EQ(remote.untilNext(), 0.25);
+    // A line come and not read yet: no sleep at all.
+    server.log.push_back({bob.client.subject, RoomMessage{server.log.size() + 1, "junk"}});
+    const int before = keys.wakes;
+    people.WaitForKey(60);
+    EXPECT_EQ(keys.wakes, before);
+    EXPECT_EQ(remote.untilNext(), 0);
 }
 
 } // namespace

@@ -357,10 +357,14 @@ globalThis.kelRoom = {
     if (!SubjectOfRoom.test(subject)) {
       return Published.Failed;
     }
-    const options = { timeout: 5000 };
+    const options = { timeout: 5000, headers: headers() };
     if (expected >= 0) {
-      options.headers = headers();
       options.headers.set('Nats-Expected-Last-Subject-Sequence', String(expected));
+    } else {
+      // Sent again after a lost answer, the same message is kept once: its id is its sealed
+      // line's nonce (the 32 characters after the write key), as the native client's.
+      const space = line.indexOf(32);
+      options.headers.set('Nats-Msg-Id', new TextDecoder().decode(line.slice(space + 1, space + 33)));
     }
     try {
       const gate = subject.replace(/^kelvaranthos\.room\./, 'kelvaranthos.gate.');
