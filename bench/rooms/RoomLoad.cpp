@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -64,7 +65,15 @@ struct Room {
     std::vector<Steady::time_point> typed; // by line, when its Enter was typed
     std::vector<int> typedBy;              // by line, the seat that typed it
     std::vector<double> delays;            // seconds, at the other seats
-    std::atomic<int> seated{0};
+    std::condition_variable changed;       // `seated` changed: the next seat may come
+    int seated = 0;                        // under `lock`; negative: the room's seats give up
+    void Seated(int count) {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            seated = count < 0 ? count : seated + count;
+        }
+        changed.notify_all();
+    }
 };
 
 // Types the seat's lines of the golden game at full speed, as the game asks for them; waits
@@ -160,20 +169,20 @@ long PlaySeat(const std::string& server, Room& room, int seat,
     const NewSeatIdentity newSeat = [](const std::string&) { return IdentityOf(NewSeatKey()); };
     if (seat == 1) {
         if (failure = MakeRoom(client, "load", NewRoomCode, newSeat); !failure.empty()) {
-            room.seated = -Seats; // the room's other seats give up
+            room.Seated(-Seats); // the room's other seats give up
             return 0;
         }
         const std::lock_guard<std::mutex> held(room.lock);
         room.code = client.room.code;
     } else {
-        while (room.seated >= 0 && room.seated < seat - 1) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // Asleep until the seat before has taken its seat: thousands of seats that looked
+        // every few milliseconds would be the load themselves.
+        std::unique_lock<std::mutex> held(room.lock);
+        room.changed.wait(held, [&] { return room.seated < 0 || room.seated >= seat - 1; });
         if (room.seated < 0) {
             failure = "the room was not made";
             return 0;
         }
-        const std::lock_guard<std::mutex> held(room.lock);
         EnterRoom(client, room.code, "load");
     }
     if (failure = connection.Follow(client.subject); !failure.empty()) {
@@ -182,10 +191,10 @@ long PlaySeat(const std::string& server, Room& room, int seat,
     std::string why;
     ReadUpTo(client, connection.LastSequence(client.subject, why));
     if (failure = TakeSeat(client, seat, newSeat); !failure.empty()) {
-        room.seated = -Seats;
+        room.Seated(-Seats);
         return 0;
     }
-    ++room.seated;
+    room.Seated(1);
     auto machine = std::make_unique<HeadlessPlatform>();
     Waiting waiting(connection, client.room);
     SeatTyping typing(lines, connection, room, seat);

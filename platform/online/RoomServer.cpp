@@ -18,9 +18,11 @@ namespace kel {
 
 namespace {
 
-// Long enough for a busy server (200 rooms answer in a tenth of a second), short enough that
-// a game that publishes at its prompt is not held for long by a link that has just dropped.
-constexpr std::int64_t PublishWaitMilliseconds = 2000;
+// What waits for the server's answer (making a room, a claim) waits this long: a server that
+// 1,000 rooms come to at once answers in seconds, and the game's own lines never wait (Send).
+constexpr std::int64_t PublishWaitMilliseconds = 10000;
+// A line sent without waiting goes again when its answer has not come in this time.
+constexpr std::int64_t SendAgainMilliseconds = 5000;
 
 std::string StatusText(natsStatus status, jsErrCode code) {
     std::string text = natsStatus_GetText(status);
@@ -458,7 +460,9 @@ void OnAnswer(natsConnection*, natsSubscription*, natsMsg* message, void* closur
     }
     if (kept) {
         c.sending.erase(pending);
-        c.arrived.notify_all();
+        if (c.sending.empty()) {
+            c.arrived.notify_all(); // for the destructor, which waits for the last answers
+        }
     } else {
         pending->second.due = Steady::now() + SendAgainAfterRefusal;
         c.sendDue.notify_all();
@@ -477,7 +481,7 @@ void SendLateLines(RoomConnection& c) {
                 if (c.connected) {
                     SendOnce(c, token, line);
                 }
-                line.due = now + std::chrono::milliseconds(PublishWaitMilliseconds);
+                line.due = now + std::chrono::milliseconds(SendAgainMilliseconds);
             }
             next = std::min(next, line.due);
         }
@@ -521,11 +525,16 @@ Published RoomServer::Send(const std::string& subject, const std::string& line) 
         c.sender = std::thread([&c] { SendLateLines(c); });
     }
     const std::uint64_t token = ++c.tokens;
+    // The sender sleeps until the earliest line is due, which a new one never comes before;
+    // it is told only when it had nothing to wait for.
+    const bool idle = c.sending.empty();
     PendingSend& pending = c.sending[token];
     pending = PendingSend{gate, line, SentId(line),
-                          Steady::now() + std::chrono::milliseconds(PublishWaitMilliseconds)};
+                          Steady::now() + std::chrono::milliseconds(SendAgainMilliseconds)};
     SendOnce(c, token, pending);
-    c.sendDue.notify_all();
+    if (idle) {
+        c.sendDue.notify_all();
+    }
     return Published::Done;
 }
 
