@@ -154,7 +154,10 @@ Seat RoomComputerSeat(RoomClient& client, int seat, const RoomComputer& computer
 
 } // namespace
 
-double UntilRoomWakes(const RoomClient& client, double longest) {
+double UntilRoomWakes(RoomClient& client, double longest) {
+    // Read first: at a prompt that reads nothing of the room (the last screen) lines would
+    // wait for ever, and every wait return at once.
+    ReadNewLines(client);
     if (client.server != nullptr && client.server->LineWaiting()) {
         return 0;
     }

@@ -62,9 +62,10 @@ struct RoomClient {
 // sooner (the link wakes whoever waits for keys), so this only bounds a wake that went astray.
 inline constexpr double RoomQuietWaitSeconds = 5;
 
-// How long a client waiting for keys or lines may sleep, at most `longest`: not at all while
-// lines wait to be read, and no later than the next thing due or the next try at sending.
-double UntilRoomWakes(const RoomClient& client, double longest);
+// How long a client waiting for keys or lines may sleep, at most `longest`, once it has read
+// the lines that came: not at all when more came meanwhile, and no later than the next thing
+// due or the next try at sending.
+double UntilRoomWakes(RoomClient& client, double longest);
 
 // The seats the computer plays for this client (the room's maker): the last `seats.count` of
 // however many players are typed, each claimed with a key of its own, as a person's seat is.

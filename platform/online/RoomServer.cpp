@@ -93,11 +93,12 @@ struct RoomConnection {
         // Closed first: players may not delete consumers (not even their own, for a name is
         // all a deletion asks for), so the server drops the ordered consumer itself once its
         // reader is gone, and nothing here waits for an answer that cannot come. The
-        // callbacks, on libnats's thread, are waited for: they write into this record.
+        // callbacks, on libnats's thread, are waited for: they write into this record (a
+        // server busy with 1,000 rooms closing at once takes seconds).
         if (connection != nullptr) {
             natsConnection_Close(connection);
             std::unique_lock<std::mutex> held(lock);
-            arrived.wait_for(held, std::chrono::seconds(5), [this] { return closed; });
+            arrived.wait_for(held, std::chrono::seconds(30), [this] { return closed; });
         }
         natsSubscription_Destroy(subscription);
         natsSubscription_Destroy(answers);

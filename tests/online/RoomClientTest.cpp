@@ -409,12 +409,17 @@ TEST_F(RoomFixture, AnIdleClientSleepsUntilSomethingComes) {
     people.WaitForKey(60);
     EXPECT_EQ(keys.last, 0.25);
     EXPECT_EQ(remote.untilNext(), 0.25);
-    // A line come and not read yet: no sleep at all.
-    server.log.push_back({bob.client.subject, RoomMessage{server.log.size() + 1, "junk"}});
-    const int before = keys.wakes;
-    people.WaitForKey(60);
-    EXPECT_EQ(keys.wakes, before);
-    EXPECT_EQ(remote.untilNext(), 0);
+    // A line come and not read yet is read before any sleep, at a prompt that reads nothing
+    // of the room too (the last screen): else every wait would return at once, for ever.
+    for (const bool atTheSeat : {false, true}) {
+        server.log.push_back({bob.client.subject, RoomMessage{server.log.size() + 1, "junk"}});
+        if (atTheSeat) {
+            remote.untilNext();
+        } else {
+            people.WaitForKey(60);
+        }
+        EXPECT_EQ(bob.client.lastSequence, server.log.size()) << atTheSeat;
+    }
 }
 
 } // namespace
