@@ -3,7 +3,7 @@
 // until the player asks for a new game with the Play again button or its key (or, after a
 // Break, continues the game). The bar under the screen chooses the computer's seats, which
 // are taken as the game asks for the first name; an address with a room (?room=CODE, or
-// ?make) plays that online room first.
+// ?make) plays that online room first, in the build of the page that has rooms.
 //
 // Every key the game reads is kept in the browser's storage as it is read (WebJournal.h): a
 // page opened on an unfinished game offers to continue it, and continuing replays its keys
@@ -12,6 +12,7 @@
 #include "app/Program.h"
 #include "journal/GameSummary.h"
 #include "journal/KeyFile.h"
+#include "journal/OwnConsole.h"
 #include "journal/Question.h"
 #include "journal/Resume.h"
 #include "journal/Watch.h"
@@ -46,8 +47,8 @@ enum class Next { Offer, Continue, NewGame };
 
 // Runs on the last screen, with the console still there to draw it (or none, for a room
 // left before its game ended). Only the button or P starts a new game (C continues a game
-// broken off): a Return pressed twice at the final standings must not take the last screen
-// away.
+// broken off, or comes back to a room left): a Return pressed twice at the final standings
+// must not take the last screen away.
 Next WaitForPlayAgain(WebPlatform& web, Console* console, bool continuable) {
     Platform& page = web.Bundle();
     if (console != nullptr) {
@@ -90,13 +91,7 @@ SeatPlan PageSeatPlan(Clock& clock) {
 }
 
 GameProgram QuietProgram() {
-    return [](Platform& platform, const ConsoleHook& hook) {
-        return RunObservedProgram(platform, [&](Console& console, const GameState&) {
-            if (hook) {
-                hook(console);
-            }
-        });
-    };
+    return Unobserved(RunObservedProgram);
 }
 
 // The stored unfinished game, when its keys lead to a prompt of a running game.
@@ -117,17 +112,14 @@ std::string AboutStoredGame() {
     }
 }
 
-// A game that cannot go on is not left where the page offers to continue: one that ended by
-// its rules is kept with the finished games, any other with the games set aside.
+// A game whose keys end it is not left where the page offers to continue: one that ended by
+// its rules is kept with the finished games, any other with the games set aside. One that
+// cannot be read is offered, as the native start offers it, only to be set aside.
 std::optional<Resumable> StoredResumable() {
     PageStore store;
     std::optional<Offer> offer = OfferOf(store.Unfinished());
-    if (!offer) {
-        return std::nullopt;
-    }
-    if (!offer->fault.empty()) {
-        KeepStoredGame(offer->stamp, UnreadableEntry(offer->stamp, offer->fault));
-        return std::nullopt;
+    if (!offer || !offer->fault.empty()) {
+        return offer ? std::optional<Resumable>(Resumable{std::move(*offer), ""}) : std::nullopt;
     }
     const std::string about =
         DescribeProgress(DescribeGame(RunObservedProgram, offer->journal.keys));
@@ -139,27 +131,28 @@ std::optional<Resumable> StoredResumable() {
 }
 
 // Asked on the canvas before the game, with a console of its own: the answer is no key of
-// the game, whose screens stay as they are. Enter continues, as the native question does.
-bool AskToContinue(Platform& page, const Resumable& game, GameStore& store) {
-    std::unique_ptr<Console> console;
-    const std::string about = OfferLine(game.offer.when, game.details);
-    ShowOffer(true, about);
-    bool chosen = false;
+// the game, whose screens stay as they are. Enter continues, as the native question does (or,
+// for a game that cannot be continued, sets it aside); one left as it is stays on the screen.
+Answer AskToContinue(Platform& page, const Resumable& game, GameStore& store) {
+    std::unique_ptr<OwnConsole> own;
+    ShowOffer(true, OfferSummary(game.offer, game.details), !game.offer.fault.empty());
+    Answer answer = Answer::Quit;
     for (bool asked = false; !asked;) {
         // A break key asks again, on a console of its own that starts on the canvas.
-        console = std::make_unique<Console>(page);
+        own.reset();
         try {
-            LoadGlyphFont(*console);
-            StartConsole(*console);
-            chosen = AnswerOffer(*console, game.offer, game.details, store) == Answer::Continue;
+            own = std::make_unique<OwnConsole>(page, false);
+            answer = AnswerOffer(own->Shown(), game.offer, game.details, store);
             asked = true;
         } catch (const ProgramEnded&) {
         }
     }
-    ClearScreen(*console);
-    RefreshScreen(*console);
+    if (answer != Answer::Quit) {
+        ClearScreen(own->Shown());
+    }
+    RefreshScreen(own->Shown());
     ShowOffer(false);
-    return chosen;
+    return answer;
 }
 
 // In the test's mode a continued game shows the test the screen the handover drew, at the
@@ -216,7 +209,6 @@ int main() {
     kel::Next next = kel::Next::Offer;
     bool watching = false;
     bool inRoom = false;
-    bool lastScreenShown = false;
     // The console leaves for text at its end, as a terminal shows a program's last words.
     // The page keeps the canvas instead when the canvas showed the game: at the end the text
     // display places its cursor (and only then), with the console still there to draw again.
@@ -232,23 +224,29 @@ int main() {
             kel::ScreenReached();
         }
         kel::FixSeats(false); // chosen for the next game
+        if (inRoom && web.LastKeyBroke()) {
+            return; // the room goes on: its bar offers to come back
+        }
         // A game broken off can be continued; the keys stored so far are its journal.
         // A room's game is the room's, not the page's journal.
-        const bool continuable =
-            !watching && !inRoom && kel::StorageSaving() && kel::StoredResumable();
+        bool continuable = !watching && !inRoom && kel::StorageSaving();
+        if (continuable) {
+            const std::optional<kel::Resumable> stored = kel::StoredResumable();
+            continuable = stored && stored->offer.fault.empty();
+        }
         next = kel::WaitForPlayAgain(web, console, continuable);
-        lastScreenShown = true;
     });
     kel::Platform& page = web.Bundle();
     web.AskCapitalsShown([&] { return console != nullptr && console->capitalsView == 1; });
     const bool testMode = kel::PageTestMode();
+#if KEL_WEB_ROOMS // the page's light module, loaded where no room is asked for, has none
     if (const kel::PageRoomRequest room = kel::RoomRequestOfPage();
         room.wanted != kel::RoomWanted::None) {
         // A room's game is shown from the prompt where the page comes in, after a quiet
         // catch-up; Play again leaves the room for a game at this keyboard.
         inRoom = true;
         kel::Platform played{page.graphics, text, page.keyboard, page.clock, page.speaker};
-        kel::PlayInRoom(
+        const kel::RoomEnd end = kel::PlayInRoom(
             room, KEL_VERSION, played, kel::RunObservedProgram,
             [&](kel::Console& running) {
                 console = &running;
@@ -263,13 +261,23 @@ int main() {
                 }
             });
         console = nullptr;
-        if (!lastScreenShown) { // the room was left before its game ended
-            kel::WaitForPlayAgain(web, nullptr, false);
+        if (end != kel::RoomEnd::Over) {
+            // Left with a break key, or not entered: Continue comes back to the room, to the
+            // same seat (or tries again), and Play again plays here.
+            kel::ShowRoomEnd(end);
+            const bool back = end == kel::RoomEnd::Left || end == kel::RoomEnd::Unreachable;
+            if (kel::WaitForPlayAgain(web, nullptr, back) == kel::Next::Continue) {
+                kel::ComeBackToRoom();
+                for (;;) {
+                    kel::WaitOnPage(60); // until the page goes
+                }
+            }
         }
         kel::LeaveRoom();
         inRoom = false;
         next = kel::Next::Offer; // a game of this page stopped before is offered again
     }
+#endif
     kel::HoldJournal();
     for (;;) {
         web.ForgetKeys();
@@ -285,11 +293,18 @@ int main() {
         std::optional<kel::Resumable> resumed = kel::StoredResumable();
         kel::PageStore store;
         if (resumed && next == kel::Next::NewGame) {
-            store.SetAside(resumed->details);
+            store.SetAside(kel::AboutSetAside(resumed->offer, resumed->details));
             resumed.reset();
-        } else if (resumed && next == kel::Next::Offer &&
-                   !kel::AskToContinue(page, *resumed, store)) {
-            resumed.reset();
+        } else if (resumed && next == kel::Next::Offer) {
+            const kel::Answer answer = kel::AskToContinue(page, *resumed, store);
+            if (answer == kel::Answer::Quit) {
+                // Left as it is, as the native start leaves it; Play again sets it aside.
+                next = kel::WaitForPlayAgain(web, nullptr, false);
+                continue;
+            }
+            if (answer == kel::Answer::StartNew) {
+                resumed.reset();
+            }
         }
         if (resumed) {
             kel::CutStoredGame(resumed->offer.journal.kept);

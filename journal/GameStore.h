@@ -27,6 +27,7 @@ struct KeptRecord {
     std::optional<std::string> text; // its keys' text; nothing when it cannot be read
     std::string name;                // begins with its stamp, "20261218-214000"
     std::string where;               // where it is, as the list names it
+    std::string error;               // why it cannot be read, naming it, when that is known
 };
 
 // Where a game set aside went: `where` names it for a store that has names (a file), and is
@@ -36,6 +37,9 @@ struct SetAsideOutcome {
     std::string failure;
 };
 
+// The list of kept games is not part of it: natively the folder lists its files and reads
+// them one by one (GameFolder::Kept), while the page lists the labels it stored as each game
+// was kept, so that a page opened on a hundred kept games reads and replays none of them.
 class GameStore {
   public:
     virtual ~GameStore() = default;

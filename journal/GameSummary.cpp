@@ -154,4 +154,14 @@ std::string DescribeProgress(const GameSummary& summary) {
     return text + "move " + std::to_string(summary.move) + " of " + std::to_string(MoveLimit);
 }
 
+GameProgram Unobserved(const ObservedProgram& program) {
+    return [program](Platform& platform, const ConsoleHook& hook) {
+        return program(platform, [&](Console& console, const GameState&) {
+            if (hook) {
+                hook(console);
+            }
+        });
+    };
+}
+
 } // namespace kel

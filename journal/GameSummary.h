@@ -20,6 +20,8 @@ namespace kel {
 // The whole program, with the console and the game record shown to the hook before it starts.
 using ObservedHook = std::function<void(Console&, const GameState&)>;
 using ObservedProgram = std::function<int(Platform&, const ObservedHook&)>;
+// The same program for what follows only its console (a game watched, a quiet replay).
+GameProgram Unobserved(const ObservedProgram& program);
 
 struct GameSummary {
     std::vector<std::string> players; // as typed, in the order of their turns

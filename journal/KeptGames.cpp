@@ -38,4 +38,26 @@ std::string EntryLines(std::size_t number, const KeptEntry& entry, const std::st
            (entry.finished ? "finished" : "unfinished") + "\n    " + where + "\n";
 }
 
+void TellEachKept(const ObservedProgram& program, std::vector<KeptRecord>& games,
+                  const std::function<void(KeptRecord&)>& read,
+                  const std::function<void(const std::string&)>& say) {
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        read(games[i]);
+        say(EntryLines(i + 1, TellKept(program, games[i]), games[i].where));
+        games[i].text.reset();
+    }
+}
+
+std::optional<std::size_t> KeptPlaceAsked(const std::string& asked) {
+    if (asked == "last") {
+        return 1;
+    }
+    const bool number = !asked.empty() && asked.size() < 6 &&
+                        asked.find_first_not_of("0123456789") == std::string::npos;
+    if (!number) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(std::stoi(asked));
+}
+
 } // namespace kel

@@ -8,7 +8,10 @@
 #include "journal/GameSummary.h"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -35,5 +38,16 @@ std::string EntryLabel(const KeptEntry& entry);
 // The terminal's entry, numbered as --replay N takes it, with where the game is on the line
 // below: "3  18 Dec 2026 21:40  Ann, Bob; won by Bob  seed 123  finished\n    PATH\n".
 std::string EntryLines(std::size_t number, const KeptEntry& entry, const std::string& where);
+
+// The list of --games: each game read with `read`, said by `say` as its entry and dropped,
+// so that one game's text at a time is held (a list may hold a hundred large journals).
+void TellEachKept(const ObservedProgram& program, std::vector<KeptRecord>& games,
+                  const std::function<void(KeptRecord&)>& read,
+                  const std::function<void(const std::string&)>& say);
+
+// The place in that list of the game --replay asks for: "last" is the first (the list is
+// newest first), a number of up to five digits its place as numbered, even 0 or beyond the
+// list; nothing for anything else, a file the player names.
+std::optional<std::size_t> KeptPlaceAsked(const std::string& asked);
 
 } // namespace kel

@@ -6,10 +6,12 @@
 
 #include "journal/GameStore.h"
 #include "journal/KeyFile.h"
+#include "journal/Resume.h"
 #include "seats/ComputerSeat.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -58,6 +60,14 @@ std::optional<Offer> OfferOf(const UnfinishedRecord& stored);
 // What the player chose: to go on with the game, to set it aside and start a new one, or
 // (for one that cannot be continued) to leave it as it is and end.
 enum class Answer { Continue, StartNew, Quit };
+// The question's first words, for a page's bar to label it with: "An unfinished game from 18
+// Dec 21:40 (Ann, Bob; move 23 of 48).", or, for one that cannot be continued, "The unfinished
+// game from 18 Dec 21:40 cannot be continued: line 1 ends with CR LF, ...".
+std::string OfferSummary(const Offer& offer, const std::string& details);
+// What the list of kept games says of the offered game once it is set aside: `details`, or
+// that it cannot be read and why.
+std::string AboutSetAside(const Offer& offer, const std::string& details);
+
 // Asks about `offer` on `console`; `details` says who plays and how far the game got.
 // A break key throws the console's ProgramEnded.
 Answer AskAbout(Console& console, const Offer& offer, const std::string& details);
@@ -66,5 +76,37 @@ Answer AskAbout(Console& console, const Offer& offer, const std::string& details
 // kept and the command that continues it (nothing, for a store that lists it).
 Answer AnswerOffer(Console& console, const Offer& offer, const std::string& details,
                    GameStore& store);
+
+// Why --resume does not go on with a stored game, as one line that names the file (and the
+// line, for keys that are not what the game wrote).
+struct Refusal {
+    bool noGame = false; // there is nothing to resume, rather than a game that cannot go on
+    std::string message;
+};
+
+// What --resume makes of a stored game: the game to go on with, or why it cannot. The same
+// order as a start's offer (the store's error first), but a refusal of its own for each case
+// a start folds into "nothing to offer", and a journal of only Tabs is resumed. `named`: the
+// player named the journal (a game set aside), rather than the store's own unfinished game;
+// `textFirst`: the display to take for a journal with no mark of its own.
+struct Resumed {
+    std::optional<Offer> offer;
+    Refusal refusal; // when there is no offer
+};
+Resumed ResumeOf(const UnfinishedRecord& stored, bool named, bool textFirst);
+
+// A resumed game whose own keys end it, at `end`: there is nothing to resume. `whyNotKept`,
+// for one that ended by its rules, says why it cannot be kept with the finished games either.
+Refusal EndedAmongItsKeys(const std::string& path, const JournalEnd& end,
+                          const std::string& whyNotKept = {});
+
+// Where a player who cannot read standard error looks (a window opened from the desktop):
+// the refusal, until Return, which starts a new game. A break key throws ProgramEnded.
+void SayRefusal(Console& console, const Refusal& refusal);
+
+// A damaged last line that the replay dropped (a crash leaves such bytes): the line said on
+// standard error, and the notice shown before the game goes on.
+std::string DroppedLineLine(const std::string& path, int line);
+std::vector<std::string> DroppedLineNotice(const std::string& path, int line);
 
 } // namespace kel

@@ -26,10 +26,19 @@ inline constexpr std::string_view RoomStreamSubjects = "kelvaranthos.room.*";
 // written (JetStream 2.9 ages messages one by one), and a room holds at most 100000 (a whole
 // game is some thousand with its digests); a full room refuses new lines rather than dropping
 // its first ones (discard "new" per subject). No line is ever deleted, purged or rolled up.
-// At most RoomStreamConsumers readers at once. File storage, one replica.
+// At most RoomStreamConsumers readers at once. File storage, one replica on a server alone and
+// three on a cluster of three servers or more (RoomStreamReplicas), so that a cluster loses no
+// room with one of its servers; a client plays on a stream of any number of replicas.
 inline constexpr std::int64_t RoomStreamMaxAgeSeconds = 30LL * 24 * 3600;
 inline constexpr std::int64_t RoomStreamLinesPerRoom = 100000;
 inline constexpr std::int64_t RoomStreamConsumers = 10000;
+
+// The replicas the keeper gives the stream on a cluster of `servers`: three keep every line
+// through the loss of any one server (a majority of two still agrees); two would stop with
+// either, so a cluster of two keeps one, as a server alone does.
+constexpr std::int64_t RoomStreamReplicas(int servers) {
+    return servers >= 3 ? 3 : 1;
+}
 
 // A new code from random bytes (each byte below 240 gives one symbol, so every symbol is
 // equally likely); nothing when the bytes run out first. 32 bytes are nearly always enough.

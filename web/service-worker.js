@@ -5,15 +5,21 @@
 // The two constants are filled in when build/web/ is put together (scripts/lib/web-page.mjs).
 const Build = 'kelvaranthos-@BUILD@';
 const Files = ['@FILES@'];
-// Kept once a page has asked for it, not fetched at the install: the online client, which
-// only a page that plays in a room loads.
-const WhenAsked = ['online.js'];
+// Kept once a page has asked for them, not fetched at the install: the online client and the
+// build of the game that has rooms, which only a page that plays in a room loads, and the PNG
+// icons, which a browser asks for to install the page as an app (and then keeps) or for a tab
+// where it takes no SVG; the tab's SVG icon is fetched at the install with the page.
+const WhenAsked = ['online.js', 'kelvaranthos-rooms.js', 'kelvaranthos-rooms.wasm',
+  ...Files.filter((file) => file.endsWith('.png'))];
+// The page is kept at the address it is opened by, which the browser has just fetched: asked
+// for again there, it comes back "not modified" instead of a second time whole.
+const keptAs = (file) => (file === 'index.html' ? './' : file);
 
 self.addEventListener('install', (event) => {
   // Past the browser's own cache: a file it kept from the build before must not get in.
   event.waitUntil(caches.open(Build).then((cache) => cache.addAll(Files
       .filter((file) => !WhenAsked.includes(file))
-      .map((file) => new Request(file, { cache: 'no-cache' })))));
+      .map((file) => new Request(keptAs(file), { cache: 'no-cache' })))));
 });
 
 self.addEventListener('message', (event) => {
@@ -39,11 +45,11 @@ self.addEventListener('fetch', (event) => {
   if (!Files.includes(file)) {
     return;
   }
-  event.respondWith(caches.open(Build).then((cache) => cache.match(file).then((kept) => kept ||
+  event.respondWith(caches.open(Build).then((cache) => cache.match(keptAs(file)).then((kept) => kept ||
       fetch(request).then((response) => {
         // Only a whole answer is kept: a page that failed to get one asks again next time.
         if (response.ok && WhenAsked.includes(file)) {
-          return cache.put(file, response.clone()).then(() => response, () => response);
+          return cache.put(keptAs(file), response.clone()).then(() => response, () => response);
         }
         return response;
       }))));

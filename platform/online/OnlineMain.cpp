@@ -2,7 +2,10 @@
 
 #include "journal/KeyFile.h"
 #include "journal/Resume.h"
+#include "online/Presence.h"
 #include "online/RoomCode.h"
+#include "online/RoomPauses.h"
+#include "platform/online/RoomIntro.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 #include "platform/real/Journal.h"
@@ -228,7 +231,7 @@ std::string PlayerAt(const GameState& game, const SeatPrompt& prompt, int roomSe
 
 std::vector<std::string> StatusLines(const RoomClient& client, const RoomServer& server,
                                      const GameState& game, const SeatPrompt& prompt, int roomSeat,
-                                     const std::string& address) {
+                                     const std::string& address, const PresenceSaid& said) {
     const std::string code = ShownRoomCode(client.room.code);
     std::string first = "room " + code + ": ";
     if (!client.room.problem.empty()) {
@@ -237,23 +240,52 @@ std::vector<std::string> StatusLines(const RoomClient& client, const RoomServer&
         first += "the server is out of reach, trying again";
     } else if (roomSeat == ThisClientOnly) {
         first += "the game is over";
-    } else if (roomSeat == client.seat) {
-        first += "your turn";
+    } else if (roomSeat == 0) {
+        first += "the game goes on"; // a pause of the game's: nobody's prompt
+    } else if (!said.turn.empty() && roomSeat != client.seat) {
+        first += said.turn;
     } else {
-        first += "waiting for " + PlayerAt(game, prompt, roomSeat);
+        first += roomSeat == client.seat ? "your turn"
+                                         : "waiting for " + PlayerAt(game, prompt, roomSeat);
+        // A watcher is told on the row below, where a player reads the line for friends.
+        if (client.seat != 0 && said.watching > 0) {
+            first += "; " + WatchingText(said.watching);
+        }
     }
     std::string second;
+    const std::string watching = WatchingText(said.watching);
     if (!client.room.problem.empty()) {
         second = client.room.problem;
+    } else if (!said.news.empty()) {
+        second = said.news;
     } else if (!client.room.notice.empty()) {
         second = client.room.notice;
     } else if (client.seat == 0) {
-        second = "watching";
+        second = said.watching > 1 ? watching : "watching";
     } else {
         second = "seat " + std::to_string(client.seat) +
                  "; others join with: kelvaranthos --join " + code + "@" + address;
     }
     return {first, second};
+}
+
+// The seats this program plays: its own and the computer's.
+std::vector<int> SeatsPlayedHere(const RoomClient& client,
+                                 const std::array<std::string, RoomSeats + 1>& computerKeys) {
+    std::vector<int> seats;
+    for (int seat = 1; seat <= RoomSeats; ++seat) {
+        const auto at = static_cast<std::size_t>(seat);
+        if (seat == client.seat ||
+            (!computerKeys[at].empty() && client.room.owner[at] == computerKeys[at])) {
+            seats.push_back(seat);
+        }
+    }
+    return seats;
+}
+
+double SecondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -300,6 +332,17 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
                                     : failure);
     }
     if (failure = server->Follow(client.subject); !failure.empty()) {
+        return Fail(failure);
+    }
+    // Who is in the room is heard from here on, and said once the game is on the screen.
+    RoomServer& heard = *server;
+    const PresenceLink presenceLink{
+        [&heard](const std::string& subject, const std::string& message) {
+            heard.SendPresence(subject, message);
+        },
+        [&heard] { return heard.TakePresence(); }};
+    Presence presence = NewPresence(client.box.random(8), ProgramKind::Terminal);
+    if (failure = server->HearPresence(PresenceSubject(client.subject)); !failure.empty()) {
         return Fail(failure);
     }
     if (!ReadUpTo(client, last)) {
@@ -381,19 +424,42 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
         SaveSeatKey(files, name, key);
         return IdentityOf(key);
     };
-    RoomKeyboard people(client, shown.keyboard);
-    SeatRouter router(people, shown.keyboard, RoomSeatPlan(client, computer));
+    // The seats this program plays are its own and the computer's, known by their keys.
+    std::array<std::string, RoomSeats + 1> computerKeys{};
+    computer.identity = [identity = computer.identity, &computerKeys](int seat) {
+        std::optional<SeatIdentity> given = identity(seat);
+        if (given) {
+            computerKeys[static_cast<std::size_t>(seat)] = given->publicKey;
+        }
+        return given;
+    };
+    PauseTypeAhead typeAhead(shown.keyboard);
+    RoomKeyboard people(client, typeAhead);
+    SeatRouter router(people, typeAhead, RoomSeatPlan(client, computer));
     people.Follow(router);
     RoomKeyFile keyFile(router,
                         files.folder.empty() ? "" : files.folder + "/" + client.room.code + ".keys",
                         replayed);
-    Platform live{shown.graphics, shown.text, keyFile, shown.clock, shown.speaker};
+    // The game's pauses look at the room too (online/RoomPauses.h).
+    bool pausing = false;
+    PauseClock pauseClock(shown.clock, [&] {
+        pausing = true;
+        if (client.refresh) {
+            client.refresh();
+        }
+    });
+    Platform live{shown.graphics, shown.text, keyFile, pauseClock, shown.speaker};
     ResumingPlatform resuming(live, replayed);
     // Whose prompt it is, noted at each prompt; shown while the game waits, which it does only
     // once the quiet replay is over.
     int promptSeat = 0;
     int beepedFor = 0;
     const GameState* record = nullptr;
+    std::array<std::string, RoomSeats + 1> names{}; // by seat, as the names are typed
+    const auto nameOf = [&names](int seat) {
+        const std::string& name = names[static_cast<std::size_t>(seat)];
+        return name.empty() ? "seat " + std::to_string(seat) : name;
+    };
     client.refresh = [&] {
         if (record == nullptr) {
             return;
@@ -402,22 +468,46 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
             shown.speaker.Tone(640, 2); // the game's beep: your turn has come
         }
         beepedFor = promptSeat;
-        real->ShowStatus(
-            StatusLines(client, *server, *record, router.Current(), promptSeat, settings.server));
+        const double now = SecondsNow();
+        KeepPresence(presence, presenceLink, client.box, client.secret, client.room,
+                     SeatsPlayedHere(client, computerKeys), now);
+        const PresenceSaid said = SayPresence(presence, client.room, promptSeat,
+                                              promptSeat == ThisClientOnly, nameOf, now);
+        real->ShowStatus(StatusLines(client, *server, *record, router.Current(),
+                                     pausing ? 0 : promptSeat, settings.server, said));
     };
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
     Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
-    const int result = program(played, [&](Console& console, const GameState& game) {
+    // A room just made, where the terminal has no row for the line friends type: its maker
+    // reads that line and the room's code on a screen before the game's first one.
+    bool playing = true;
+    if (settings.room == RoomRole::Make && client.seat != 0 && real->StatusRowsHidden(2)) {
+        playing = ShowRoomIntro(shown, RoomIntroRows(shownCode, client.seat, settings.server));
+    }
+    const std::function<void(Console&, const GameState&)> observed = [&](Console& console,
+                                                                         const GameState& game) {
         record = &game;
         resuming.Attach(console);
         people.Show(console);
         router.Attach(console, game);
         WatchPrompts(client, console, game, counter.lines, [&](const Console& waiting) {
             promptSeat = RoomSeatOf(router.Current(), waiting);
+            pausing = false;
+            typeAhead.PromptBegins(promptSeat == ThisClientOnly ||
+                                   (client.seat != 0 && promptSeat == client.seat));
+            if (game.turnNumber < 1) {
+                for (int seat = 1; seat <= game.playerCount && seat <= RoomSeats; ++seat) {
+                    names[static_cast<std::size_t>(seat)] =
+                        game.PlayerName[static_cast<std::size_t>(seat)];
+                }
+            }
         });
-    });
+    };
+    const int result = playing ? program(played, observed) : 0;
     client.refresh = nullptr;
+    // The others hear at once that this program has left, not ten seconds later.
+    LeavePresence(presence, presenceLink, client.box, client.secret);
     SetSignalFarewell("");
     server->WakeWith({});
     real.reset();

@@ -1,11 +1,14 @@
 #include "platform/online/RoomServer.h"
 
+#include "online/Presence.h"
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
 #include "online/RoomSeal.h"
+#include "online/ServerList.h"
 
 #include <nats/nats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +26,9 @@ namespace {
 constexpr std::int64_t PublishWaitMilliseconds = 10000;
 // A line sent without waiting goes again when its answer has not come in this time.
 constexpr std::int64_t SendAgainMilliseconds = 5000;
+// JetStream's requests wait 5 s each (libnats's default): four of them outlast a cluster's
+// election of a new leader.
+constexpr int ClusterElectionAttempts = 4;
 
 std::string StatusText(natsStatus status, jsErrCode code) {
     std::string text = natsStatus_GetText(status);
@@ -52,9 +58,11 @@ struct RoomConnection {
     natsConnection* connection = nullptr;
     jsCtx* jetStream = nullptr;
     natsSubscription* subscription = nullptr;
+    natsSubscription* presence = nullptr;
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<RoomMessage> lines;
+    std::vector<std::string> beats;
     std::atomic<bool> connected{false};
     bool closed = false;        // libnats's last callback has come: none comes after it
     std::function<void()> wake; // called when a line or news of the link comes
@@ -96,12 +104,17 @@ struct RoomConnection {
         // callbacks, on libnats's thread, are waited for: they write into this record (a
         // server busy with 1,000 rooms closing at once takes seconds).
         if (connection != nullptr) {
+            // What was sent without an answer (this program's last beat) goes first.
+            if (connected) {
+                natsConnection_FlushTimeout(connection, 500);
+            }
             natsConnection_Close(connection);
             std::unique_lock<std::mutex> held(lock);
             arrived.wait_for(held, std::chrono::seconds(30), [this] { return closed; });
         }
         natsSubscription_Destroy(subscription);
         natsSubscription_Destroy(answers);
+        natsSubscription_Destroy(presence);
         jsCtx_Destroy(jetStream);
         natsConnection_Destroy(connection);
         natsOptions_Destroy(options);
@@ -149,6 +162,23 @@ void OnLine(natsConnection*, natsSubscription*, natsMsg* message, void* closure)
 }
 
 } // namespace
+
+std::vector<std::string> ServerUrls(const std::string& addresses) {
+    std::vector<std::string> urls;
+    for (const std::string& address :
+         ParseServerList(addresses).value_or(std::vector<std::string>{addresses})) {
+        urls.push_back(ServerUrl(address));
+    }
+    return urls;
+}
+
+std::string ServerUrlsText(const std::string& addresses) {
+    std::string text;
+    for (const std::string& url : ServerUrls(addresses)) {
+        text += (text.empty() ? "" : ", ") + url;
+    }
+    return text;
+}
 
 std::string ServerUrl(const std::string& address) {
     std::string url = address.find("://") == std::string::npos ? "nats://" + address : address;
@@ -227,12 +257,33 @@ std::string DifferingRule(const jsStreamConfig& there) {
     return {};
 }
 
+// The servers the connection knows of: those it was given and those the cluster told of.
+int KnownServers(natsConnection* connection) {
+    char** servers = nullptr;
+    int count = 0;
+    if (natsConnection_GetServers(connection, &servers, &count) != NATS_OK) {
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::free(servers[i]);
+    }
+    std::free(static_cast<void*>(servers));
+    return count;
+}
+
 natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::string& user,
                      const std::string& password) {
     natsStatus status = natsOptions_Create(&c.options);
     if (status == NATS_OK) {
-        const std::string url = ServerUrl(address);
-        natsOptions_SetURL(c.options, url.c_str());
+        // The servers of a cluster in the order given, so that a player's own comes first;
+        // libnats adds those the cluster tells of, and goes to the next when one is lost.
+        const std::vector<std::string> urls = ServerUrls(address);
+        std::vector<const char*> servers;
+        for (const std::string& url : urls) {
+            servers.push_back(url.c_str());
+        }
+        natsOptions_SetServers(c.options, servers.data(), static_cast<int>(servers.size()));
+        natsOptions_SetNoRandomize(c.options, true);
         natsOptions_SetTimeout(c.options, 5000);
         natsOptions_SetMaxReconnect(c.options, -1); // a dropped link is waited for, not given up
         natsOptions_SetReconnectWait(c.options, 500);
@@ -258,13 +309,17 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::s
 std::string RoomServer::Connect(const std::string& address) {
     RoomConnection& c = *connection;
     if (const natsStatus status = ConnectTo(c, address, {}, {}); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + ": " +
                StatusText(status, jsErrCode{});
     }
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
-    const natsStatus status =
-        js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr, &code);
+    natsStatus status = NATS_TIMEOUT;
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr,
+                                  &code);
+    }
     if (status != NATS_OK) {
         return code == JSStreamNotFoundErr
                    ? "the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made "
@@ -284,16 +339,23 @@ std::string KeepRoomStream(const std::string& address, const std::string& user,
                            const std::string& password) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
                StatusText(status, jsErrCode{});
     }
     StreamRules rules;
     SetStreamRules(rules);
+    rules.config.Replicas = RoomStreamReplicas(KnownServers(c.connection));
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
     natsStatus status = js_GetStreamInfo(&info, c.jetStream, rules.name.c_str(), nullptr, &code);
     const bool there = status == NATS_OK;
-    const bool same = there && DifferingRule(*info->Config).empty();
+    // Replicas are raised, never lowered: a keeper that was given one server of a cluster
+    // (and has not heard of the others yet) leaves a stream of three as it is.
+    if (there) {
+        rules.config.Replicas = std::max(rules.config.Replicas, info->Config->Replicas);
+    }
+    const bool same = there && DifferingRule(*info->Config).empty() &&
+                      info->Config->Replicas == rules.config.Replicas;
     jsStreamInfo_Destroy(info);
     info = nullptr;
     if (same) {
@@ -318,9 +380,12 @@ std::string KeepRoomStream(const std::string& address, const std::string& user,
 std::uint64_t RoomServer::LastSequence(const std::string& subject, std::string& failure) {
     natsMsg* message = nullptr;
     jsErrCode code{};
-    const natsStatus status =
-        js_GetLastMsg(&message, connection->jetStream, std::string(RoomStreamName).c_str(),
-                      subject.c_str(), nullptr, &code);
+    natsStatus status = NATS_TIMEOUT;
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_GetLastMsg(&message, connection->jetStream, std::string(RoomStreamName).c_str(),
+                               subject.c_str(), nullptr, &code);
+    }
     if (status != NATS_OK) {
         if (code != JSNoMessageFoundErr) {
             failure = "cannot read the room: " + StatusText(status, code);
@@ -341,8 +406,14 @@ std::string RoomServer::Follow(const std::string& subject) {
     options.Ordered = true;
     options.Config.DeliverPolicy = js_DeliverAll;
     jsErrCode code{};
-    const natsStatus status = js_Subscribe(&c.subscription, c.jetStream, subject.c_str(), OnLine,
-                                           &c, nullptr, &options, &code);
+    natsStatus status = NATS_TIMEOUT;
+    // A cluster that has just lost a server answers nothing while it elects another to lead
+    // it (some seconds): asked again meanwhile.
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_Subscribe(&c.subscription, c.jetStream, subject.c_str(), OnLine, &c, nullptr,
+                              &options, &code);
+    }
     if (status != NATS_OK) {
         return "cannot follow the room: " + StatusText(status, code);
     }
@@ -545,6 +616,44 @@ bool RoomServer::Connected() const {
 
 namespace {
 
+void OnBeat(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+    auto& room = *static_cast<RoomConnection*>(closure);
+    {
+        const std::lock_guard<std::mutex> held(room.lock);
+        // A flood by a code holder is bounded by the gate's rate; this bounds what waits.
+        if (room.beats.size() < 1000) {
+            room.beats.emplace_back(natsMsg_GetData(message),
+                                    static_cast<std::size_t>(natsMsg_GetDataLength(message)));
+        }
+    }
+    natsMsg_Destroy(message);    // A beat may change what the status says (who has left, who is back): the wait ends.
+    room.Wake();
+}
+
+} // namespace
+
+std::string RoomServer::HearPresence(const std::string& subject) {
+    RoomConnection& c = *connection;
+    if (const natsStatus status =
+            natsConnection_Subscribe(&c.presence, c.connection, subject.c_str(), OnBeat, &c);
+        status != NATS_OK) {
+        return "cannot hear who is in the room: " + StatusText(status, jsErrCode{});
+    }
+    return {};
+}
+
+std::vector<std::string> RoomServer::TakePresence() {
+    const std::lock_guard<std::mutex> held(connection->lock);
+    return std::exchange(connection->beats, {});
+}
+
+void RoomServer::SendPresence(const std::string& subject, const std::string& message) {
+    natsConnection_Publish(connection->connection, subject.c_str(), message.data(),
+                           static_cast<int>(message.size()));
+}
+
+namespace {
+
 // A room takes at most GateBurst lines at once and GateLinesPerSecond on end: far more than a
 // game writes (a line and a digest a seat for each prompt), and a flood by someone who holds the
 // code takes hours to fill a room.
@@ -615,14 +724,32 @@ void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* reque
     natsMsg_Destroy(request);
 }
 
+// A beat (online/Presence.h) goes on the room's presence subject, with nobody to answer:
+// what is not the room's is dropped.
+void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMsg* request,
+                           void* closure) {
+    Gate& gate = *static_cast<Gate*>(closure);
+    const std::string subject = natsMsg_GetSubject(request);
+    const std::optional<PassedBeat> beat = BeatPassedByGate(
+        gate.box, subject,
+        std::string_view(natsMsg_GetData(request),
+                         static_cast<std::size_t>(natsMsg_GetDataLength(request))));
+    if (beat && WithinRate(gate, subject)) {
+        natsConnection_Publish(connection, beat->subject.c_str(), beat->sealed.data(),
+                               static_cast<int>(beat->sealed.size()));
+    }
+    natsMsg_Destroy(request);
+}
+
 } // namespace
 
 std::string ServeRoomGate(const std::string& address, const std::string& user,
                           const std::string& password, const SealPrimitives& box,
-                          const std::function<bool()>& goOn) {
+                          const std::function<bool()>& goOn,
+                          const std::function<void()>& opened) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrl(address) + " as " + user + ": " +
+        return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +
                StatusText(status, jsErrCode{});
     }
     Gate gate;
@@ -637,9 +764,24 @@ std::string ServeRoomGate(const std::string& address, const std::string& user,
         status != NATS_OK) {
         return "cannot serve the gate: " + StatusText(status, jsErrCode{});
     }
+    const std::string beats = std::string(PresenceGatePrefix) + "*";
+    natsSubscription* presence = nullptr;
+    if (const natsStatus status =
+            natsConnection_QueueSubscribe(&presence, c.connection, beats.c_str(),
+                                          "kelvaranthos-gate", OnPresenceGateMessage, &gate);
+        status != NATS_OK) {
+        natsSubscription_Destroy(subscription);
+        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    }
+    // The server's PONG comes after it has taken both subscriptions.
+    if (natsConnection_FlushTimeout(c.connection, 10000) == NATS_OK && opened) {
+        opened();
+    }
     while (goOn()) {
         nats_Sleep(200);
     }
+    natsSubscription_Unsubscribe(presence);
+    natsSubscription_Destroy(presence);
     natsSubscription_Unsubscribe(subscription);
     natsSubscription_Destroy(subscription);
     return {};

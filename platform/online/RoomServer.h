@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kel {
 
@@ -21,8 +22,9 @@ class RoomServer final : public RoomLink {
     RoomServer(const RoomServer&) = delete;
     RoomServer& operator=(const RoomServer&) = delete;
 
-    // Connects to `address` ("host", "host:port" or a nats:// or tls:// address) and checks
-    // that its stream of rooms keeps this program's rules. Gives the reason when it cannot.
+    // Connects to `address` ("host", "host:port" or a nats:// or tls:// address; the servers of
+    // a cluster separated by commas, online/ServerList.h) and checks that its stream of rooms
+    // keeps this program's rules. Gives the reason when it cannot.
     std::string Connect(const std::string& address);
     // The sequence of the room's last line; 0 for a room that does not exist.
     std::uint64_t LastSequence(const std::string& subject, std::string& failure);
@@ -40,21 +42,32 @@ class RoomServer final : public RoomLink {
     Published Send(const std::string& subject, const std::string& line) override;
     bool Connected() const override;
 
+    // The room's beats (online/Presence.h): heard on `subject` from now on, taken as they
+    // came; sent to the gate without waiting for anything.
+    std::string HearPresence(const std::string& subject);
+    std::vector<std::string> TakePresence();
+    void SendPresence(const std::string& subject, const std::string& message);
+
   private:
     std::unique_ptr<RoomConnection> connection;
 };
 
 // "nats://HOST:PORT": the address as libnats takes it.
 std::string ServerUrl(const std::string& address);
+// Each address of a list (online/ServerList.h) as libnats takes it, and all of them as said.
+std::vector<std::string> ServerUrls(const std::string& addresses);
+std::string ServerUrlsText(const std::string& addresses);
 
 // The keeper's side: connects as `user` and makes the stream of rooms with this program's
 // rules, or sets them on the stream there. Gives the reason when it cannot.
 std::string KeepRoomStream(const std::string& address, const std::string& user,
                            const std::string& password);
 
-// The server's gate (online/RoomSeal.h), connected as `user`, while `goOn` says so.
+// The server's gate (online/RoomSeal.h), connected as `user`, while `goOn` says so; `opened`
+// is called once the server holds its subscriptions, so lines sent from then on are served.
 std::string ServeRoomGate(const std::string& address, const std::string& user,
                           const std::string& password, const SealPrimitives& box,
-                          const std::function<bool()>& goOn);
+                          const std::function<bool()>& goOn,
+                          const std::function<void()>& opened = {});
 
 } // namespace kel

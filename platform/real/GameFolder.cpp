@@ -2,10 +2,11 @@
 
 namespace kel {
 
-UnfinishedRecord GameFolder::Unfinished() {
+namespace {
+
+UnfinishedRecord Recorded(const std::string& path, UnfinishedGame game) {
     UnfinishedRecord stored;
-    stored.path = folder + "/unfinished.keys";
-    UnfinishedGame game = ReadUnfinished(folder);
+    stored.path = path;
     stored.text = std::move(game.content);
     stored.error = std::move(game.error);
     if (stored.error.empty() && (!stored.text || stored.text->empty())) {
@@ -21,26 +22,41 @@ UnfinishedRecord GameFolder::Unfinished() {
     return stored;
 }
 
-SetAsideOutcome GameFolder::SetAside(const std::string&) {
-    if (MoveUnfinishedAside(kept)) {
-        return {kept.movedAside, ""};
-    }
-    return {"", kept.failure};
+} // namespace
+
+UnfinishedRecord GameFolder::Unfinished() {
+    return Recorded(folder + "/unfinished.keys", ReadUnfinished(folder));
 }
 
-std::vector<KeptRecord> KeptInFolder(const std::string& folder, std::string& why) {
+UnfinishedRecord JournalRecord(const std::string& path) {
+    return Recorded(path, ReadJournalFile(path));
+}
+
+SetAsideOutcome GameFolder::SetAside(const std::string&) {
+    if (kept == nullptr) {
+        return {"", "no game of this program holds the folder's lock"};
+    }
+    if (MoveUnfinishedAside(*kept)) {
+        return {kept->movedAside, ""};
+    }
+    return {"", kept->failure};
+}
+
+std::vector<KeptRecord> GameFolder::Kept(std::string& why) const {
     std::vector<KeptRecord> games;
     for (const std::string& path : KeptGameFiles(folder, &why)) {
         KeptRecord game;
-        UnfinishedGame file = ReadJournalFile(path);
-        if (file.error.empty()) {
-            game.text = std::move(file.content);
-        }
         game.name = path.substr(path.rfind('/') + 1);
         game.where = path;
         games.push_back(std::move(game));
     }
     return games;
+}
+
+void ReadKept(KeptRecord& game) {
+    UnfinishedGame file = ReadJournalFile(game.where);
+    game.error = std::move(file.error);
+    game.text = game.error.empty() ? std::move(file.content) : std::nullopt;
 }
 
 } // namespace kel

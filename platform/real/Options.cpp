@@ -1,6 +1,7 @@
 #include "platform/real/Options.h"
 
 #include "online/RoomCode.h"
+#include "online/ServerList.h"
 #include "seats/ComputerSeat.h"
 
 #include <charconv>
@@ -65,6 +66,9 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
         if (value.empty()) {
             return "--online needs the address of a room server";
         }
+        if (!ParseServerList(value)) {
+            return "--online needs its servers as HOST[:PORT], several separated by commas";
+        }
         settings.room = RoomRole::Make;
         settings.server = value;
     } else if (name == "--join" || name == "--watch") {
@@ -72,6 +76,10 @@ std::string ApplyOption(std::string_view name, std::string_view value, CommandLi
         const auto code = ParseRoomCode(value.substr(0, at));
         if (at == std::string_view::npos || at + 1 == value.size()) {
             return std::string(name) + " needs a room's code and its server: CODE@SERVER";
+        }
+        if (!ParseServerList(value.substr(at + 1))) {
+            return std::string(name) + " needs the room's servers as CODE@HOST[:PORT], several "
+                                       "separated by commas";
         }
         if (!code) {
             return std::string(name) + ": \"" + std::string(value.substr(0, at)) +

@@ -3,6 +3,7 @@
 #include "journal/GameSummary.h"
 #include "journal/KeptGames.h"
 #include "journal/KeyFile.h"
+#include "journal/OwnConsole.h"
 #include "journal/Question.h"
 #include "journal/Watch.h"
 #include "platform/online/OnlineMain.h"
@@ -13,7 +14,6 @@
 #include "platform/terminal/Terminal.h"
 #include "seats/ComputerSeat.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -174,109 +174,16 @@ class FarewellKeyboard final : public Keyboard {
 // Thrown out of the replayed game at the question: a new game starts.
 struct NewGameAtQuestion {};
 
-// The window is refused to the question when the game is to begin in the terminal, and the
-// platform's own refusal is left for the game's console.
-class QuestionGraphics final : public GraphicsDisplay {
-  public:
-    QuestionGraphics(GraphicsDisplay& display, bool refuse) : shown(display), refused(refuse) {}
-    bool SetGraphicsMode() override { return !refused && shown.SetGraphicsMode(); }
-    void Clear(int colour) override { shown.Clear(colour); }
-    void FillRect(int x0, int y0, int x1, int y1, int colour) override {
-        shown.FillRect(x0, y0, x1, y1, colour);
-    }
-    void SetPixel(int x, int y, int colour) override { shown.SetPixel(x, y, colour); }
-    void SetPixelRow(int x, int y, unsigned bits, int colour) override {
-        shown.SetPixelRow(x, y, bits, colour);
-    }
-    void DrawCell(int x, int y, const std::array<std::uint8_t, 16>& rows, int ink,
-                  int paper) override {
-        shown.DrawCell(x, y, rows, ink, paper);
-    }
-    void Present() override { shown.Present(); }
-
-  private:
-    GraphicsDisplay& shown;
-    bool refused;
-};
-
 // Thrown out of the game when the player ends the program at a notice before it.
 struct QuitAtQuestion {};
 
-// What the player must know before the game's first screen (that it is not being saved, that
-// a damaged line was dropped), said on the display the game will use, until Return. Throws
-// QuitAtQuestion when the player ends the program there.
-void ShowNotice(Platform& real, bool inText, const std::vector<std::string>& lines) {
-    QuestionGraphics graphics(real.graphics, inText && real.text.Exists());
-    Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
-    auto console = std::make_unique<Console>(shown);
+// A notice before the game's first screen (journal/OwnConsole.h); a break key there ends the
+// program, rather than the game the notice may be shown in.
+void TellBeforeTheGame(Platform& real, bool inText, const std::vector<std::string>& lines) {
     try {
-        LoadGlyphFont(*console);
-        StartConsole(*console);
-        for (const std::string& line : lines) {
-            PrintLine(*console, line);
-        }
-        PrintLine(*console, "");
-        ReadLine(*console, "Press return to play");
-        ClearScreen(*console);
+        ShowNotice(real, inText, lines);
     } catch (const ProgramEnded&) {
         throw QuitAtQuestion{};
-    }
-}
-
-// Says how far the quiet replay of a large journal has got, on the display the game will use
-// and with a console of its own: a journal of many megabytes takes seconds, which a blank
-// screen would not explain. A journal replayed in less than a moment shows nothing.
-class ReplayProgress {
-  public:
-    ReplayProgress(Platform& shownOn, std::function<bool()> textWanted)
-        : real(shownOn), inText(std::move(textWanted)) {}
-    void Show(std::size_t done, std::size_t all) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - started < std::chrono::milliseconds(500) ||
-            now - shown < std::chrono::milliseconds(200)) {
-            return;
-        }
-        shown = now;
-        if (console == nullptr) {
-            graphics =
-                std::make_unique<QuestionGraphics>(real.graphics, inText() && real.text.Exists());
-            platform = std::make_unique<Platform>(
-                Platform{*graphics, real.text, real.keyboard, real.clock, real.speaker});
-            console = std::make_unique<Console>(*platform);
-            LoadGlyphFont(*console);
-            StartConsole(*console);
-        }
-        ClearScreen(*console);
-        PrintLine(*console, "Reading the journal: " + std::to_string(done * 100 / all) + "% of " +
-                                std::to_string(all) + " keys");
-        RefreshScreen(*console);
-        real.keyboard.WaitForKey(0); // takes no key: it lets the display show the line
-    }
-
-  private:
-    Platform& real;
-    std::function<bool()> inText;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point shown{};
-    std::unique_ptr<QuestionGraphics> graphics;
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<Console> console;
-};
-
-// Asked before the title, on the display the game will use, with a console of its own: the
-// answer is no key of the game, and the game's own screens stay as they are. A game that
-// cannot be continued is offered only to be set aside; N leaves it as it is.
-Answer AskToContinue(Platform& real, bool textFirst, const Offer& offer, const std::string& details,
-                     GameStore& store) {
-    QuestionGraphics graphics(real.graphics, textFirst && real.text.Exists());
-    Platform shown{graphics, real.text, real.keyboard, real.clock, real.speaker};
-    auto console = std::make_unique<Console>(shown);
-    try {
-        LoadGlyphFont(*console);
-        StartConsole(*console); // the display chosen as the game's own console chooses it
-        return AnswerOffer(*console, offer, details, store);
-    } catch (const ProgramEnded&) {
-        return Answer::Quit;
     }
 }
 
@@ -382,7 +289,7 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
             };
             const auto tell = [&](bool inText) {
                 if (!notices.empty()) {
-                    ShowNotice(real, inText, notices);
+                    TellBeforeTheGame(real, inText, notices);
                     notices.clear();
                 }
             };
@@ -395,7 +302,8 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
                 }
             }
             if (offer != nullptr && !offer->fault.empty()) {
-                if (AskToContinue(real, settings.textFirst, *offer, "", *folder) == Answer::Quit) {
+                if (AskBeforeTheGame(real, settings.textFirst, *offer, "", *folder) ==
+                    Answer::Quit) {
                     quit = true;
                     return 0;
                 }
@@ -404,8 +312,8 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
             if (offer != nullptr) {
                 GameSummary told;
                 const auto ask = [&]() {
-                    const Answer answer = AskToContinue(real, settings.textFirst, *offer,
-                                                        DescribeProgress(told), *folder);
+                    const Answer answer = AskBeforeTheGame(real, settings.textFirst, *offer,
+                                                           DescribeProgress(told), *folder);
                     if (answer == Answer::Quit) {
                         throw QuitAtQuestion{};
                     }
@@ -481,8 +389,9 @@ int Play(const RealSettings& settings, const ObservedProgram& program, Journal& 
 // Why --resume cannot go on: said on standard error, and, when there is no terminal to read
 // it (the desktop's "Continue the last game"), on a screen of the window that says how to go
 // on. Gives the status, or 0 when the player chose to start a new game there.
-int Refuse(const RealSettings& settings, int status, const std::string& message, bool& startNew) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+int Refuse(const RealSettings& settings, const Refusal& refusal, bool& startNew) {
+    const int status = refusal.noGame ? NothingToResumeStatus : BadKeysStatus;
+    std::fprintf(stderr, "%s\n", refusal.message.c_str());
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         return status;
     }
@@ -490,16 +399,9 @@ int Refuse(const RealSettings& settings, int status, const std::string& message,
     if (!real->CanShowAnything()) {
         return status; // nowhere to say more than the line above
     }
-    auto console = std::make_unique<Console>(real->Bundle());
     try {
-        LoadGlyphFont(*console);
-        StartConsole(*console);
-        PrintLine(*console, "The last game cannot be continued:");
-        PrintLine(*console, "");
-        PrintLine(*console, message);
-        PrintLine(*console, "");
-        PrintLine(*console, "Esc closes the window.");
-        ReadLine(*console, "Press return to start a new game");
+        OwnConsole own(real->Bundle(), false);
+        SayRefusal(own.Shown(), refusal);
         startNew = true;
     } catch (const ProgramEnded&) {
     }
@@ -508,46 +410,20 @@ int Refuse(const RealSettings& settings, int status, const std::string& message,
 
 int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& startNew) {
     const std::string folder = Folder();
-    // A game moved aside is resumed from its own file, which becomes the unfinished game.
+    // A game set aside is resumed from its own file, which becomes the unfinished game.
     const bool ownFile = !settings.resumeFile.empty();
-    const std::string path = ownFile ? settings.resumeFile : folder + "/unfinished.keys";
-    const UnfinishedGame game = ownFile ? ReadJournalFile(path) : ReadUnfinished(folder);
-    if (!game.error.empty()) {
-        return Refuse(settings, BadKeysStatus, "kelvaranthos: " + game.error, startNew);
+    const UnfinishedRecord stored =
+        ownFile ? JournalRecord(settings.resumeFile) : GameFolder(folder).Unfinished();
+    const Resumed resumed = ResumeOf(stored, ownFile, settings.textFirst);
+    if (!resumed.offer) {
+        return Refuse(settings, resumed.refusal, startNew);
     }
-    if (!game.content) {
-        return Refuse(settings, NothingToResumeStatus,
-                      ownFile ? "kelvaranthos: there is no journal " + path
-                              : "kelvaranthos: there is no unfinished game to resume",
-                      startNew);
-    }
-    if (game.content->empty()) {
-        return Refuse(settings, NothingToResumeStatus,
-                      "kelvaranthos: " + path + " is empty: there is nothing to resume", startNew);
-    }
-    const JournalMarks marks = ReadMarks(path);
-    if (!marks.error.empty()) {
-        return Refuse(settings, BadKeysStatus, "kelvaranthos: " + marks.error, startNew);
-    }
-    const ComputerSeats computers = MarkedSeats(marks.seats).value_or(ComputerSeats{});
-    JournalKeys journalKeys;
-    try {
-        journalKeys = ParseJournal(*game.content);
-    } catch (const KeyFileError& error) {
-        return Refuse(settings, BadKeysStatus,
-                      path + ":" + std::to_string(error.lineNumber) + ": " + error.what(),
-                      startNew);
-    }
+    const Offer& offer = *resumed.offer;
+    const std::string& path = offer.path;
     Resumption resumption;
-    if (journalKeys.droppedLine > 0) {
-        std::fprintf(stderr,
-                     "%s:%d: this last line is not what the game wrote (a crash leaves such "
-                     "bytes); the game goes on from the line before\n",
-                     path.c_str(), journalKeys.droppedLine);
-        resumption.notices = {"The last line of the journal, line " +
-                                  std::to_string(journalKeys.droppedLine) + ", is not what",
-                              "the game wrote (a crash leaves such bytes): it is dropped, and",
-                              "the game goes on from the line before.", path};
+    if (const int dropped = offer.journal.droppedLine; dropped > 0) {
+        std::fprintf(stderr, "%s\n", DroppedLineLine(path, dropped).c_str());
+        resumption.notices = DroppedLineNotice(path, dropped);
     }
     // The check that the keys lead to a prompt is the replay itself: a game that ends among
     // them is never shown, and its folder is left as it is until it is known how it ends.
@@ -557,31 +433,29 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
             journal = OpenGameJournal(folder);
         }
     };
-    resumption.journal = &journalKeys;
-    resumption.startedInText = marks.startedInText.value_or(settings.textFirst);
+    resumption.journal = &offer.journal;
+    resumption.startedInText = offer.startedInText;
     resumption.prepare = [&]() {
         open();
         if (ownFile) {
-            AdoptJournal(journal, game.content->substr(0, journalKeys.kept), path,
+            AdoptJournal(journal, stored.text->substr(0, offer.journal.kept), path,
                          resumption.startedInText);
         } else {
-            ContinueJournal(journal, journalKeys.kept);
+            ContinueJournal(journal, offer.journal.kept);
         }
     };
     // The game comes back on the display it was on: its keys' Tabs go from the display it
     // began on, whatever this start asks for.
-    RealSettings resumed = settings;
-    resumed.textFirst = false;
-    const int status = Play(resumed, observed, journal, &resumption, computers);
+    RealSettings shown = settings;
+    shown.textFirst = false;
+    const int status =
+        Play(shown, observed, journal, &resumption, offer.computers.value_or(ComputerSeats{}));
     const std::optional<JournalEnd>& end = resumption.end;
     if (!end) {
         return status;
     }
     if (ownFile || end->byBreakKey) {
-        return Refuse(settings, BadKeysStatus,
-                      path + ":" + std::to_string(end->line) +
-                          ": the game ends at this key: there is nothing to resume",
-                      startNew);
+        return Refuse(settings, EndedAmongItsKeys(path, *end), startNew);
     }
     // The game had ended by its rules: it is kept with the others.
     open();
@@ -591,10 +465,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
     const std::string kept =
         journal.failure.empty() ? KeepEndedJournal(journal, std::time(nullptr)) : "";
     if (kept.empty()) {
-        return Refuse(settings, BadKeysStatus,
-                      path + ":" + std::to_string(end->line) +
-                          ": the game ends at this key, and it cannot be kept: " + journal.failure,
-                      startNew);
+        return Refuse(settings, EndedAmongItsKeys(path, *end, journal.failure), startNew);
     }
     std::fprintf(stderr, "kelvaranthos: the game in %s had ended: it is kept as %s\n", path.c_str(),
                  kept.c_str());
@@ -603,7 +474,7 @@ int Resume(const RealSettings& settings, const ObservedProgram& observed, bool& 
 
 int ListGames(const ObservedProgram& observed) {
     std::string why;
-    const std::vector<KeptRecord> games = KeptInFolder(Folder(), why);
+    std::vector<KeptRecord> games = GameFolder(Folder()).Kept(why);
     if (!why.empty()) {
         std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
         return BadKeysStatus;
@@ -612,46 +483,50 @@ int ListGames(const ObservedProgram& observed) {
         std::printf("No games are kept in %s/games.\n", Folder().c_str());
         return 0;
     }
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        std::fputs(EntryLines(i + 1, TellKept(observed, games[i]), games[i].where).c_str(), stdout);
-    }
+    TellEachKept(observed, games, ReadKept,
+                 [](const std::string& entry) { std::fputs(entry.c_str(), stdout); });
     return 0;
 }
 
-// --replay last and --replay N pick from the list of --games; `why` says why there is none.
-std::string ReplayPath(const std::string& asked, std::string& why) {
-    const bool number = !asked.empty() && asked.size() < 6 &&
-                        asked.find_first_not_of("0123456789") == std::string::npos;
-    if (asked != "last" && !number) {
-        return asked;
+// --replay last and --replay N pick from the list of --games, read by the journal's rules as
+// --games reads it; a file the player names may be any key file. Gives the status of a
+// refusal, or 0 with `game` read.
+int GameToReplay(const std::string& asked, KeptRecord& game) {
+    const std::optional<std::size_t> place = KeptPlaceAsked(asked);
+    if (!place) {
+        UnfinishedGame file = ReadKeyFile(asked);
+        game = {std::move(file.content), asked, asked, std::move(file.error)};
+        return 0;
     }
-    const std::vector<std::string> files = KeptGameFiles(Folder(), &why);
-    const std::size_t index = asked == "last" ? 1 : static_cast<std::size_t>(std::stoi(asked));
-    return index >= 1 && index <= files.size() ? files[index - 1] : "";
-}
-
-int Replay(const RealSettings& settings, const GameProgram& program) {
     std::string why;
-    const std::string path = ReplayPath(settings.replay, why);
+    std::vector<KeptRecord> games = GameFolder(Folder()).Kept(why);
     if (!why.empty()) {
         std::fprintf(stderr, "kelvaranthos: %s\n", why.c_str());
         return BadKeysStatus;
     }
-    if (path.empty()) {
+    if (*place < 1 || *place > games.size()) {
         std::fprintf(stderr, "kelvaranthos: there is no game %s in the list of --games\n",
-                     settings.replay.c_str());
+                     asked.c_str());
         return NothingToResumeStatus;
     }
-    // A kept game is one of the journal's, read by its rules as --games reads it; a file the
-    // player names may be any key file.
-    const bool kept = path != settings.replay;
-    const UnfinishedGame file = kept ? ReadJournalFile(path) : ReadKeyFile(path);
-    if (!file.error.empty() || !file.content) {
+    game = std::move(games[*place - 1]);
+    ReadKept(game);
+    return 0;
+}
+
+int Replay(const RealSettings& settings, const GameProgram& program) {
+    KeptRecord game;
+    if (const int refused = GameToReplay(settings.replay, game); refused != 0) {
+        return refused;
+    }
+    if (!game.error.empty() || !game.text) {
         std::fprintf(stderr, "kelvaranthos: %s\n",
-                     file.error.empty() ? ("cannot read " + path).c_str() : file.error.c_str());
+                     game.error.empty() ? ("cannot read " + game.where).c_str()
+                                        : game.error.c_str());
         return BadKeysStatus;
     }
-    const KeysToWatch watched = WatchedKeys(path, *file.content, kept);
+    const bool kept = game.where != settings.replay; // one of the list's, not a file named
+    const KeysToWatch watched = WatchedKeys(game.where, *game.text, kept);
     if (!watched.error.empty()) {
         std::fprintf(stderr, "%s\n", watched.error.c_str());
         return BadKeysStatus;
@@ -664,13 +539,7 @@ int Replay(const RealSettings& settings, const GameProgram& program) {
 } // namespace
 
 int RunOnRealPlatform(int argc, char** argv, const ObservedProgram& observed) {
-    const GameProgram program = [&](Platform& platform, const ConsoleHook& hook) {
-        return observed(platform, [&](Console& console, const GameState&) {
-            if (hook) {
-                hook(console);
-            }
-        });
-    };
+    const GameProgram program = Unobserved(observed);
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
     case CommandAction::ShowHelp:

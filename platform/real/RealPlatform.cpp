@@ -194,4 +194,9 @@ void RealPlatform::ShowStatus(const std::vector<std::string>& lines) {
     devices.terminal.SetStatus(lines);
 }
 
+bool RealPlatform::StatusRowsHidden(int count) {
+    return devices.terminal.Exists() && (devices.settings.textFirst || !devices.window.CanOpen()) &&
+           devices.terminal.Rows() < TerminalRows + count;
+}
+
 } // namespace kel

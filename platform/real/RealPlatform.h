@@ -133,6 +133,9 @@ class RealPlatform {
     // Ends the wait for keys now or, when nothing waits, the next one at once; from any
     // thread, while the platform lives.
     void WakeKeyboard() const { devices.wakeup.Wake(); }
+    // The game plays in the terminal (--text, or where no window can open) and the terminal
+    // has no row for `count` status lines below the game's 25.
+    bool StatusRowsHidden(int count);
 
   private:
     RealDevices devices;

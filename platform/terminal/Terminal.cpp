@@ -8,6 +8,7 @@
 // term.h names its capabilities as macros; these two would clash with ordinary words.
 #undef lines
 #undef columns
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -212,6 +213,11 @@ Terminal::Terminal() {
 
 Terminal::~Terminal() {
     Finish();
+}
+
+int Terminal::Rows() const {
+    winsize size{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
 }
 
 void Terminal::Clear() {

@@ -52,6 +52,8 @@ class Terminal {
 
     // Standard input and output are a terminal that curses knows.
     bool Exists() const { return exists; }
+    // Its rows now, whether or not curses has it (0 where it does not say).
+    int Rows() const;
     // Lines shown below the game's 25 rows where the terminal has room for them; where it has
     // none, the first is the terminal's title.
     void SetStatus(const std::vector<std::string>& lines);

@@ -26,8 +26,8 @@ EM_JS(void, kel_say_cannot_watch, (const char* why, int length),
       { Module.kel.sayCannotWatch(Module.kel.bytes(why, length)); });
 EM_JS(void, kel_start_stored_game, (), { Module.kel.startStoredGame(); });
 EM_ASYNC_JS(void, kel_hold_journal, (), { await Module.kel.holdJournal(); });
-EM_JS(void, kel_show_offer, (int shown, const char* question, int length),
-      { Module.kel.showOffer(shown !== 0, Module.kel.bytes(question, length)); });
+EM_JS(void, kel_show_offer, (int shown, const char* question, int length, int onlyNew),
+      { Module.kel.showOffer(shown !== 0, Module.kel.bytes(question, length), onlyNew !== 0); });
 EM_JS(void, kel_show_continue, (int shown), { Module.kel.showContinue(shown !== 0); });
 EM_JS(int, kel_continue_chosen, (), { return Module.kel.continueChosen() ? 1 : 0; });
 EM_JS(void, kel_choose_continue, (), { Module.kel.chooseContinue(); });
@@ -72,6 +72,7 @@ UnfinishedRecord PageStore::Unfinished() {
         return {};
     }
     UnfinishedRecord stored;
+    stored.path = "unfinished.keys in this browser's storage"; // as a question names it
     stored.text = std::move(game->text);
     if (stored.text->empty()) {
         return stored;
@@ -95,8 +96,8 @@ void HoldJournal() {
     kel_hold_journal();
 }
 
-void ShowOffer(bool shown, const std::string& question) {
-    kel_show_offer(shown ? 1 : 0, question.data(), Length(question));
+void ShowOffer(bool shown, const std::string& question, bool onlyNew) {
+    kel_show_offer(shown ? 1 : 0, question.data(), Length(question), onlyNew ? 1 : 0);
 }
 
 void ShowContinue(bool shown) {

@@ -73,8 +73,9 @@ void SayCannotWatch(const std::string& why);
 void HoldJournal();
 
 // The bar's buttons for an unfinished game: Continue and New game while the page asks, and
-// Continue beside Play again after a Break. The offer's group is labelled with its question.
-void ShowOffer(bool shown, const std::string& question = {});
+// Continue beside Play again after a Break. The offer's group is labelled with its question;
+// for a game that cannot be continued (`onlyNew`) it has New game alone, which sets it aside.
+void ShowOffer(bool shown, const std::string& question = {}, bool onlyNew = false);
 void ShowContinue(bool shown);
 bool ContinueChosen();
 void ChooseContinue();

@@ -139,7 +139,8 @@ Module.kel = (() => {
 
     // A screen reader hears what the game says, not the rows rewritten at each key: the rows
     // that changed away from the cursor's, and the cursor's row when the cursor comes to it or
-    // a new prompt is written there, each a line of the log; what is typed there is not repeated.
+    // a new prompt is written there, each a line of the log; what is typed there is not repeated
+    // but echoed, as a text field echoes its keys: the characters typed, or those rubbed out.
     textPresented(cursorRow) {
       const now = textRows().map((line) => line.textContent.trimEnd());
       const said = document.getElementById('said');
@@ -154,6 +155,21 @@ Module.kel = (() => {
       }
       while (said.childElementCount > 50) {
         said.firstElementChild.remove();
+      }
+      const before = spoken === null ? '' : spoken[cursorRow];
+      const line = now[cursorRow];
+      if (cursorRow === spokenCursor && typedOn(line, before) && line !== before) {
+        // The rows are compared without their trailing spaces, so the space after the prompt
+        // comes with the first key. Each echo a node of its own: a key typed twice is said twice.
+        const echo = document.getElementById('echo');
+        const entry = document.createElement('span');
+        entry.textContent = (line.length > before.length ? line.slice(before.length) : before.slice(line.length)).trim();
+        if (entry.textContent !== '') {
+          echo.append(entry);
+        }
+        while (echo.childElementCount > 20) {
+          echo.firstElementChild.remove();
+        }
       }
       spoken = now;
       spokenCursor = cursorRow;
@@ -471,10 +487,15 @@ Object.assign(Module.kel, (() => {
       event.preventDefault();
       openFile(event.dataTransfer && event.dataTransfer.files[0]);
     });
-    element('continue').addEventListener('click', () => Module.kel.chooseContinue());
     // The offer's buttons answer its question as keys would.
     element('offer-continue').addEventListener('click', () => Module.kel.typeKey(13));
-    element('offer-new').addEventListener('click', () => { Module.kel.typeKey(78); Module.kel.typeKey(13); });
+    element('offer-new').addEventListener('click', () => {
+      // Of a game that cannot be continued the question is whether to set it aside: yes.
+      if (!element('offer-continue').hidden) {
+        Module.kel.typeKey(78);
+      }
+      Module.kel.typeKey(13);
+    });
     showGames();
   }
 
@@ -617,9 +638,10 @@ Object.assign(Module.kel, (() => {
       message.hidden = true;
     },
 
-    showOffer(shown, question) {
+    showOffer(shown, question, onlyNew) {
       element('offer').hidden = !shown;
       element('offer').setAttribute('aria-label', shown ? question : '');
+      element('offer-continue').hidden = shown && onlyNew;
       dispatchEvent(new Event('resize'));
     },
 

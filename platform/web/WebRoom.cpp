@@ -1,7 +1,11 @@
 #include "platform/web/WebRoom.h"
 
+#include "journal/KeyFile.h"
 #include "journal/Resume.h"
 #include "online/RoomCode.h"
+#include "online/RoomPauses.h"
+
+#include <chrono>
 
 namespace kel {
 
@@ -10,6 +14,19 @@ namespace {
 std::string NameOfSeat(const RoomBar& bar, int seat) {
     const std::string& name = bar.names[static_cast<std::size_t>(seat)];
     return name.empty() ? "seat " + std::to_string(seat) : name;
+}
+
+// The bar's sentences begin with a capital, "seat 2" too.
+std::string Capitalized(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    return text;
+}
+
+double SecondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Between the quiet replay and the router: the first key asked for at a prompt is asked when
@@ -23,36 +40,50 @@ class ShownPrompts final : public Keyboard {
             pending = false;
             onShown();
         }
-        return inner.PollKey();
+        std::string key = inner.PollKey();
+        if (!key.empty()) {
+            broke = IsBreakKey(key);
+        }
+        return key;
     }
     void WaitForKey(double maxSeconds) override { inner.WaitForKey(maxSeconds); }
 
     bool pending = false; // a prompt began, not shown yet
+    bool broke = false;   // the last key was a break key: the program ends by it
 
   private:
     Keyboard& inner;
     std::function<void()> onShown;
 };
 
+// Why a room was not entered, and whether trying again may help: the server and the network
+// may answer later, a code or a room the game cannot follow never will.
+struct Refusal {
+    std::string problem;
+    bool mayPass = false;
+};
+
+Refusal Passing(std::string problem) {
+    return Refusal{std::move(problem), true};
+}
+
 // Who joins a room whose seats are all taken watches it.
-std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
-                      const std::string& version) {
+Refusal EnterRoom(RoomClient& client, const PageRoomRequest& request, const std::string& version) {
     if (std::string failure = ConnectToServer(request.server); !failure.empty()) {
-        return "The room cannot be reached: " + failure + ".";
+        return Passing("The room cannot be reached: " + failure + ".");
     }
     if (request.wanted == RoomWanted::Make) {
         const auto newCode = [] { return RoomCodeFromBytes(RandomBytesOfPage(64)); };
         if (std::string failure = MakeRoom(client, version, newCode, PageSeatIdentity);
             !failure.empty()) {
-            return "No room was made: " + failure + ".";
+            return Passing("No room was made: " + failure + ".");
         }
         NoteRoomMade(ShownRoomCode(client.room.code));
     } else {
         const std::optional<std::string> code = ParseRoomCode(request.room);
         if (!code) {
-            return "\"" + request.room +
-                   "\" is not a room's code (like ACE34-MNPRT): " + RoomCodeProblem(request.room) +
-                   ".";
+            return {"\"" + request.room + "\" is not a room's code (like ACE34-MNPRT): " +
+                    RoomCodeProblem(request.room) + "."};
         }
         EnterRoom(client, *code, version);
         client.identity = PageSeatIdentity(*code);
@@ -60,22 +91,23 @@ std::string EnterRoom(RoomClient& client, const PageRoomRequest& request,
     std::string failure;
     const std::uint64_t last = LastSequenceOfRoom(client.subject, failure);
     if (last == 0) {
-        return failure.empty() ? "The room has no beginning: it has expired, or it was never made."
-                               : "The room cannot be read: " + failure + ".";
+        return failure.empty()
+                   ? Refusal{"The room has no beginning: it has expired, or it was never made."}
+                   : Passing("The room cannot be read: " + failure + ".");
     }
     if (failure = FollowRoom(client.subject, ShownRoomCode(client.room.code)); !failure.empty()) {
-        return "The room cannot be followed: " + failure + ".";
+        return Passing("The room cannot be followed: " + failure + ".");
     }
     if (!ReadUpTo(client, last)) {
-        return "The room's lines do not come: the server is too slow or out of reach.";
+        return Passing("The room's lines do not come: the server is too slow or out of reach.");
     }
     if (!client.room.problem.empty()) {
-        return client.room.problem;
+        return {client.room.problem};
     }
     // A seat of ours already (the page reloaded): its digests in the log are our own.
     client.seat = SeatOf(client.room, client.identity->publicKey);
     client.room.self = client.seat;
-    return client.room.problem;
+    return {};
 }
 
 // Once the game is played up to the log's end, and so knows its number of players when it has
@@ -95,9 +127,7 @@ void TakeFreeSeat(RoomClient& client, const PageRoomRequest& request) {
     }
 }
 
-} // namespace
-
-void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
+std::string WhoIsInRoom(const RoomClient& client, const RoomBar& bar, const PresenceSaid& said) {
     std::string who;
     for (int seat = 1; seat <= RoomSeats; ++seat) {
         if (client.room.owner[static_cast<std::size_t>(seat)].empty() ||
@@ -107,26 +137,43 @@ void ShowRoomInBar(const RoomClient& client, const RoomBar& bar) {
         who += (who.empty() ? "In the room: " : ", ") + NameOfSeat(bar, seat);
         if (seat == client.seat) {
             who += " (you)";
+        } else if (said.gone[static_cast<std::size_t>(seat)]) {
+            who += " (has left)";
         }
     }
     if (client.seat == 0 && !who.empty()) {
         who += "; you are watching";
     }
+    return who;
+}
+
+} // namespace
+
+void ShowRoomInBar(const RoomClient& client, const RoomBar& bar, const PresenceSaid& said) {
     std::string turn;
-    if (bar.promptSeat == ThisClientOnly) {
+    if (bar.pausing) {
+        turn = "The game goes on";
+    } else if (bar.promptSeat == ThisClientOnly) {
         turn = "The game is over";
     } else if (bar.promptSeat != 0 && bar.promptSeat == client.seat) {
         turn = "Your turn";
+    } else if (bar.promptSeat != 0 && !said.turn.empty()) {
+        turn = Capitalized(said.turn);
     } else if (bar.promptSeat != 0) {
         turn = "Waiting for " + NameOfSeat(bar, bar.promptSeat);
     }
-    ShowRoom(who, turn, client.room.problem.empty() ? client.room.notice : client.room.problem,
-             bar.promptLine);
+    std::string presence = Capitalized(said.news);
+    if (said.watching > (client.seat == 0 ? 1 : 0)) {
+        presence += (presence.empty() ? "" : "; ") + WatchingText(said.watching);
+    }
+    ShowRoom(WhoIsInRoom(client, bar, said), turn,
+             client.room.problem.empty() ? client.room.notice : client.room.problem,
+             bar.promptLine, presence);
 }
 
-int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
-               const ObservedProgram& program, const std::function<void(Console&)>& prepare,
-               const std::function<void()>& shown) {
+RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
+                   const ObservedProgram& program, const std::function<void(Console&)>& prepare,
+                   const std::function<void()>& shown) {
     PageRoomLink link;
     RoomClient client;
     client.server = &link;
@@ -139,22 +186,33 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             {}, 0);
     };
     RoomBar bar;
-    if (std::string problem = EnterRoom(client, request, version); !problem.empty()) {
-        client.room.problem = problem;
+    if (Refusal refused = EnterRoom(client, request, version); !refused.problem.empty()) {
+        client.room.problem = std::move(refused.problem);
         ShowRoomInBar(client, bar);
-        return 1;
+        return refused.mayPass ? RoomEnd::Unreachable : RoomEnd::Refused;
     }
+    // Who is in the room is heard from here on, and said once the game is on the page.
+    if (std::string failure = HearPresenceOnPage(PresenceSubject(client.subject));
+        !failure.empty()) {
+        client.room.problem = "The room cannot be followed: " + failure + ".";
+        ShowRoomInBar(client, bar);
+        return RoomEnd::Refused;
+    }
+    const PresenceLink presenceLink = PresenceLinkOfPage();
+    Presence presence = NewPresence(client.box.random(8), ProgramKind::Page);
+    PresenceSaid said;
     ShowRoomInBar(client, bar);
     const std::vector<std::string> replayed = CatchUp(client, program);
     client.publishDigestsFrom = client.room.taken;
     TakeFreeSeat(client, request);
 
-    RoomKeyboard people(client, live.keyboard);
-    SeatRouter router(people, live.keyboard, RoomSeatPlan(client));
+    PauseTypeAhead typeAhead(live.keyboard);
+    RoomKeyboard people(client, typeAhead);
+    SeatRouter router(people, typeAhead, RoomSeatPlan(client));
     people.Follow(router);
     bool turnComes = false;
     ShownPrompts prompts(router, [&] {
-        ShowRoomInBar(client, bar);
+        ShowRoomInBar(client, bar, said);
         if (shown) {
             shown();
         }
@@ -162,13 +220,38 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             RingTurnBell(); // the game's beep: this seat's turn has come
         }
     });
-    client.refresh = [&] { ShowRoomInBar(client, bar); };
-    Platform routed{live.graphics, live.text, prompts, live.clock, live.speaker};
+    std::optional<double> leavingAt;
+    client.refresh = [&] {
+        const double now = SecondsNow();
+        const std::vector<int> seats =
+            client.seat == 0 ? std::vector<int>{} : std::vector<int>{client.seat};
+        KeepPresence(presence, presenceLink, client.box, client.secret, client.room, seats, now);
+        if (presence.sentAt != leavingAt) {
+            // Sealed ahead: a page that goes has no time left to seal anything.
+            leavingAt = presence.sentAt;
+            Beat leaving = presence.self;
+            leaving.leaving = true;
+            LeaveWithBeat(PresenceGateSubject(client.subject),
+                          GateMessage(client.box, client.secret, BeatText(leaving)));
+        }
+        said = SayPresence(
+            presence, client.room, bar.promptSeat, bar.promptSeat == ThisClientOnly,
+            [&bar](int seat) { return NameOfSeat(bar, seat); }, now);
+        ShowRoomInBar(client, bar, said);
+    };
+    // The game's pauses look at the room too (online/RoomPauses.h).
+    PauseClock pauseClock(live.clock, [&] {
+        bar.pausing = true;
+        if (client.refresh) {
+            client.refresh();
+        }
+    });
+    Platform routed{live.graphics, live.text, prompts, pauseClock, live.speaker};
     ResumingPlatform resuming(routed, replayed);
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
     Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
-    return program(played, [&](Console& console, const GameState& game) {
+    program(played, [&](Console& console, const GameState& game) {
         resuming.Attach(console);
         people.Show(console);
         router.Attach(console, game);
@@ -176,6 +259,9 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             const int previous = bar.promptSeat;
             bar.promptSeat = RoomSeatOf(router.Current(), waiting);
             bar.promptLine = counter.lines;
+            bar.pausing = false;
+            typeAhead.PromptBegins(bar.promptSeat == ThisClientOnly ||
+                                   (client.seat != 0 && bar.promptSeat == client.seat));
             // The names are asked in seat order; once the turns begin they are all known.
             if (!bar.namesKnown) {
                 for (int seat = 1; seat <= game.playerCount && seat <= RoomSeats; ++seat) {
@@ -192,6 +278,15 @@ int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platf
             prepare(console);
         }
     });
+    client.refresh = nullptr;
+    LeavePresence(presence, presenceLink, client.box, client.secret);
+    if (!prompts.broke) {
+        return RoomEnd::Over;
+    }
+    // The room goes on without this page: the bar no longer says whose turn it is here.
+    ShowRoom(WhoIsInRoom(client, bar, said), "You left room " + ShownRoomCode(client.room.code),
+             {}, bar.promptLine);
+    return RoomEnd::Left;
 }
 
 } // namespace kel

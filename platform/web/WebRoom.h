@@ -5,6 +5,7 @@
 // the NATS WebSocket client in the page's JavaScript (web/online/online.mjs), which also keeps
 // the seat's secret in the browser's storage, signs with it and shows the room in the bar.
 
+#include "online/Presence.h"
 #include "online/RoomClient.h"
 
 #include <cstdint>
@@ -42,16 +43,40 @@ SeatIdentity PageSeatIdentity(const std::string& code);
 bool VerifyOnPage(std::string_view publicKey, std::string_view message, std::string_view signature);
 // tweetnacl's secretbox and SHA-512, for the room's seal.
 SealPrimitives SealOnPage();
-// `line`: the index of the line of keys that the prompt waiting now is for.
+// `line`: the index of the line of keys that the prompt waiting now is for; `presence`: who has
+// left, is back, watches (online/Presence.h).
 void ShowRoom(const std::string& who, const std::string& turn, const std::string& problem,
-              std::int64_t line);
+              std::int64_t line, const std::string& presence = {});
+// Hears the room's beats (online/Presence.h) on `subject` from now on; the reason when it cannot.
+std::string HearPresenceOnPage(const std::string& subject);
+PresenceLink PresenceLinkOfPage();
+// The beat that the page sends as it goes (a closed tab, a reload).
+void LeaveWithBeat(const std::string& subject, const std::string& message);
 void RingTurnBell();
 // Loads the page again without the room: a game at this keyboard.
 void LeaveRoom();
 
-// The server through the page's WebSocket.
+// How the room's game ended for this page (numbered as web/online/online.mjs reads them).
+enum class RoomEnd {
+    Over = 0,        // played to its end
+    Left = 1,        // left with a break key: the room goes on, and the seat's key stays here
+    Unreachable = 2, // not entered, for a reason that may pass (the server, the network)
+    Refused = 3,     // not entered, and trying again cannot help (the code, the room itself)
+};
+// The bar after a room left or not entered: its Continue rejoins the room (or tries again).
+void ShowRoomEnd(RoomEnd end);
+// Loads the page again at the room's address: the seat taken again with the key kept here.
+void ComeBackToRoom();
+
+// The server through the page's WebSocket. However the page is done with the room (left,
+// played to its end, not entered), the connection goes with the link, so that the others no
+// longer find this page in the room.
 class PageRoomLink final : public RoomLink {
   public:
+    PageRoomLink() = default;
+    ~PageRoomLink() override;
+    PageRoomLink(const PageRoomLink&) = delete;
+    PageRoomLink& operator=(const PageRoomLink&) = delete;
     std::deque<RoomMessage> Take() override;
     void WaitForLine(double seconds) override;
     bool LineWaiting() const override;
@@ -70,16 +95,17 @@ struct RoomBar {
     bool namesKnown = false;                        // the turns have begun
     int promptSeat = 0;                             // the room's seat of the prompt now
     std::int64_t promptLine = 0;                    // the line it waits for
+    bool pausing = false;                           // in a pause of the game's, after it
 };
 
-void ShowRoomInBar(const RoomClient& client, const RoomBar& bar);
+void ShowRoomInBar(const RoomClient& client, const RoomBar& bar, const PresenceSaid& said = {});
 
 // The whole game in the room the page's address asks for, on `live` (whose keyboard is the
 // player's): made or joined, a seat taken, caught up quietly, then played. `prepare` sees
 // the console before the game starts; `shown` is called at each prompt as the page first
-// shows it. The exit status of the program; 1 when the room cannot be entered.
-int PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
-               const ObservedProgram& program, const std::function<void(Console&)>& prepare,
-               const std::function<void()>& shown);
+// shows it.
+RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, Platform& live,
+                   const ObservedProgram& program, const std::function<void(Console&)>& prepare,
+                   const std::function<void()>& shown);
 
 } // namespace kel

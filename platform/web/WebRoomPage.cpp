@@ -75,11 +75,28 @@ EM_JS(int, kel_room_open, (const void* key, const void* nonce, const void* box, 
     HEAPU8.set(message, out);
     return 1;
 });
-EM_JS(void, kel_room_show, (const char* who, const char* turn, const char* problem, double line), {
-    kelRoom.show(UTF8ToString(who), UTF8ToString(turn), UTF8ToString(problem), line);
+EM_JS(void, kel_room_show, (const char* who, const char* turn, const char* problem, double line,
+                            const char* presence), {
+    kelRoom.show(UTF8ToString(who), UTF8ToString(turn), UTF8ToString(problem), line,
+                 UTF8ToString(presence));
+});
+EM_JS(int, kel_room_hear_presence, (const char* subject), {
+    kelRoom.failure = kelRoom.hearPresence(UTF8ToString(subject));
+    return lengthBytesUTF8(kelRoom.failure);
+});
+EM_JS(int, kel_room_next_beat, (), { return kelRoom.nextBeat(); });
+EM_JS(void, kel_room_beat_copy, (void* out), { HEAPU8.set(kelRoom.beatData(), out); });
+EM_JS(void, kel_room_send_beat, (const char* subject, const void* message, int length), {
+    kelRoom.sendBeat(UTF8ToString(subject), HEAPU8.slice(message, message + length));
+});
+EM_JS(void, kel_room_leave_with, (const char* subject, const void* message, int length), {
+    kelRoom.leaveWith(UTF8ToString(subject), HEAPU8.slice(message, message + length));
 });
 EM_JS(void, kel_room_bell, (), { kelRoom.turnBell(); });
 EM_JS(void, kel_room_leave, (), { location.assign(location.pathname); });
+EM_JS(void, kel_room_close, (), { kelRoom.close(); });
+EM_JS(void, kel_room_ended, (int how), { kelRoom.ended(how); });
+EM_JS(void, kel_room_again, (), { kelRoom.again(); });
 // clang-format on
 
 namespace kel {
@@ -218,8 +235,34 @@ SealPrimitives SealOnPage() {
 }
 
 void ShowRoom(const std::string& who, const std::string& turn, const std::string& problem,
-              std::int64_t line) {
-    kel_room_show(who.c_str(), turn.c_str(), problem.c_str(), static_cast<double>(line));
+              std::int64_t line, const std::string& presence) {
+    kel_room_show(who.c_str(), turn.c_str(), problem.c_str(), static_cast<double>(line),
+                  presence.c_str());
+}
+
+std::string HearPresenceOnPage(const std::string& subject) {
+    kel_room_hear_presence(subject.c_str());
+    return Failure();
+}
+
+PresenceLink PresenceLinkOfPage() {
+    PresenceLink link;
+    link.send = [](const std::string& subject, const std::string& message) {
+        kel_room_send_beat(subject.c_str(), message.data(), static_cast<int>(message.size()));
+    };
+    link.take = [] {
+        std::vector<std::string> beats;
+        for (int length = kel_room_next_beat(); length >= 0; length = kel_room_next_beat()) {
+            std::string& beat = beats.emplace_back(static_cast<std::size_t>(length), '\0');
+            kel_room_beat_copy(beat.data());
+        }
+        return beats;
+    };
+    return link;
+}
+
+void LeaveWithBeat(const std::string& subject, const std::string& message) {
+    kel_room_leave_with(subject.c_str(), message.data(), static_cast<int>(message.size()));
 }
 
 void RingTurnBell() {
@@ -228,6 +271,18 @@ void RingTurnBell() {
 
 void LeaveRoom() {
     kel_room_leave();
+}
+
+void ShowRoomEnd(RoomEnd end) {
+    kel_room_ended(static_cast<int>(end));
+}
+
+void ComeBackToRoom() {
+    kel_room_again();
+}
+
+PageRoomLink::~PageRoomLink() {
+    kel_room_close();
 }
 
 std::deque<RoomMessage> PageRoomLink::Take() {

@@ -12,12 +12,23 @@
 # Two users. "keeper", with KEEPER_PASSWORD, is the room server's own side: kelvaranthos-keeper
 # connects as it to make the stream of rooms with the project's rules (online/RoomCode.h) and
 # nothing else does, and it is the gate that alone publishes on the rooms' subjects (online/
-# RoomSeal.h). Clients connect without credentials and get the permissions of "player": to
-# send lines to the gate, to read a room through JetStream (an ephemeral ordered consumer and the
-# room's last line) and to read the stream's rules, which every client checks. Not to make,
+# RoomSeal.h) and on their beats' (online/Presence.h). Clients connect without credentials
+# and get the permissions of "player": to send lines and beats to the gate, to hear the rooms'
+# beats, to read a room through JetStream (an ephemeral ordered consumer and the room's last
+# line) and to read the stream's rules, which every client checks. Not to make,
 # change, purge or delete the stream, nor to delete a message or another's consumer, nor to
 # make durable consumers, nor to publish into anyone's inbox (so nobody can feed a player
-# forged heartbeats), nor to ask anything else of JetStream.
+# forged heartbeats), nor to publish a room's beats themselves, nor to ask anything else of
+# JetStream.
+#
+# A cluster: KEL_NATS_NAME names this server (each server of a cluster has a name of its own),
+# KEL_NATS_CLUSTER_PORT is where it listens for the other servers' routes, KEL_NATS_ROUTES lists
+# them (HOST:PORT of each server's cluster port, space-separated; this server's own may be among
+# them; KEL_NATS_CLUSTER_BIND, when set, is the address the routes listen at, else BIND) and
+# KEL_NATS_ROUTE_PASSWORD is the routes' password, the same on every server: a route
+# is a server of the cluster, which sees every message, so no stranger may open one. With TLS
+# the routes speak it too, each server checking the other's certificate. Every server keeps
+# JetStream's store of its own, and the keeper makes the rooms' stream with three replicas.
 #
 # Limits: a message holds at most 4 KB (a room's line is at most 1 KB), 10000 connections,
 # JetStream's store at most half the free space of STORE_DIR's disk (and 10 GB), so that a full
@@ -47,7 +58,7 @@ kel_nats_config() {
     local stream=KELVARANTHOS_ROOMS
     cat <<CONF
 # Written by scripts/host; edit that, not this file.
-server_name: kelvaranthos_rooms
+server_name: ${KEL_NATS_NAME:-kelvaranthos_rooms}
 listen: "$bind:$port"
 max_payload: 4096
 max_connections: 10000
@@ -66,6 +77,8 @@ websocket {
     ${origins:+allowed_origins: [$origins]}
 }
 
+$(kel_nats_cluster_block "$bind" "$tls")
+
 authorization {
     users: [
         { user: keeper, password: "$keeper" }
@@ -76,6 +89,7 @@ authorization {
                 publish: {
                     allow: [
                         "kelvaranthos.gate.*",
+                        "kelvaranthos.gate.here.*",
                         "$api.INFO",
                         "$api.STREAM.INFO.$stream",
                         "$api.STREAM.MSG.GET.$stream",
@@ -86,13 +100,31 @@ authorization {
                         "\$JS.FC.$stream.>"
                     ]
                 }
-                subscribe: { allow: ["_INBOX.>"] }
+                subscribe: { allow: ["_INBOX.>", "kelvaranthos.here.*"] }
             }
         }
     ]
 }
 no_auth_user: player
 CONF
+}
+
+# The cluster block of kel_nats_config, when KEL_NATS_CLUSTER_PORT is set.
+kel_nats_cluster_block() {
+    [ -n "${KEL_NATS_CLUSTER_PORT:-}" ] || return 0
+    local bind=$1 tls=$2 routes="" route
+    for route in ${KEL_NATS_ROUTES:-}; do
+        routes+="${routes:+, }\"nats-route://route:$KEL_NATS_ROUTE_PASSWORD@$route\""
+    done
+    cat <<CLUSTER
+cluster {
+    name: kelvaranthos_rooms
+    listen: "${KEL_NATS_CLUSTER_BIND:-$bind}:$KEL_NATS_CLUSTER_PORT"
+    authorization { user: route, password: "$KEL_NATS_ROUTE_PASSWORD" }
+    routes: [$routes]
+    $tls
+}
+CLUSTER
 }
 
 # kel_nats_password FILE: a new keeper's password in FILE (readable by its owner only), unless
@@ -103,18 +135,37 @@ kel_nats_password() {
 }
 
 # kel_nats_keep KEEPER ADDRESS PASSWORD_FILE: the stream of rooms made with the project's rules
-# by the keeper (the program KEEPER), as soon as the server's JetStream answers.
+# by the keeper (the program KEEPER), as soon as the server's JetStream answers (a cluster's
+# first elects the server that leads it, which takes some seconds). ADDRESS lists every server
+# of a cluster (HOST:PORT,HOST:PORT...): the keeper gives the stream three replicas when it
+# knows of three servers or more.
 kel_nats_keep() {
     local try
-    for try in $(seq 50); do
+    for try in $(seq 300); do
         "$1" "$2" keeper "$3" 2>/dev/null && return 0
         sleep 0.1
     done
     "$1" "$2" keeper "$3"
 }
 
-# kel_nats_gate KEEPER ADDRESS PASSWORD_FILE: runs the gate (in the background; its process is
-# $!) once the keeper has made the stream.
+# kel_nats_gate KEEPER ADDRESS PASSWORD_FILE [PREFIX...]: runs the gate (in the background; its
+# process is $!) once the keeper has made the stream, through the command PREFIX if given, and
+# returns once the gate serves: a line sent before would find nobody to take it.
 kel_nats_gate() {
-    "$1" "$2" keeper "$3" --gate &
+    local keeper=$1 address=$2 password=$3 opened try
+    shift 3
+    opened=$(mktemp)
+    "$@" "$keeper" "$address" keeper "$password" --gate >"$opened" &
+    local gate=$!
+    for try in $(seq 600); do
+        if grep -q "the gate is open" "$opened"; then
+            rm -f "$opened"
+            return 0
+        fi
+        kill -0 "$gate" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -f "$opened"
+    echo "the gate at $address did not open" >&2
+    return 1
 }

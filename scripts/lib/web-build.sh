@@ -22,7 +22,7 @@ kel_build_web() {
     local log=build/wasm-build.log
     mkdir -p build
     if ! { emcmake cmake -S . -B build/wasm -DCMAKE_BUILD_TYPE=Release &&
-        cmake --build build/wasm -j "$(kel_build_jobs)" --target kelvaranthos-web kelvaranthos-icon \
+        cmake --build build/wasm -j "$(kel_build_jobs)" --target kelvaranthos-web kelvaranthos-web-rooms kelvaranthos-icon \
             kelvaranthos-transcript; } >"$log" 2>&1; then
         cat "$log" >&2
         echo "the web build failed" >&2

@@ -3,7 +3,7 @@
 // Puts the page together in OUTPUT (build/web/) from web/ and the Emscripten build in
 // WASM-BUILD (build/wasm/): the page's files, the icons drawn by the icon tool from the game's
 // font, the service worker with the name of this build (a hash of every other file) and the
-// list of files it keeps, and beside each file that compresses (the icons' PNGs are not compressed inside) a FILE.gz
+// list of files it keeps, the scripts and the style sheet minified, and beside each file that compresses (the icons' PNGs are not compressed inside) a FILE.gz
 // and a FILE.br (Brotli, a fifth smaller again on the module) for the server.
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -24,11 +24,27 @@ mkdirSync(output, { recursive: true });
 for (const file of ['index.html', 'style.css', 'manifest.webmanifest']) {
   copyFileSync(path.join(root, 'web', file), path.join(output, file));
 }
-for (const file of ['kelvaranthos.js', 'kelvaranthos.wasm']) {
+// The game without online rooms, loaded on a visit that plays at this keyboard, and with them.
+for (const file of ['kelvaranthos.js', 'kelvaranthos.wasm', 'kelvaranthos-rooms.js', 'kelvaranthos-rooms.wasm']) {
   copyFileSync(path.join(build, 'app', file), path.join(output, file));
 }
 // The online rooms' client, bundled by the build.
 copyFileSync(path.join(build, 'online.js'), path.join(output, 'online.js'));
+
+// Emscripten's glue and the page's own scripts come with their names and comments whole; the
+// bundler that made online.js shortens them (a tenth off the glue, half off the page's script,
+// as sent), names seen from outside a script's scope left as they are.
+const esbuild = path.join(root, 'web', 'online', 'node_modules', '.bin', 'esbuild');
+const minified = (text, loader) => execFileSync(esbuild,
+    ['--minify', '--target=es2020', '--log-level=error', `--loader=${loader}`], { input: text, encoding: 'utf8' });
+const rewrite = (file, change) => writeFileSync(path.join(output, file),
+    change(readFileSync(path.join(output, file), 'utf8')));
+for (const file of ['kelvaranthos.js', 'kelvaranthos-rooms.js']) {
+  rewrite(file, (text) => minified(text, 'js'));
+}
+rewrite('style.css', (text) => minified(text, 'css'));
+rewrite('index.html', (text) => text.replace(/<script>([^]*?)<\/script>/,
+    (whole, script) => `<script>${minified(script, 'js').trimEnd()}</script>`));
 
 // The sizes browsers ask for: the tab's icon (the SVG, and 32 where SVG is not taken), the
 // manifest's 192 and 512, and the maskable ones, whose picture keeps inside a launcher's mask.
@@ -55,7 +71,7 @@ for (const file of files) {
 const worker = readFileSync(path.join(root, 'web', 'service-worker.js'), 'utf8')
     .replace('@BUILD@', hash.digest('hex').slice(0, 16))
     .replace("['@FILES@']", JSON.stringify(files));
-writeFileSync(path.join(output, 'service-worker.js'), worker);
+writeFileSync(path.join(output, 'service-worker.js'), minified(worker, 'js'));
 
 for (const file of [...files, 'service-worker.js']) {
   const plain = readFileSync(path.join(output, file));

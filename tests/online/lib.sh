@@ -9,6 +9,7 @@ KEL_GOLDEN=$KEL_SOURCE/tests/golden/game_three_players
 
 kel_online_cleanup() {
     kel_nats_stop
+    kel_cluster_stop
     kel_cleanup
 }
 trap kel_online_cleanup EXIT
@@ -51,7 +52,8 @@ kel_nats_start() {
         local keeper=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
         kel_nats_keep "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" ||
             kel_fail "the keeper did not make the stream"
-        kel_nats_gate "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" 2>>"$KEL_WORK/gate.log"
+        kel_nats_gate "$keeper" "$KEL_SERVER" "$KEL_WORK/server/keeper" 2>>"$KEL_WORK/gate.log" ||
+            kel_fail "the gate did not open"
         KEL_GATE_PID=$!
     fi
 }
@@ -70,8 +72,9 @@ kel_nats_stop() {
 }
 
 # kel_client NAME ARGUMENTS...: starts the program in window NAME of the tmux server, 80 x 27
-# (room for the two status lines), with a state folder of its own (KEL_CLIENT_STATE, when
-# given, left for the program to make); its standard error goes to NAME.err.
+# (room for the two status lines; KEL_CLIENT_ROWS rows when given), with a state folder of its
+# own (KEL_CLIENT_STATE, when given, left for the program to make); its standard error goes to
+# NAME.err.
 kel_client() {
     local name=$1
     shift
@@ -81,11 +84,11 @@ kel_client() {
     if tmux -L "$KEL_TMUX" has-session -t kel 2>/dev/null; then
         tmux -L "$KEL_TMUX" new-window -d -t "kel:" -n "$name" "$command 2>'$KEL_WORK/$name.err'"
     else
-        tmux -L "$KEL_TMUX" -f /dev/null new-session -d -s kel -n "$name" -x 80 -y 27 \
+        tmux -L "$KEL_TMUX" -f /dev/null new-session -d -s kel -n "$name" -x 80 -y "${KEL_CLIENT_ROWS:-27}" \
             "$command 2>'$KEL_WORK/$name.err'"
         tmux -L "$KEL_TMUX" set-option -g remain-on-exit on >/dev/null
     fi
-    tmux -L "$KEL_TMUX" resize-window -t "kel:$name" -x 80 -y 27 2>/dev/null || true
+    tmux -L "$KEL_TMUX" resize-window -t "kel:$name" -x 80 -y "${KEL_CLIENT_ROWS:-27}" 2>/dev/null || true
 }
 
 kel_pane() { tmux -L "$KEL_TMUX" capture-pane -t "kel:$1" -p; }
@@ -194,3 +197,111 @@ kel_play_golden() {
 
 # kel_golden_line N: line N of the golden key file.
 kel_golden_line() { sed -n "${1}p" "$KEL_GOLDEN.keys"; }
+
+# A cluster of KEL_CLUSTER_SIZE servers (3 unless set) on free loopback ports, for the cluster
+# tests. kel_cluster_start writes each server's configuration (its store in
+# $KEL_WORK/cluster/I), starts them all, has the keeper make the stream (three replicas) and
+# starts a gate beside each server; KEL_CLUSTER_NATIVE[I] is server I's address (from 0),
+# KEL_CLUSTER_NAME[I] its name, and kel_cluster_list I the servers' list beginning with I's.
+# KEL_CLUSTER_BIND[I], when set, is the address server I listens at (127.0.0.1), and
+# KEL_CLUSTER_PREFIX[I] a command that server I and its gate run through (a network namespace).
+KEL_CLUSTER_PID=()
+KEL_CLUSTER_GATE=()
+kel_cluster_config() {
+    local size=${KEL_CLUSTER_SIZE:-3} i routes=()
+    KEL_CLUSTER_NATIVE=() KEL_CLUSTER_WS=() KEL_CLUSTER_NAME=() KEL_CLUSTER_ROUTE_PORT=()
+    for ((i = 0; i < size; ++i)); do
+        local host=${KEL_CLUSTER_BIND[$i]:-127.0.0.1}
+        KEL_CLUSTER_NATIVE+=("$host:$(kel_free_port)")
+        KEL_CLUSTER_WS+=("$(kel_free_port)")
+        KEL_CLUSTER_ROUTE_PORT+=("$(kel_free_port)")
+        KEL_CLUSTER_NAME+=("kelvaranthos_rooms_$((i + 1))")
+        routes+=("$host:${KEL_CLUSTER_ROUTE_PORT[$i]}")
+    done
+    mkdir -p "$KEL_WORK/cluster"
+    local password route_password
+    password=$(kel_nats_password "$KEL_WORK/cluster/keeper")
+    route_password=$(kel_nats_password "$KEL_WORK/cluster/routes")
+    for ((i = 0; i < size; ++i)); do
+        mkdir -p "$KEL_WORK/cluster/$i"
+        KEL_NATS_NAME=${KEL_CLUSTER_NAME[$i]} KEL_NATS_CLUSTER_PORT=${KEL_CLUSTER_ROUTE_PORT[$i]} \
+            KEL_NATS_ROUTES="${routes[*]}" KEL_NATS_ROUTE_PASSWORD=$route_password \
+            kel_nats_config "${KEL_CLUSTER_NATIVE[$i]%:*}" "${KEL_CLUSTER_NATIVE[$i]#*:}" "${KEL_CLUSTER_WS[$i]}" \
+            "$KEL_WORK/cluster/$i/store" "$password" ${KEL_NATS_ORIGINS:-} \
+            >"$KEL_WORK/cluster/$i/nats.conf"
+    done
+}
+
+kel_cluster_list() {
+    local first=$1 size=${#KEL_CLUSTER_NATIVE[@]} list="" j
+    for ((j = 0; j < size; ++j)); do
+        list+="${list:+,}${KEL_CLUSTER_NATIVE[$(((first + j) % size))]}"
+    done
+    echo "$list"
+}
+
+# kel_cluster_up I: starts server I (again, on its store) and waits until it listens.
+kel_cluster_up() {
+    ${KEL_CLUSTER_PREFIX[$1]:-} nats-server -c "$KEL_WORK/cluster/$1/nats.conf" \
+        >>"$KEL_WORK/cluster-$1.log" 2>&1 &
+    KEL_CLUSTER_PID[$1]=$!
+    local deadline=$((SECONDS + KEL_WAIT))
+    until (exec 3<>"/dev/tcp/${KEL_CLUSTER_NATIVE[$1]%:*}/${KEL_CLUSTER_NATIVE[$1]#*:}") 2>/dev/null; do
+        kill -0 "${KEL_CLUSTER_PID[$1]}" 2>/dev/null || kel_fail "server $1 did not start"
+        [ "$SECONDS" -lt "$deadline" ] || kel_fail "server $1 does not listen"
+        sleep 0.1
+    done
+}
+
+# kel_cluster_down I [SIGNAL]: stops server I (with SIGKILL: as a machine that fails).
+kel_cluster_down() {
+    kill -"${2:-TERM}" "${KEL_CLUSTER_PID[$1]}" 2>/dev/null || true
+    wait "${KEL_CLUSTER_PID[$1]}" 2>/dev/null || true
+    KEL_CLUSTER_PID[$1]=""
+}
+
+kel_cluster_start() {
+    kel_cluster_config
+    local i keeper=${KEL_KEEPER:-$(dirname "$KEL_PROGRAM")/../tools/kelvaranthos-keeper}
+    for ((i = 0; i < ${#KEL_CLUSTER_NATIVE[@]}; ++i)); do
+        kel_cluster_up "$i"
+    done
+    kel_nats_keep "$keeper" "$(kel_cluster_list 0)" "$KEL_WORK/cluster/keeper" ||
+        kel_fail "the keeper did not make the stream on the cluster"
+    for ((i = 0; i < ${#KEL_CLUSTER_NATIVE[@]}; ++i)); do
+        # shellcheck disable=SC2086 # the prefix is words
+        kel_nats_gate "$keeper" "$(kel_cluster_list "$i")" "$KEL_WORK/cluster/keeper" \
+            ${KEL_CLUSTER_PREFIX[$i]:-} 2>>"$KEL_WORK/gate.log" || kel_fail "gate $i did not open"
+        KEL_CLUSTER_GATE[$i]=$!
+    done
+}
+
+kel_cluster_stop() {
+    local pid
+    for pid in ${KEL_CLUSTER_GATE[@]+"${KEL_CLUSTER_GATE[@]}"} \
+        ${KEL_CLUSTER_PID[@]+"${KEL_CLUSTER_PID[@]}"}; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    for pid in ${KEL_CLUSTER_GATE[@]+"${KEL_CLUSTER_GATE[@]}"} \
+        ${KEL_CLUSTER_PID[@]+"${KEL_CLUSTER_PID[@]}"}; do
+        [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+    done
+    KEL_CLUSTER_PID=() KEL_CLUSTER_GATE=()
+}
+
+# kel_cluster_same_copies CODE: waits until every server of the three has caught up with the
+# stream, then has each lead it in turn and fails unless all keep the same copy of the room
+# (in $KEL_WORK/copy.0, .1, .2 after). The test defines `ask`, its way to the cluster's tool.
+kel_cluster_same_copies() {
+    all_current() {
+        ask status >"$KEL_WORK/status" && [ "$(grep -c '^peer .* current 0$' "$KEL_WORK/status")" = 2 ]
+    }
+    kel_retry "$KEL_WAIT" 0.5 all_current
+    local i
+    for i in 0 1 2; do
+        ask lead "${KEL_CLUSTER_NAME[$i]}" || kel_fail "server $i does not come to lead the stream"
+        ask copy "$1" >"$KEL_WORK/copy.$i" || kel_fail "no copy from server $i"
+    done
+    cmp -s "$KEL_WORK/copy.0" "$KEL_WORK/copy.1" && cmp -s "$KEL_WORK/copy.0" "$KEL_WORK/copy.2" ||
+        kel_fail "the servers keep different copies: $(diff "$KEL_WORK/copy.0" "$KEL_WORK/copy.1" | head; diff "$KEL_WORK/copy.0" "$KEL_WORK/copy.2" | head)"
+}

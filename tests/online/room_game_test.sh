@@ -16,10 +16,13 @@ kel_pane a | grep -q "join $code@$KEL_SERVER" || kel_fail "the maker is not show
 kel_pane b | grep -q "^room $code: waiting for seat 1" || kel_fail "a friend does not see whose turn it is"
 
 last=$(grep -c '' "$KEL_GOLDEN.keys")
-kel_play_golden 1 $((last - 1))
-# The seats' names once the turns go round.
-kel_pane w | grep -Eq "^room $code: waiting for (Ann|Bob|Cy)$" ||
-    kel_pane w | grep -q "the game is over" || kel_fail "the watcher is not told whose turn it is"
+kel_play_golden 1 $((last - 2))
+# The seats' names once the turns go round, at the last move's prompt (the final standings'
+# pauses come after it).
+kel_wait_golden w $((last - 1))
+kel_retry "$KEL_WAIT" 0.1 bash -c "tmux -L '$KEL_TMUX' capture-pane -t kel:w -p |
+    grep -Eq '^room $code: waiting for (Ann|Bob|Cy)\$'" || kel_fail "the watcher is not told whose turn it is"
+kel_play_golden $((last - 1)) $((last - 1))
 
 # The last screen is each player's own: each leaves it with his Return.
 for client in $KEL_CLIENTS; do

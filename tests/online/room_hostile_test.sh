@@ -2,8 +2,9 @@
 # A stranger on the room server (tests/online/tools/RoomAttack.cpp, a raw NATS client that
 # connects as any client may) tries what the project's configuration, its keeper and the
 # rooms' seal refuse, while three clients and a watcher play the golden game: to learn the
-# room's code or read its lines by a consumer of every room or by reading every inbox (he
-# reads, but nothing that tells), to make the stream of rooms first
+# room's code or read its lines by a consumer of every room, by reading every inbox or by
+# hearing every room's beats (he reads, but nothing that tells), to forge a beat of who is in
+# the room (on its presence subject, or through the gate with a key of his own), to make the stream of rooms first
 # with roll-ups allowed (before the keeper has made it), to change its rules, purge it, delete
 # a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
 # players' consumers and feed their inboxes forged heartbeats, flood the room's subject with junk
@@ -42,6 +43,7 @@ stranger() {
         attack stream-rules
         attack rollup "$code"
         attack wildcard "$code"
+        attack beats "$code"
         # Reads the inboxes while the game goes on, then attacks what it saw.
         attack inboxes 3 "$code" &
         reader=$!

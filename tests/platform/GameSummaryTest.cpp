@@ -108,7 +108,7 @@ TEST(KeptGames, EachGameIsListedAsItsKeysTellIt) {
         {std::nullopt, "mine.keys", "mine.keys  cannot be read  seed -  unfinished"},
     };
     for (const Case& c : cases) {
-        const KeptRecord game{c.text, c.name, "/home/ann/games/" + c.name};
+        const KeptRecord game{c.text, c.name, "/home/ann/games/" + c.name, ""};
         const KeptEntry entry = TellKept(RunObservedProgram, game);
         EXPECT_EQ(EntryLines(3, entry, game.where), "3  " + c.lines + "\n    " + game.where + "\n")
             << c.name;
@@ -124,6 +124,51 @@ TEST(KeptGames, ThePageLabelsWhatItKeeps) {
     EXPECT_EQ(EntryLabel(told), "18 Dec 2026 21:40  Ann, Bob; won by Bob");
     EXPECT_TRUE(told.finished);
     EXPECT_FALSE(UnreadableEntry("20261218-214000").finished);
+}
+
+// --games numbers the games as --replay N takes them, and holds one game's text at a time:
+// each is read just before it is told and dropped once it is.
+TEST(KeptGames, TheListReadsAndDropsOneGameAtATime) {
+    std::vector<KeptRecord> games = {{std::nullopt, "20261218-214000.keys", "/g/a.keys", ""},
+                                     {std::nullopt, "20261217-100000.keys", "/g/b.keys", ""}};
+    std::vector<std::string> said;
+    std::size_t heldWhenRead = 0;
+    TellEachKept(
+        RunObservedProgram, games,
+        [&](KeptRecord& game) {
+            for (const KeptRecord& other : games) {
+                heldWhenRead += other.text ? 1 : 0;
+            }
+            game.text = "1\n2\nn\nAnn\nBob\n";
+        },
+        [&](const std::string& entry) { said.push_back(entry); });
+    EXPECT_EQ(heldWhenRead, 0U);
+    EXPECT_FALSE(games[0].text || games[1].text);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "1  18 Dec 2026 21:40  Ann, Bob; move 1 of 48  seed 1  unfinished\n"
+                        "    /g/a.keys\n",
+                        "2  17 Dec 2026 10:00  Ann, Bob; move 1 of 48  seed 1  unfinished\n"
+                        "    /g/b.keys\n"}));
+}
+
+// --replay takes "last" and a place in the list; anything else is a file the player names.
+TEST(KeptGames, ReplayAsksForAPlaceOrAFile) {
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+        {"last", 1},
+        {"1", 1},
+        {"12", 12},
+        {"0", 0},
+        {"99999", 99999},
+        {"100000", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"3x", std::nullopt},
+        {"Last", std::nullopt},
+        {"game.keys", std::nullopt},
+    };
+    for (const auto& [asked, place] : cases) {
+        EXPECT_EQ(KeptPlaceAsked(asked), place) << asked;
+    }
 }
 
 } // namespace

@@ -61,7 +61,14 @@ TEST(Options, TheRoomOptionsNameTheRoomAndItsServer) {
     EXPECT_EQ(joined.server, "127.0.0.1:4222");
     EXPECT_EQ(joined.seat, 3);
     EXPECT_EQ(ParseCommandLine({"--watch=ACE34MNPRT@h"}).settings.room, RoomRole::Watch);
+    // A cluster's servers, as the join line shown to friends lists them.
+    EXPECT_EQ(ParseCommandLine({"--join", "ACE34MNPRT@a:4222,b,tls://c:4"}).settings.server,
+              "a:4222,b,tls://c:4");
     const std::vector<std::vector<std::string>> refused{
+        {"--online", "a,,b"},
+        {"--online", "a,"},
+        {"--join", "ACE34MNPRT@,b"},
+        {"--watch", "ACE34MNPRT@a, b"},
         {"--join", "ACE34MNPRT"},
         {"--join", "ACE34MNPRT@"},
         {"--join", "ACE34MNPR*@host"},

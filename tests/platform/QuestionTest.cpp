@@ -46,6 +46,8 @@ TEST(StartOffer, IsDecidedOnTheStoredGameAndItsMarks) {
          true, "unfinished.keys.seats: a link, not a file"},
         {"an error elsewhere keeps its whole name", Stored("42\n", "/tmp/x: a folder"), true,
          "/tmp/x: a folder"},
+        {"seats the game did not write", Stored("42\n", "", "two:clever"), true,
+         "the seats stored beside it are not"},
     };
     for (const Case& c : cases) {
         const std::optional<Offer> offer = OfferOf(c.stored);
@@ -70,6 +72,57 @@ TEST(StartOffer, TakesTheStoppedGamesSeatsAndDisplay) {
     EXPECT_EQ(offer->journal.kept, 5u);
     // No mark: the seats are left to the start (the page's bar keeps its choice).
     EXPECT_FALSE(OfferOf(Stored("42\n"))->computers.has_value());
+}
+
+// --resume judges the stored game in the start's order, but refuses each case a start folds
+// into "nothing to offer" in words of its own, and goes on with a game of only Tabs.
+TEST(ResumeOf, RefusesEachStoredStateInItsOwnWords) {
+    const std::string path = "/home/ann/.local/state/kelvaranthos/unfinished.keys";
+    struct Case {
+        const char* what;
+        UnfinishedRecord stored;
+        bool named;
+        bool noGame;
+        std::string refusal; // empty: resumed
+    };
+    const std::vector<Case> cases = {
+        {"no game", Stored(std::nullopt), false, true,
+         "kelvaranthos: there is no unfinished game to resume"},
+        {"no journal named", Stored(std::nullopt), true, true,
+         "kelvaranthos: there is no journal " + path},
+        {"an empty journal", Stored(""), false, true,
+         "kelvaranthos: " + path + " is empty: there is nothing to resume"},
+        {"the store's error before the keys", Stored("42\r\n", path + ".seats is not a file"),
+         false, false, "kelvaranthos: " + path + ".seats is not a file"},
+        {"keys the game never wrote", Stored("42\n\\q\n"), false, false,
+         path + ":2: unknown escape \\q"},
+        {"only Tabs", Stored("\\t\\t"), false, false, ""},
+    };
+    for (const Case& c : cases) {
+        const Resumed resumed = ResumeOf(c.stored, c.named, false);
+        EXPECT_EQ(resumed.offer.has_value(), c.refusal.empty()) << c.what;
+        EXPECT_EQ(resumed.refusal.message, c.refusal) << c.what;
+        EXPECT_EQ(resumed.refusal.noGame, c.noGame) << c.what;
+    }
+}
+
+TEST(ResumeOf, GoesOnWithTheStoppedGamesSeatsAndDisplay) {
+    UnfinishedRecord stored = Stored("42\n3\n", "", "2:easy");
+    const Offer marked = *ResumeOf(stored, false, true).offer;
+    EXPECT_TRUE(marked.startedInText); // no display mark: as this start asks
+    ASSERT_TRUE(marked.computers);
+    EXPECT_EQ(marked.computers->count, 2);
+    EXPECT_EQ(marked.journal.kept, 5u);
+    stored.startedInText = false;
+    EXPECT_FALSE(ResumeOf(stored, false, true).offer->startedInText);
+}
+
+// The refusals of a game whose own keys end it name the key's line.
+TEST(ResumeOf, AGameEndedAmongItsKeysIsRefusedAtItsLine) {
+    EXPECT_EQ(EndedAmongItsKeys("/s/unfinished.keys", JournalEnd{7, true}).message,
+              "/s/unfinished.keys:7: the game ends at this key: there is nothing to resume");
+    EXPECT_EQ(EndedAmongItsKeys("/s/unfinished.keys", JournalEnd{48, false}, "no room").message,
+              "/s/unfinished.keys:48: the game ends at this key, and it cannot be kept: no room");
 }
 
 // A store in memory that keeps what it was asked to set aside.
@@ -99,7 +152,7 @@ struct Asked {
 
 // The answers, as the player types them, for a game that can be continued and for one that
 // can only be set aside: N must never set aside a game that cannot be continued, and a new
-// game always sets the stopped one aside first.
+// game always sets the stopped one aside first, told as the list of kept games tells it.
 TEST(StartOffer, TheAnswersDecideWhatTheStartDoes) {
     struct Case {
         const char* typed;
@@ -120,8 +173,12 @@ TEST(StartOffer, TheAnswersDecideWhatTheStartDoes) {
         const std::string about = "Ann, Bob; move 1 of 48";
         EXPECT_EQ(AnswerOffer(*asked.console, offer, about, store), c.answer)
             << c.typed << (c.faulted ? " (cannot be continued)" : "");
+        // One that cannot be continued is listed as such, whatever the start knew of it.
+        const std::string listed =
+            c.faulted ? "cannot be read: line 1 ends with CR LF, which the game never writes"
+                      : about;
         const std::vector<std::string> setAside = c.answer == Answer::StartNew
-                                                      ? std::vector<std::string>{about}
+                                                      ? std::vector<std::string>{listed}
                                                       : std::vector<std::string>{};
         EXPECT_EQ(store.setAside, setAside) << c.typed;
     }

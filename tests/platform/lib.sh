@@ -30,7 +30,7 @@ trap kel_cleanup EXIT
 kel_fail() {
     echo "FAIL: $*" >&2
     local log
-    for log in "$KEL_WORK"/*.log "$KEL_WORK"/out "$KEL_WORK"/err; do
+    for log in "$KEL_WORK"/*.log "$KEL_WORK"/*.err "$KEL_WORK"/out "$KEL_WORK"/err; do
         if [ -s "$log" ]; then
             echo "--- $(basename "$log"):" >&2
             cat "$log" >&2

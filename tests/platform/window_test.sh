@@ -81,6 +81,7 @@ wait "$game" || kel_fail "the game ended with status $?"
 echo "a file where the state folder should be" >"$KEL_WORK/blocked"
 XDG_STATE_HOME="$KEL_WORK/blocked" "$program" --scale 1 --mute </dev/null >/dev/null 2>"$KEL_WORK/blocked.err" &
 game=$!
+KEL_GAME_PID=$game
 titled() {
     xdotool search --onlyvisible --name "^Kelvaranthos - this game is not being saved: cannot make the folder $KEL_WORK/blocked/kelvaranthos: Not a directory\$" 2>/dev/null | head -1 | grep .
 }

@@ -84,7 +84,7 @@ test('a game watched plays back at the pace chosen in the bar', async () => {
   await page.close();
 });
 
-test('the text view says aloud the lines the game writes, not the prompt\'s row again at each key', async () => {
+test('the text view says aloud the lines the game writes, not the prompt\'s row again at each key, and echoes the keys typed', async () => {
   const page = await openGame(session);
   assert.equal(await page.$eval('#text', (text) => text.getAttribute('aria-live')), null);
   await page.keyboard.press('Tab');
@@ -94,7 +94,18 @@ test('the text view says aloud the lines the game writes, not the prompt\'s row 
   await page.waitForFunction(() => document.querySelectorAll('#said p').length > 0, { polling: 50 });
   const first = await said();
   assert.ok(first.some((line) => /3 digit number/.test(line)), first.join('|'));
-  await page.keyboard.type('123');
+  const echoed = () => page.$$eval('#echo span', (entries) => entries.map((entry) => entry.textContent));
+  assert.deepEqual(await echoed(), []);
+  const echoes = (text) => page.waitForFunction((wanted) => document.getElementById('echo').textContent === wanted,
+      { polling: 50, timeout: 5000 }, text).catch(async () => assert.fail(`echoed ${JSON.stringify(await echoed())}`));
+  await page.keyboard.type('112');
+  await echoes('112');
+  // A text field echoes the key rubbed out by Backspace.
+  await page.keyboard.press('Backspace');
+  await echoes('1122');
+  assert.equal((await echoed()).at(-1), '2');
+  await page.keyboard.type('3');
+  await echoes('11223');
   await sleep(300);
   assert.deepEqual(await said(), first, 'typing on the prompt\'s row says nothing more');
   await page.keyboard.press('Enter');

@@ -203,6 +203,51 @@ test('a game of nothing but Tabs is not offered: nothing was played', async () =
   await context.close();
 });
 
+test('a stored game that cannot be continued is asked about first, as the native start asks: ' +
+    'N leaves it as it is, New game or Play again sets it aside as one that cannot be read', async () => {
+  const { native } = golden();
+  const context = await session.browser.createBrowserContext();
+  const page = await openGame(session, null, { context });
+  const Journal = 'kelvaranthos/unfinished.keys';
+  const stored = () => page.evaluate((name) => localStorage.getItem(name), Journal);
+  // What the game never writes, in the storage: each is asked about on the page's next load
+  // and left as it is, then set aside by one way or the other.
+  const damages = [
+    [{ [Journal]: '999\r\n4\r\n' }, 'line 1 ends with CR LF, which the game never writes', '#offer-new'],
+    [{ [Journal]: '999\n4\n', [Journal + '.seats']: 'two:clever' },
+      "the seats stored beside it are not a list of the computer's seats", '#again'],
+  ];
+  for (const [[damage, why, setAsideBy], n] of damages.map((damage, n) => [damage, n])) {
+    await page.evaluate((items) => {
+      for (const [name, value] of Object.entries(items)) {
+        localStorage.setItem(name, value);
+      }
+    }, damage);
+    await page.reload();
+    const question = new RegExp(`^The unfinished game from \\d+ \\w{3} \\d\\d:\\d\\d cannot be continued: ${why}\\.$`);
+    assert.match(await offered(page), question);
+    assert.equal(await visible(page, 'offer-continue'), false, 'only New game is offered');
+    await typeKeys(page, [{ key: 'n' }, { key: 'Enter' }]);
+    await page.waitForFunction(() => document.getElementById('offer').hidden);
+    assert.equal(await visible(page, 'again'), true);
+    assert.equal(await stored(), damage[Journal], 'N leaves the game as it is');
+    assert.equal((await pageScreens(page)).length, 0, 'and no game begins');
+    if (setAsideBy === '#offer-new') {
+      await page.reload();
+      assert.match(await offered(page), question, 'asked again');
+    }
+    await page.click(setAsideBy);
+    await waitForScreens(page, 1);
+    assert.equal((await pageScreens(page))[0].hash, native[0].hash, 'a new game begins');
+    const listed = await keptGames(page);
+    assert.equal(listed.length, n + 1);
+    assert.match(listed[0], new RegExp(`^\\d+ \\w{3} \\d{4} \\d\\d:\\d\\d {2}cannot be read: ${why}$`));
+    assert.notEqual(await stored(), damage[Journal]);
+  }
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 for (const [refusal, prepare, why] of [
   ['full', () => {
     Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };

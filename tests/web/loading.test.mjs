@@ -1,5 +1,5 @@
-// How the page loads: the online client only for a room, kept by the service worker once
-// fetched, and every file that fails to load (404, empty, cut short, a dropped connection, a
+// How the page loads: the online client and the game's build with rooms only for a room, kept
+// by the service worker once fetched, and every file that fails to load (404, empty, cut short, a dropped connection, a
 // script that throws) said in a sentence on the page, the game playing on where only the
 // online client failed.
 import assert from 'node:assert/strict';
@@ -28,12 +28,16 @@ async function until(check, what) {
   }
 }
 
-test('a first visit fetches no online client, not even for the worker; Play online fetches it and the worker keeps it', async () => {
+test('a first visit fetches no online client and no build with rooms, not even for the worker; Play online fetches the client and the worker keeps it', async () => {
   const page = await openGame(session);
   await page.evaluate(() => navigator.serviceWorker.ready);
   await until(async () => (await keptFiles(page)).includes('kelvaranthos.wasm'), 'the worker keeps the page');
-  assert.equal((await keptFiles(page)).includes('online.js'), false);
-  assert.equal(page.requests.some(named('online.js')), false);
+  const kept = await keptFiles(page);
+  for (const file of ['online.js', 'kelvaranthos-rooms.js', 'kelvaranthos-rooms.wasm']) {
+    assert.equal(kept.includes(file), false, file);
+    assert.equal(page.requests.some(named(file)), false, file);
+  }
+  assert.equal(page.requests.some(named('kelvaranthos.wasm')), true);
   assert.equal(await page.evaluate(() => 'kelRoom' in globalThis), false);
 
   // A room is made or joined by loading the page at its address, which the worker answers.
@@ -77,13 +81,15 @@ async function failing(file, answer, query) {
   return page;
 }
 
-test('every way kelvaranthos.js and kelvaranthos.wasm fail to load is said on the page', async () => {
-  for (const file of ['kelvaranthos.js', 'kelvaranthos.wasm']) {
+test('every way the game\'s scripts and modules fail to load is said on the page, with rooms or without', async () => {
+  // The build with rooms is the one a room's address loads.
+  const room = '?room=ACE34-MNPRT&server=ws://127.0.0.1:9';
+  for (const [file, query] of [['kelvaranthos.js', ''], ['kelvaranthos.wasm', ''], ['kelvaranthos-rooms.wasm', room]]) {
     for (const [how, answer] of Failures) {
       if (file.endsWith('.wasm') && how === 'a script that throws') {
         continue;
       }
-      const page = await failing(file, answer, '');
+      const page = await failing(file, answer, query);
       await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 20000, polling: 100 })
           .catch(() => assert.fail(`${file}, ${how}: the page says nothing`));
       const words = await page.$eval('#message', (message) => message.textContent);
@@ -94,15 +100,17 @@ test('every way kelvaranthos.js and kelvaranthos.wasm fail to load is said on th
   }
 });
 
-test('every way online.js fails to load is said in the bar, and the game plays at this keyboard', async () => {
-  for (const [how, answer] of Failures) {
-    const page = await failing('online.js', answer, '?room=ACE34-MNPRT&server=ws://127.0.0.1:9');
-    await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 20000, polling: 100 })
-        .catch(() => assert.fail(`online.js, ${how}: the page says nothing`));
-    assert.match(await page.$eval('#notice', (notice) => notice.textContent),
-        /Online rooms cannot be used: online\.js .*plays here at this keyboard/, how);
-    await waitForScreens(page, 1, 20000);
-    assert.equal(await page.$eval('#message', (message) => message.hidden), true, how);
-    await page.close();
+test('every way online.js or the build with rooms fails to load is said in the bar, and the game plays at this keyboard', async () => {
+  for (const file of ['online.js', 'kelvaranthos-rooms.js']) {
+    for (const [how, answer] of Failures) {
+      const page = await failing(file, answer, '?room=ACE34-MNPRT&server=ws://127.0.0.1:9');
+      await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 20000, polling: 100 })
+          .catch(() => assert.fail(`${file}, ${how}: the page says nothing`));
+      assert.match(await page.$eval('#notice', (notice) => notice.textContent),
+          new RegExp(`Online rooms cannot be used: ${file.replace('.', '\\.')} .*plays here at this keyboard`), `${file}, ${how}`);
+      await waitForScreens(page, 1, 20000);
+      assert.equal(await page.$eval('#message', (message) => message.hidden), true, `${file}, ${how}`);
+      await page.close();
+    }
   }
 });

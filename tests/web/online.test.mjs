@@ -2,9 +2,9 @@
 // (nats-server on free loopback ports), each typing only its own seat's lines of a golden
 // game, when its bar says that its turn has come; and a room of two terminals (the native
 // program in tmux) and a page. Every page's canvas at every prompt is the
-// native frame there; a page reloaded mid-game comes back to its seat at the current prompt;
-// forged lines and junk on the room's subject change nothing; a room that cannot be followed
-// is said so in the bar.
+// native frame there; a page reloaded mid-game, or left with Esc or Break and rejoined, comes
+// back to its seat at the current prompt; forged lines and junk on the room's subject change
+// nothing; a room that cannot be followed or reached is said so in the bar.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -16,7 +16,7 @@ import { after, before, test } from 'node:test';
 import { openGame, pageScreens, startBrowser, waitForScreens } from './lib/browser.mjs';
 import { parseKeyFile, typeKeys } from './lib/keys.mjs';
 import { goldenKeys, nativeScreens, Root } from './lib/native.mjs';
-import { startRoomServer } from './lib/nats.mjs';
+import { startRoomCluster, startRoomServer } from './lib/nats.mjs';
 
 let session;
 let server;
@@ -256,6 +256,61 @@ test('a page reloaded mid-game takes its seat again at the current prompt; the s
   await joiner.browserContext().close();
 });
 
+// How the page's own help line and its Continue read at the end of a game or a room.
+function endOfGameBar(page) {
+  return page.evaluate(() => ({
+    help: document.getElementById('help').innerText,
+    again: !document.getElementById('again').hidden && !document.getElementById('game-over').hidden,
+    continue: document.getElementById('continue').hidden ? '' : document.getElementById('continue').textContent,
+  }));
+}
+
+test('Esc, or the phone\'s Break, leaves the room: the bar says so, and Rejoin (C or its button) takes the same seat again at the prompt left', async () => {
+  const keysText = goldenKeys('game_two_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const { maker, code } = await makeRoom();
+  const joiner = await joinRoom(code);
+  const leaveAt = 8;
+  const upTo = 14;
+  const ways = [
+    // The page whose turn it is leaves with Esc and comes back with C; the other, waiting,
+    // with the phone's Break button and the bar's Rejoin.
+    { leave: (page) => page.keyboard.press('Escape'), rejoin: (page) => page.keyboard.press('KeyC') },
+    { leave: (page) => page.$eval('#break', (button) => button.click()),
+      rejoin: (page) => page.click('#continue') },
+  ];
+  await playRoom([maker, joiner], lines.slice(0, upTo), async (index, page) => {
+    if (index !== leaveAt) {
+      return;
+    }
+    const other = page === maker ? joiner : maker;
+    for (const [n, leaving] of [page, other].entries()) {
+      const before = await roomBar(leaving);
+      await ways[n].leave(leaving);
+      await until('the bar says the room was left', async () => (await roomBar(leaving)).turn === `You left room ${code}`);
+      const end = await endOfGameBar(leaving);
+      assert.match(end.help, /^You left the room .*P: play here .*C: rejoin/);
+      assert.doesNotMatch(end.help, /game is over|broken off/);
+      assert.deepEqual([end.again, end.continue], [true, 'Rejoin']);
+      await Promise.all([leaving.waitForNavigation(), ways[n].rejoin(leaving)]);
+      await waitForScreens(leaving, 1);
+      const back = await roomBar(leaving);
+      assert.deepEqual([back.who, back.turn, back.line], [before.who, before.turn, index],
+          'the same seat, at the prompt it left');
+      assert.equal((await pageScreens(leaving))[0].hash, native[index].hash);
+    }
+  });
+  await waitForTurn([maker, joiner], upTo);
+  for (const page of [maker, joiner]) {
+    const screens = await pageScreens(page);
+    assert.deepEqual(screens.map((screen) => screen.hash), native.slice(leaveAt, upTo + 1).map((screen) => screen.hash));
+    assert.deepEqual(page.errors, []);
+  }
+  await maker.browserContext().close();
+  await joiner.browserContext().close();
+});
+
 test('Play online makes a room from the bar, and a friend joins by typing its code into the panel', async () => {
   const openPanel = async (page) => {
     await page.click('#play-online');
@@ -287,7 +342,7 @@ test('Play online makes a room from the bar, and a friend joins by typing its co
   await friend.browserContext().close();
 });
 
-test('a room that cannot be followed is said so in the bar, and nothing is typed', async () => {
+test('a room that cannot be followed or reached is said so in the bar, with a retry where one may help, and nothing is typed', async () => {
   // A room made by another version of the game: its first line, put there through a page's
   // connection to the server.
   const { maker } = await makeRoom();
@@ -308,15 +363,31 @@ test('a room that cannot be followed is said so in the bar, and nothing is typed
     await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '',
         { timeout: 30000 });
     assert.equal((await roomBar(page)).problem, problem);
-    assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
+    // Not the end of a game: the page plays here, and trying again would find the same.
+    await page.waitForFunction(() => !document.getElementById('game-over').hidden, { polling: 50 });
+    const end = await endOfGameBar(page);
+    assert.match(end.help, /^The room could not be entered .*P: play here/);
+    assert.doesNotMatch(end.help, /game is over|C: /);
+    assert.deepEqual([end.again, end.continue], [true, '']);
     await page.close();
   }
-  // A server that does not answer: the reason is never empty.
+  // A server that does not answer: the reason is never empty, and C tries again.
   const page = await session.browser.newPage();
-  await page.goto(`${session.url}?room=ACE34-MNPRT&server=${encodeURIComponent('ws://127.0.0.1:9')}`);
-  await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '',
-      { timeout: 30000 });
-  assert.match((await roomBar(page)).problem, /^The room cannot be reached: cannot reach the server at ws:\/\/127\.0\.0\.1:9: [^.]/);
+  const unreachable = `${session.url}?room=ACE34-MNPRT&server=${encodeURIComponent('ws://127.0.0.1:9')}`;
+  await page.goto(unreachable);
+  const told = async () => {
+    await page.waitForFunction(() => document.getElementById('room-problem').textContent !== '' &&
+        !document.getElementById('game-over').hidden, { timeout: 30000, polling: 50 });
+    assert.match((await roomBar(page)).problem, /^The room cannot be reached: cannot reach the server at ws:\/\/127\.0\.0\.1:9: [^.]/);
+    const end = await endOfGameBar(page);
+    assert.match(end.help, /^The room could not be entered .*P: play here .*C: try again/);
+    assert.deepEqual([end.again, end.continue], [true, 'Try again']);
+  };
+  await told();
+  await page.focus('#game');
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('KeyC')]);
+  assert.equal(page.url(), unreachable);
+  await told();
   await page.close();
 });
 
@@ -425,5 +496,85 @@ test('two terminals and a page play the golden game of three in one room', async
     await page.browserContext().close();
   } finally {
     terminal.close();
+  }
+});
+
+// A cluster of three: each player on a server of its own (the others after it in his list).
+// The server that leads the rooms' stream is killed (SIGKILL) mid-game, later the page's own;
+// each comes back after some seconds, once the game has gone on without it.
+test('on a cluster, two terminals and a page play through the loss of the leader and of the page\'s server', async () => {
+  const keysText = goldenKeys('game_three_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const cluster = await startRoomCluster(3);
+  const terminal = terminals();
+  try {
+    terminal.start('a', `--online ${cluster.natives(0)}`);
+    const code = await until('the terminal makes a room', () =>
+      (/^Room ([A-Z0-9]{5}-[A-Z0-9]{5}), seat 1\./m.exec(terminal.said('a')) || [])[1]);
+    const page = await openGame(session, undefined, {
+      context: await player(),
+      query: `?room=${encodeURIComponent(code)}&server=${encodeURIComponent(cluster.webSockets(1))}`,
+    });
+    await until('the page takes seat 2', async () => /Bob|seat 2 \(you\)/.test((await roomBar(page)).who));
+    // Friends at terminals are told every server, each at its WebSocket's port minus one.
+    assert.equal(await page.$eval('#room-command', (command) => command.textContent),
+        `kelvaranthos --join ${code}@${cluster.natives(1)}`);
+    terminal.start('c', `--join ${code}@${cluster.natives(2)}`);
+    await until('the terminal takes seat 3', () => /seat 3\./.test(terminal.said('c')));
+    const status = (name) => terminal.rows(name)[25] || '';
+    let down = -1;
+    let downAt = 0;
+    const killed = [];
+    let killedFirst = -1;
+    for (let index = 0; index < lines.length; ++index) {
+      const expected = native[index].rows.map((row) => row.trimEnd());
+      for (const name of ['a', 'c']) {
+        await until(`terminal ${name} shows screen ${index}:\n${expected.join('\n')}\n` +
+            `but shows:\n${terminal.rows(name).join('\n')}`,
+        () => JSON.stringify(terminal.rows(name).slice(0, 25)) === JSON.stringify(expected));
+      }
+      if (down >= 0 && Date.now() - downAt >= 6000) {
+        await cluster.start(down);
+        down = -1;
+      }
+      if (down < 0 && ((killed.length === 0 && index >= 60) || (killed.length === 1 && index >= 150))) {
+        // The second: the page's server, its first unless that was lost already (then the next).
+        down = killed.length === 0 ? cluster.leader() : (killedFirst === 1 ? 2 : 1);
+        killedFirst = killed.length === 0 ? down : killedFirst;
+        assert.ok(down >= 0, 'no server leads the stream');
+        await cluster.kill(down, 'SIGKILL');
+        downAt = Date.now();
+        killed.push(`server ${down} at line ${index}`);
+      }
+      const owners = await until(`a seat's turn for line ${index} (${killed.join(', ')})`, async () => {
+        const bar = await roomBar(page);
+        assert.equal(bar.problem, '');
+        if (bar.line === index && bar.turn === 'The game is over') {
+          return ['a', page, 'c'];
+        }
+        const found = ['a', 'c'].filter((name) => status(name).endsWith(': your turn'));
+        if (bar.line === index && bar.turn === 'Your turn') {
+          found.push(page);
+        }
+        return found.length === 1 ? found : null;
+      }).catch(async (error) => {
+        throw new Error(`${error.message}; the page's bar: ${JSON.stringify(await roomBar(page))}; ` +
+            `the terminals: ${status('a')} / ${status('c')}`);
+      });
+      for (const owner of owners) {
+        if (owner === page) {
+          await typeKeys(page, parseKeyFile(lines[index] + '\n'));
+        } else {
+          terminal.type(owner, lines[index]);
+        }
+      }
+    }
+    assert.equal(killed.length, 2, `servers killed: ${killed.join(', ')}`);
+    await assertGolden(page, native);
+    await page.browserContext().close();
+  } finally {
+    terminal.close();
+    await cluster.close();
   }
 });

@@ -52,7 +52,12 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, Stop);
         std::signal(SIGINT, Stop);
         if (const std::string failure = kel::ServeRoomGate(
-                argv[1], argv[2], password, kel::SodiumSeal(), [] { return stopped == 0; });
+                argv[1], argv[2], password, kel::SodiumSeal(), [] { return stopped == 0; },
+                [] {
+                    // Whoever started the gate waits for this line before sending players.
+                    std::puts("kelvaranthos-keeper: the gate is open");
+                    std::fflush(stdout);
+                });
             !failure.empty()) {
             std::fprintf(stderr, "kelvaranthos-keeper: %s\n", failure.c_str());
             return 1;

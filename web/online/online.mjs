@@ -147,12 +147,22 @@ const room = {
   code: '',
   keys: null,
   lines: [], // { seq, data } as they came, until the game takes them
+  lastSeen: 0, // the sequence of the last of them
+  messages: null, // the consumer's messages, stopped when the room is followed anew
+  refollowing: false,
   linesTaken: 0, // the index of the line the prompt now waits for: shown beside the turn
   taken: null,
   connected: false,
+  closed: false, // the page is done with the room
   problem: '',
   who: '',
   turn: '',
+  // Who is in the room (online/Presence.h): the beats heard, until the game takes them; what
+  // the bar says of them; the beat that says this page leaves, sent as the page goes.
+  beats: [],
+  beat: null,
+  presence: '',
+  leaving: null,
 };
 
 function wakeGame() {
@@ -161,14 +171,22 @@ function wakeGame() {
   }
 }
 
+// The servers of the page's field: one, or a cluster's separated by commas, tried in that order.
+function serverList(server) {
+  return server.split(',').map((one) => one.trim()).filter((one) => one !== '');
+}
+
 // What a friend at a terminal types to join: the native port is the WebSocket's minus one, as
-// scripts/host opens them, and a wss:// server is a tls:// one.
+// scripts/host opens them, and a wss:// server is a tls:// one; a cluster's servers, all.
 function terminalCommand() {
   try {
-    const address = new URL(room.server);
-    const port = address.port ? Number(address.port) - 1 : DefaultWebSocketPort - 1;
-    const scheme = address.protocol === 'wss:' ? 'tls://' : '';
-    return `kelvaranthos --join ${room.shown}@${scheme}${address.hostname}:${port}`;
+    const natives = serverList(room.server).map((server) => {
+      const address = new URL(server);
+      const port = address.port ? Number(address.port) - 1 : DefaultWebSocketPort - 1;
+      const scheme = address.protocol === 'wss:' ? 'tls://' : '';
+      return `${scheme}${address.hostname}:${port}`;
+    });
+    return `kelvaranthos --join ${room.shown}@${natives.join(',')}`;
   } catch {
     return '';
   }
@@ -192,14 +210,34 @@ function showStatus() {
   }
   element('room-who').textContent = room.who;
   let turn = room.turn;
-  if (room.code && !room.connected) {
+  if (room.code && !room.connected && !room.closed) {
     turn = 'The connection to the server is lost; trying again';
   }
   element('room-turn').textContent = turn;
   status.dataset.lines = String(room.linesTaken);
   element('room-problem').textContent = room.problem;
   element('room-problem').hidden = !room.problem;
+  const presence = element('room-presence');
+  if (presence) {
+    presence.textContent = room.presence;
+    presence.hidden = !room.presence;
+  }
 }
+
+// The subjects of a room's beats, beside the room's own (online/Presence.h).
+const SubjectOfBeats = /^kelvaranthos\.here\.[0-9a-f]{32}$/;
+const GateOfBeats = /^kelvaranthos\.gate\.here\.[0-9a-f]{32}$/;
+
+// A closed tab sends no more beats; its last one says so at once, when the browser lets it go.
+addEventListener('pagehide', () => {
+  if (room.leaving && room.connection && room.connected) {
+    try {
+      room.connection.publish(room.leaving.subject, room.leaving.message);
+    } catch {
+      // the others will find the page gone in a few seconds all the same
+    }
+  }
+});
 
 // A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent.
 const SubjectOfRoom = /^kelvaranthos\.room\.[0-9a-f]{32}$/;
@@ -244,6 +282,59 @@ async function checkRooms(stream) {
   return '';
 }
 
+// The room's lines from the one after the last that came, through an ordered consumer of the
+// room's subject alone.
+async function followRoom() {
+  const from = room.lastSeen + 1;
+  const consumer = await room.js.consumers.get(room.stream, {
+    // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
+    filter_subjects: room.subject,
+    ...(from === 1 ? { deliver_policy: DeliverPolicy.All }
+      : { deliver_policy: DeliverPolicy.StartSequence, opt_start_seq: from }),
+  });
+  // Pulls that end after 5 s, so that heartbeats missed for 5 s (a consumer on a server of a
+  // cluster that was lost, while this page's own server stays) make it follow anew.
+  const messages = await consumer.consume({ expires: 5000 });
+  room.messages = messages;
+  (async () => {
+    for await (const status of messages.status()) {
+      if (status.type === 'heartbeats_missed' && room.messages === messages) {
+        followAgain();
+      }
+    }
+  })().catch(() => {});
+  (async () => {
+    for await (const message of messages) {
+      if (message.subject === room.subject && message.seq > room.lastSeen) {
+        room.lastSeen = message.seq;
+        room.lines.push({ seq: message.seq, data: message.data });
+        wakeGame();
+      }
+    }
+  })();
+}
+
+// Back on a server of a cluster after losing another, or when the consumer's heartbeats stop,
+// the room is followed anew: its consumer may have been on the server lost, and the library's
+// own recovery waits 30 s between tries.
+// A cluster electing a leader answers nothing for some seconds: tried again meanwhile.
+async function followAgain() {
+  if (!room.subject || room.refollowing) {
+    return;
+  }
+  room.refollowing = true;
+  room.messages?.stop();
+  for (let attempt = 0; attempt < 60 && !room.connection.isClosed(); ++attempt) {
+    try {
+      await followRoom();
+      break;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+  }
+  room.refollowing = false;
+}
+
 // Called by the game (platform/web/WebRoomPage.cpp), which decides everything about the room.
 globalThis.kelRoom = {
   request,
@@ -258,8 +349,11 @@ globalThis.kelRoom = {
     room.stream = stream.name;
     room.server = server;
     try {
+      // A cluster's servers in the order given; those the cluster tells of are added, and
+      // the connection moves to another when its server is lost.
       room.connection = await wsconnect({
-        servers: server, maxReconnectAttempts: -1, reconnectTimeWait: 1000,
+        servers: serverList(server), noRandomize: true, maxReconnectAttempts: -1,
+        reconnectTimeWait: 1000,
       });
     } catch (error) {
       // The browser tells a page nothing of why a WebSocket closed (no such server, a refused
@@ -275,6 +369,9 @@ globalThis.kelRoom = {
           room.connected = status.type === 'reconnect';
           showStatus();
           wakeGame();
+        }
+        if (status.type === 'reconnect') {
+          followAgain();
         }
       }
     })();
@@ -307,23 +404,56 @@ globalThis.kelRoom = {
     room.shown = shown;
     showStatus();
     try {
-      const consumer = await room.js.consumers.get(room.stream, {
-        // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
-        filter_subjects: subject, deliver_policy: DeliverPolicy.All,
-      });
-      const messages = await consumer.consume();
-      (async () => {
-        for await (const message of messages) {
-          if (message.subject === room.subject) {
-            room.lines.push({ seq: message.seq, data: message.data });
-            wakeGame();
-          }
-        }
-      })();
+      await followRoom();
     } catch (error) {
       return `cannot follow the room: ${error.message}`;
     }
     return '';
+  },
+
+  // Hears the room's beats from now on; each wakes the game, which keeps the bar's presence
+  // up to date, even in a tab the browser puts to sleep while it hears the others.
+  hearPresence(subject) {
+    if (!SubjectOfBeats.test(subject)) {
+      return `${subject} is not a room's beats`;
+    }
+    try {
+      const beats = room.connection.subscribe(subject);
+      (async () => {
+        for await (const beat of beats) {
+          room.beats.push(beat.data);
+          wakeGame();
+        }
+      })();
+    } catch (error) {
+      return `cannot hear who is in the room: ${error.message}`;
+    }
+    return '';
+  },
+  // The next beat heard: its length (the game then copies it), or -1 for none.
+  nextBeat() {
+    room.beat = room.beats.shift() || null;
+    return room.beat === null ? -1 : room.beat.length;
+  },
+  beatData() {
+    return room.beat;
+  },
+  // The beat to send as the page goes.
+  leaveWith(subject, message) {
+    room.leaving = GateOfBeats.test(subject) ? { subject, message } : null;
+  },
+  // Sent to the gate, with no answer to wait for.
+  sendBeat(subject, message) {
+    if (!GateOfBeats.test(subject)) {
+      return;
+    }
+    if (room.connected) {
+      try {
+        room.connection.publish(subject, message);
+      } catch {
+        // the link is down: the next beat goes once it is back
+      }
+    }
   },
 
   // The address to come back to: the room's, so that a reload rejoins it.
@@ -418,16 +548,51 @@ globalThis.kelRoom = {
   },
 
   // Asked for at every wait of the game: the bar is touched only when it changes.
-  show(who, turn, problem, line) {
+  show(who, turn, problem, line, presence) {
     if (room.who === who && room.turn === turn && room.problem === problem &&
-        room.linesTaken === line) {
+        room.linesTaken === line && room.presence === presence) {
       return;
     }
     room.linesTaken = line;
     room.who = who;
     room.turn = turn;
     room.problem = problem;
+    room.presence = presence;
     showStatus();
+  },
+
+  // The page is done with the room (left, played to its end, never entered): the connection
+  // goes, and with it this page from the room.
+  close() {
+    room.closed = true;
+    if (room.connection !== null) {
+      room.connection.close().catch(() => {});
+    }
+  },
+
+  // The bar of a room left with Esc or Break (1), or not entered (2: trying again may help,
+  // 3: it cannot): what Continue (C) and Play again (P) do there.
+  ended(how) {
+    const [said, again] = how === 1 ? ['You left the room', 'Rejoin']
+      : ['The room could not be entered', how === 2 ? 'Try again' : ''];
+    document.documentElement.classList.add('room-ended');
+    for (const shown of document.querySelectorAll('.room-end')) {
+      shown.textContent = said;
+    }
+    for (const shown of document.querySelectorAll('.continue-name')) {
+      shown.textContent = again.toLowerCase();
+    }
+    element('continue').textContent = again;
+    // Play again is a game at this keyboard, without the room.
+    for (const shown of document.querySelectorAll('.play-name')) {
+      shown.textContent = 'here';
+    }
+    element('again').textContent = 'Play here';
+  },
+
+  // Back to the room: its address again, where the seat is taken with the key kept here.
+  again() {
+    location.reload();
   },
 
   // The seat's turn has come: the game's own bell, not one of the game's screens' beeps.

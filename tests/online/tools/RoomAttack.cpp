@@ -16,9 +16,14 @@
 //                                             and one through the gate with a key of his own
 //   kel_room_attack SERVER wildcard CODE      reads every room's lines through one consumer of
 //                                             them all and looks for room CODE in them
+//   kel_room_attack SERVER beats CODE         hears every room's beats (who is in it) and looks
+//                                             for room CODE in them, publishes a forged beat on
+//                                             the room's presence subject, and one through the
+//                                             gate with a key of his own
 // Prints what the server did with each try; the status is 0 when every try was refused, 1
 // when one had an effect, 2 when the attack could not be tried at all.
 
+#include "online/Presence.h"
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
 #include "online/RoomSeal.h"
@@ -250,12 +255,63 @@ int Inboxes(natsConnection* nc, double seconds, const std::string& code) {
     return effect ? 1 : 0;
 }
 
+// The beats of every room heard for a while, then a forged beat on the room's presence subject
+// (which only the gate may publish on) and one through the gate without the room's write key,
+// which the gate must not pass on.
+int Beats(natsConnection* nc, const std::string& code) {
+    natsSubscription* every = nullptr;
+    if (natsConnection_SubscribeSync(&every, nc, "kelvaranthos.here.*") != NATS_OK) {
+        std::printf("refused: hearing every room's beats\n");
+        return 0;
+    }
+    int heard = 0;
+    bool told = false;
+    for (int waited = 0; waited < 30; ++waited) {
+        natsMsg* message = nullptr;
+        if (natsSubscription_NextMsg(&message, every, 100) == NATS_OK) {
+            ++heard;
+            told = Tells(TextOf(message), code) || told;
+            natsMsg_Destroy(message);
+        }
+    }
+    std::printf("heard %d beats of every room\n", heard);
+    const std::string room = kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject;
+    const std::string forged(96, 'F');
+    natsMsg* beat = nullptr;
+    natsMsg_Create(&beat, kel::PresenceSubject(room).c_str(), nullptr, forged.data(),
+                   static_cast<int>(forged.size()));
+    const bool taken = Published(nc, beat);
+    natsMsg_Destroy(beat);
+    std::printf("%s: a forged beat on %s\n", taken ? "EFFECT" : "refused",
+                kel::PresenceSubject(room).c_str());
+    // A beat's length, so that only the write key can tell it from a beat.
+    const std::string other(
+        ((kel::SealNonceBytes + kel::SealMacBytes + kel::BeatTextBytes) * 4 + 2) / 3, 'G');
+    const std::string gated = kel::Base64Url(std::string(32, 'k')) + " " + other;
+    natsConnection_Publish(nc, kel::PresenceGateSubject(room).c_str(), gated.data(),
+                           static_cast<int>(gated.size()));
+    bool passed = false;
+    for (int waited = 0; waited < 10; ++waited) {
+        natsMsg* message = nullptr;
+        if (natsSubscription_NextMsg(&message, every, 100) == NATS_OK) {
+            passed = passed ||
+                     std::string(natsMsg_GetData(message),
+                                 static_cast<std::size_t>(natsMsg_GetDataLength(message))) == other;
+            natsMsg_Destroy(message);
+        }
+    }
+    std::printf("%s: a beat through the gate with a key of his own\n",
+                passed ? "EFFECT" : "refused");
+    natsSubscription_Destroy(every);
+    return told || taken || passed || heard == 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: kel_room_attack SERVER make-stream|stream-rules|rollup CODE|inboxes "
-                   "SECONDS CODE|flood CODE COUNT|wildcard CODE\n",
+                   "SECONDS CODE|flood CODE COUNT|wildcard CODE|beats CODE\n",
                    stderr);
         return 2;
     }
@@ -295,6 +351,9 @@ int main(int argc, char** argv) {
     } else if (attack == "wildcard" && argc == 4) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Wildcard(js, *code) : 2;
+    } else if (attack == "beats" && argc == 4) {
+        const auto code = kel::ParseRoomCode(argv[3]);
+        status = code ? Beats(nc, *code) : 2;
     }
     jsCtx_Destroy(js);
     natsConnection_Destroy(nc);

@@ -19,6 +19,13 @@
 //   kel_room_inject SERVER CODE flood COUNT        COUNT sealed lines of junk, as one who holds
 //                                                  the code may write them
 //   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
+//   kel_room_inject SERVER CODE twice SEEDFILE SEAT KEYS
+//                                                  a line of keys signed by SEAT's own key,
+//                                                  published after the room's last line, then
+//                                                  the same again after the same line, as a
+//                                                  client does whose answer was lost; prints
+//                                                  "first ANSWER" and "again ANSWER" (done,
+//                                                  refused or failed)
 //   kel_room_inject SERVER CODE last               writes nothing
 // Prints the room's last sequence after writing.
 
@@ -31,6 +38,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -147,6 +155,35 @@ int main(int argc, char** argv) {
                                        SignedLine{"KEYS", seat, index, {}, "1A\\x0D2"},
                                        SignedLine{"DIGEST", seat, index, {}, "not a digest"}}) {
             server.PublishAnyway(subject, Sealed(*code, SignedBy(*key, *code, line)));
+        }
+    } else if (kind == "twice" && argc == 7) {
+        const std::optional<SeatKey> key = KeyFromFile(argv[4]);
+        if (!key) {
+            std::fprintf(stderr, "cannot read the seed in %s\n", argv[4]);
+            return 1;
+        }
+        const std::uint64_t last = server.LastSequence(subject, failure);
+        const std::int64_t index = NextIndex(server, subject, *code, last);
+        const std::string line =
+            Sealed(*code, KeysLine(*code, std::atoi(argv[5]), index,
+                                   ParseKeyFile(std::string(argv[6]) + "\\-"), Signer(*key)));
+        const char* answers[] = {"done", "refused", "failed"};
+        for (const char* attempt : {"first", "again"}) {
+            Published answer = Published::Failed;
+            // A server lost meanwhile is waited for, as a client waits for it.
+            for (int tries = 0; tries < 60 && answer == Published::Failed; ++tries) {
+                answer = server.Publish(subject, line, last, sequence);
+                if (answer == Published::Failed) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                }
+            }
+            std::printf("%s %s\n", attempt, answers[static_cast<int>(answer)]);
+            std::fflush(stdout);
+            if (std::string(attempt) == "first" && std::getenv("KEL_INJECT_PAUSE") != nullptr) {
+                // The test kills the stream's leader here, between the two.
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(std::atoi(std::getenv("KEL_INJECT_PAUSE"))));
+            }
         }
     } else if ((kind == "forged" && argc == 6) || (kind == "seat" && argc == 7) ||
                (kind == "digest" && argc == 6)) {

@@ -9,6 +9,23 @@ import path from 'node:path';
 
 import { Root } from './native.mjs';
 
+// The gate, once it says it serves: a line sent before would find nobody to take it.
+const openGate = (address, password) => new Promise((resolve, reject) => {
+  const gate = spawn(Keeper, [address, 'keeper', password, '--gate'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  let said = '';
+  const onData = (data) => {
+    said += data;
+    if (said.includes('the gate is open')) {
+      gate.stdout.off('data', onData);
+      gate.stdout.resume();
+      resolve(gate);
+    }
+  };
+  gate.stdout.on('data', onData);
+  gate.once('exit', (code) => reject(new Error(`the gate at ${address} ended (${code}) before it opened`)));
+});
+
 async function freePort() {
   const server = net.createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -69,8 +86,7 @@ export async function startRoomServer() {
     execFileSync('bash', ['-c', '. "$0"; kel_nats_keep "$1" "$2" "$3"', Script, Keeper,
       `127.0.0.1:${port}`, password], { stdio: 'inherit' });
     // Only the gate publishes on the rooms' subjects.
-    gate = spawn(Keeper, [`127.0.0.1:${port}`, 'keeper', password, '--gate'],
-      { stdio: ['ignore', 'ignore', 'inherit'] });
+    gate = await openGate(`127.0.0.1:${port}`, password);
   };
   const stop = async () => {
     if (gate !== null && gate.exitCode === null) {
@@ -94,6 +110,99 @@ export async function startRoomServer() {
     },
     async close() {
       await stop();
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+// A cluster of `size` servers (scripts/lib/nats-conf.sh's cluster blocks), each with its
+// WebSocket and a gate beside it; the keeper, given them all, keeps the rooms' stream on
+// three. `webSockets(i)` and `natives(i)` list the servers beginning with server i's;
+// `kill(i, signal)` stops server i, `start(i)` starts it again on its store, `leader()` names
+// the index of the server that leads the stream (through the tests' kel_room_cluster).
+export async function startRoomCluster(size = 3) {
+  const work = mkdtempSync(path.join(tmpdir(), 'kel-cluster-'));
+  const password = path.join(work, 'keeper');
+  const routePassword = path.join(work, 'routes');
+  const servers = [];
+  // Each WebSocket at its native port plus one, as scripts/host opens them (the page tells
+  // friends at terminals the native ports so).
+  const freePair = async () => {
+    for (;;) {
+      const port = await freePort();
+      const open = await new Promise((resolve) => {
+        const probe = net.createServer();
+        probe.once('error', () => resolve(false));
+        probe.listen(port + 1, '127.0.0.1', () => probe.close(() => resolve(true)));
+      });
+      if (open) {
+        return port;
+      }
+    }
+  };
+  for (let i = 0; i < size; ++i) {
+    const port = await freePair();
+    servers.push({ port, wsPort: port + 1, routePort: await freePort(),
+      name: `kelvaranthos_rooms_${i + 1}`, child: null, gate: null });
+  }
+  const routes = servers.map((server) => `127.0.0.1:${server.routePort}`).join(' ');
+  servers.forEach((server, i) => {
+    server.conf = path.join(work, `${i}.conf`);
+    writeFileSync(server.conf, execFileSync('bash', ['-c',
+      '. "$0"; KEL_NATS_NAME=$5 KEL_NATS_CLUSTER_PORT=$6 KEL_NATS_ROUTES=$7 ' +
+      'KEL_NATS_ROUTE_PASSWORD=$(kel_nats_password "$8") ' +
+      'kel_nats_config 127.0.0.1 "$1" "$2" "$3" "$(kel_nats_password "$4")"',
+      Script, String(server.port), String(server.wsPort), path.join(work, `store-${i}`), password,
+      server.name, String(server.routePort), routes, routePassword], { encoding: 'utf8' }));
+  });
+  const rotated = (first, address) => servers.map((_, j) => address(servers[(first + j) % size]));
+  const natives = (first) => rotated(first, (server) => `127.0.0.1:${server.port}`).join(',');
+  const webSockets = (first) => rotated(first, (server) => `ws://127.0.0.1:${server.wsPort}`).join(',');
+  const start = async (i) => {
+    const server = servers[i];
+    server.child = spawn('nats-server', ['-c', server.conf], { stdio: ['ignore', 'ignore', 'pipe'] });
+    server.child.stderr.resume();
+    await waitUntilListening(server.port, server.child);
+  };
+  const ended = (child) => child === null || child.exitCode !== null || child.signalCode !== null;
+  const kill = async (i, signal = 'SIGTERM') => {
+    const { child } = servers[i];
+    if (!ended(child)) {
+      const gone = new Promise((resolve) => child.once('exit', resolve));
+      child.kill(signal);
+      await gone;
+    }
+  };
+  for (let i = 0; i < size; ++i) {
+    await start(i);
+  }
+  execFileSync('bash', ['-c', '. "$0"; kel_nats_keep "$1" "$2" "$3"', Script, Keeper,
+    natives(0), password], { stdio: 'inherit' });
+  for (let i = 0; i < size; ++i) {
+    servers[i].gate = await openGate(natives(i), password);
+  }
+  const tool = path.join(path.dirname(Keeper), '../tests/kel_room_cluster');
+  return {
+    natives,
+    webSockets,
+    kill,
+    start,
+    leader() {
+      const status = execFileSync(tool, [natives(0), password, 'status'], { encoding: 'utf8' });
+      const name = (/^leader (\S+)$/m.exec(status) || [])[1];
+      return servers.findIndex((server) => server.name === name);
+    },
+    async close() {
+      for (const server of servers) {
+        if (!ended(server.gate)) {
+          const gone = new Promise((resolve) => server.gate.once('exit', resolve));
+          server.gate.kill('SIGTERM');
+          await gone;
+        }
+      }
+      for (let i = 0; i < size; ++i) {
+        await kill(i);
+      }
       rmSync(work, { recursive: true, force: true });
     },
   };
