@@ -47,13 +47,11 @@ bool OurLineCame(RoomClient& client) {
     return SeatLineCame(client, client.seat, client.typed);
 }
 
-// Our line goes after whatever came before it, so that nothing another client publishes
-// meanwhile (a digest, most often) can refuse it: the game's order holds all the same, for a
-// seat types a line only once its game has taken the line before it from the log, and every
-// client takes the first line of the prompt's seat and index. It is sent once; the link sends
-// it again until the server has it, and the game's display stays alive meanwhile. What the
-// link could not send goes again at a later poll (`unpublished` holds the sealed message, the
-// same bytes each time, so that the server keeps it once).
+// One try at publishing our line, after the last keys line read, at each poll until it is in
+// the log, so that the game's display stays alive while the server is out of reach. Digests are
+// on a subject of their own, so only another keys line (or a claim) can refuse ours: it is
+// read at the next poll, and the line goes again after it. `unpublished` holds the sealed
+// message, the same bytes at every try, so that a line whose answer was lost is kept once.
 void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
     if (unpublished.empty() || !client.server->Connected()) {
         return;
@@ -66,7 +64,9 @@ void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
             return;
         }
     }
-    if (client.server->Send(client.subject, unpublished) == Published::Done) {
+    std::uint64_t sequence = 0;
+    if (client.server->Publish(KeysSubject(client.subject), unpublished, client.lastKeySequence,
+                               sequence) == Published::Done) {
         unpublished.clear();
     }
 }
@@ -187,9 +187,14 @@ void ReadNewLines(RoomClient& client) {
             continue;
         }
         client.lastSequence = message.sequence;
-        // A message not sealed with the room's key is no line at all.
+        if (!message.digest) {
+            client.lastKeySequence = message.sequence;
+        }
+        // A message not sealed with the room's key is no line at all, nor is a digest on the
+        // keys subject or another line on the digests': none of them is published there.
         const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
-        ReadRoomLine(client.room, line ? *line : std::string("\x7f"), client.verify);
+        const bool placed = line && line->starts_with("DIGEST ") == message.digest;
+        ReadRoomLine(client.room, placed ? *line : std::string("\x7f"), client.verify);
     }
     if (client.room.ignored >= FloodedLines) {
         client.room.notice = "someone floods this room: " + std::to_string(client.room.ignored) +
@@ -205,8 +210,9 @@ bool PublishNext(RoomClient& client, const std::string& line,
             return false;
         }
         std::uint64_t sequence = 0;
-        switch (client.server->Publish(client.subject, GateMessage(client.box, client.secret, line),
-                                       client.lastSequence, sequence)) {
+        switch (client.server->Publish(KeysSubject(client.subject),
+                                       GateMessage(client.box, client.secret, line),
+                                       client.lastKeySequence, sequence)) {
         case Published::Done:
             return true;
         case Published::Refused:
@@ -404,9 +410,10 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
     }
     // Sent without waiting for the server: a digest lost with a dropped link only leaves this
     // prompt checked by the other seats' digests.
-    client.server->Send(client.subject, GateMessage(client.box, client.secret,
-                                                    DigestLine(client.room.code, client.seat, index,
-                                                               digest, client.identity->sign)));
+    client.server->Send(DigestsSubject(client.subject),
+                        GateMessage(client.box, client.secret,
+                                    DigestLine(client.room.code, client.seat, index, digest,
+                                               client.identity->sign)));
 }
 
 void WatchPrompts(RoomClient& client, Console& console, const GameState& game,
@@ -470,8 +477,10 @@ bool ReadUpTo(RoomClient& client, std::uint64_t sequence, double quietSeconds) {
 std::string MakeRoom(RoomClient& client, const std::string& version,
                      const std::function<std::optional<std::string>()>& newCode,
                      const NewSeatIdentity& newSeat) {
+    // Codes found in use are drawn again, ten times at most; a busy server's silence is waited
+    // out for longer (25 tries of 2 s and a second between).
     int unanswered = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt - unanswered < 10; ++attempt) {
         const auto code = newCode();
         if (!code) {
             continue;
@@ -479,10 +488,11 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
         std::uint64_t sequence = 0;
         const RoomSecret secret = DeriveRoomSecret(client.box, *code);
         const Published made = client.server->Publish(
-            secret.subject, GateMessage(client.box, secret, RoomMadeLine(version)), 0, sequence);
+            KeysSubject(secret.subject), GateMessage(client.box, secret, RoomMadeLine(version)), 0,
+            sequence);
         if (made == Published::Failed) {
             // No answer in time: a busy server, or one out of reach for a moment.
-            if (++unanswered == 5) {
+            if (++unanswered == 25) {
                 return "the server does not keep the room";
             }
             client.server->WaitForLine(1.0);

@@ -39,8 +39,9 @@ struct RoomClient {
     RoomSecret secret;   // the room's, from its code
     std::string subject; // the room's: secret.subject
     RoomState room;
-    std::uint64_t lastSequence = 0; // of the last line read
-    int seat = 0;                   // ours; 0 while watching
+    std::uint64_t lastSequence = 0;    // of the last line read
+    std::uint64_t lastKeySequence = 0; // of the last line read on the room's keys subject
+    int seat = 0;                      // ours; 0 while watching
     std::optional<SeatIdentity> identity;
     std::string typed;              // keys of our line not yet in the log
     std::deque<std::string> coming; // keys of the log's line for the game

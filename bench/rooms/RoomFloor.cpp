@@ -8,6 +8,8 @@
 // not in the floor either. Prints the lines per second and the delay (median, 99th percentile).
 
 #include "online/RoomCode.h"
+#include "online/RoomSeal.h"
+#include "online/ServerList.h"
 
 #include <nats/nats.h>
 
@@ -53,7 +55,7 @@ std::string SubjectOf(int writer) {
     char hex[33] = {};
     std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(random()),
                   static_cast<unsigned long long>(random()));
-    return std::string(kel::RoomSubjectPrefix) + hex;
+    return kel::KeysSubject(std::string(kel::RoomSubjectPrefix) + hex);
 }
 
 // One writer's lines; false when the server failed it.
@@ -130,7 +132,12 @@ int main(int argc, char** argv) {
                    stderr);
         return 2;
     }
-    const std::string url = std::string("nats://") + argv[1];
+    // A cluster's servers separated by commas: writer W writes to the Wth (modulo their count).
+    std::vector<std::string> urls;
+    for (const std::string& address :
+         kel::ParseServerList(argv[1]).value_or(std::vector<std::string>{argv[1]})) {
+        urls.push_back("nats://" + address);
+    }
     std::string password;
     std::getline(std::ifstream(argv[2]), password);
     const int writers = std::atoi(argv[3]);
@@ -141,6 +148,7 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (int writer = 0; writer < writers; ++writer) {
         threads.emplace_back([&, writer] {
+            const std::string& url = urls[static_cast<std::size_t>(writer) % urls.size()];
             if (!Write(url, password, writer, lines, delays[static_cast<std::size_t>(writer)])) {
                 ++failed;
             }

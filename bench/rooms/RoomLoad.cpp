@@ -9,6 +9,7 @@
 #include "journal/KeyFile.h"
 #include "online/RoomClient.h"
 #include "online/RoomCode.h"
+#include "online/ServerList.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
@@ -189,7 +190,7 @@ long PlaySeat(const std::string& server, Room& room, int seat,
         return 0;
     }
     std::string why;
-    ReadUpTo(client, connection.LastSequence(client.subject, why));
+    ReadUpTo(client, connection.LastSequence(KeysSubject(client.subject), why));
     if (failure = TakeSeat(client, seat, newSeat); !failure.empty()) {
         room.Seated(-Seats);
         return 0;
@@ -238,7 +239,17 @@ int main(int argc, char** argv) {
         std::fputs("usage: kelvaranthos-room-load SERVER ROOMS KEYFILE\n", stderr);
         return 2;
     }
-    const std::string server = argv[1];
+    // A cluster's servers: each seat's client is given them from another one on, so that the
+    // seats of a room are spread over the servers.
+    const std::vector<std::string> servers =
+        ParseServerList(argv[1]).value_or(std::vector<std::string>{argv[1]});
+    const auto serversFrom = [&servers](std::size_t first) {
+        std::string list;
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            list += (i == 0 ? "" : ",") + servers[(first + i) % servers.size()];
+        }
+        return list;
+    };
     const int count = std::atoi(argv[2]);
     const auto text = ReadKeyFileText(argv[3]);
     if (!text || count < 1) {
@@ -257,9 +268,10 @@ int main(int argc, char** argv) {
     std::mutex report;
     const Steady::time_point start = Steady::now();
     std::vector<std::thread> seats;
+    std::size_t played = 0;
     for (auto& room : rooms) {
         for (int seat = 1; seat <= Seats; ++seat) {
-            seats.emplace_back([&, seat, shared = room.get()] {
+            seats.emplace_back([&, seat, shared = room.get(), server = serversFrom(played++)] {
                 std::string failure;
                 keys += PlaySeat(server, *shared, seat, lines, failure);
                 if (!failure.empty()) {

@@ -325,7 +325,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     }
     const std::string shownCode = ShownRoomCode(client.room.code);
     std::string failure;
-    const std::uint64_t last = server->LastSequence(client.subject, failure);
+    const std::uint64_t last = server->LastSequence(KeysSubject(client.subject), failure);
     if (last == 0) {
         return Fail(failure.empty() ? "there is no room " + shownCode + " at " + settings.server +
                                           " (or it has expired)"

@@ -21,9 +21,12 @@ namespace kel {
 
 namespace {
 
-// What waits for the server's answer (making a room, a claim) waits this long: a server that
-// 1,000 rooms come to at once answers in seconds, and the game's own lines never wait (Send).
-constexpr std::int64_t PublishWaitMilliseconds = 10000;
+// What waits for the server's answer (a keys line, making a room, a claim) waits this long:
+// long enough for a busy server, short enough that a game whose line goes at its prompt is not
+// held for long by a link that has just dropped or a cluster electing a leader. Each is tried
+// again after it (a keys line at the next poll, once more after the same last line: a copy
+// of a line already kept is refused).
+constexpr std::int64_t PublishWaitMilliseconds = 2000;
 // A line sent without waiting goes again when its answer has not come in this time.
 constexpr std::int64_t SendAgainMilliseconds = 5000;
 // JetStream's requests wait 5 s each (libnats's default): four of them outlast a cluster's
@@ -42,9 +45,8 @@ using Steady = std::chrono::steady_clock;
 
 // A line sent without waiting for its answer, until the server has answered that it keeps it.
 struct PendingSend {
-    std::string gate;    // the subject it goes to
-    std::string message; // the same bytes at every try
-    std::string id;      // JetStream keeps one message of an id (within minutes)
+    std::string subject; // the room's subject it goes to, through the gate
+    std::string message; // the same bytes at every try: JetStream keeps one of an id
     Steady::time_point due;
 };
 
@@ -64,8 +66,15 @@ struct RoomConnection {
     std::deque<RoomMessage> lines;
     std::vector<std::string> beats;
     std::atomic<bool> connected{false};
-    bool closed = false;        // libnats's last callback has come: none comes after it
-    std::function<void()> wake; // called when a line or news of the link comes
+    bool closed = false; // libnats's closed callback has come: no news of the link after it
+    // The subscriptions whose handler libnats calls, and those it has said it calls no more.
+    std::atomic<int> subscribed{0};
+    int completed = 0;
+    bool shut = false; // Close has been called
+    // Called when a line, a beat or news of the link comes; held while it runs, so that once
+    // WakeWith has changed it the one before runs no more.
+    std::mutex wakeLock;
+    std::function<void()> wake;
     // Lines sent and not yet answered, by the token at the end of their answer's subject; the
     // sender sends each again when its answer is late, from its own thread (which sleeps while
     // nothing is sent).
@@ -78,39 +87,24 @@ struct RoomConnection {
     std::thread sender;
 
     void Wake() {
-        std::function<void()> waking;
-        {
-            const std::lock_guard<std::mutex> held(lock);
-            waking = wake;
-        }
-        if (waking) {
-            waking();
+        const std::lock_guard<std::mutex> held(wakeLock);
+        if (wake) {
+            wake();
         }
     }
 
+    // A subscription whose handler writes into this record: libnats says when it calls it no
+    // more, which the record waits for before it goes.
+    void Track(natsSubscription* subscription);
+
+    // Closes the link; true once libnats has said that it calls nothing here any more, false
+    // when it has not said so in a minute (thousands of links closing at once): the record
+    // must then outlive its callbacks.
+    bool Close();
+
     ~RoomConnection() {
-        // What was sent at the end (a last digest) goes out first, for a moment at most.
-        if (sender.joinable()) {
-            std::unique_lock<std::mutex> held(lock);
-            arrived.wait_for(held, std::chrono::seconds(2), [this] { return sending.empty(); });
-            stopping = true;
-            sendDue.notify_all();
-            held.unlock();
-            sender.join();
-        }
-        // Closed first: players may not delete consumers (not even their own, for a name is
-        // all a deletion asks for), so the server drops the ordered consumer itself once its
-        // reader is gone, and nothing here waits for an answer that cannot come. The
-        // callbacks, on libnats's thread, are waited for: they write into this record (a
-        // server busy with 1,000 rooms closing at once takes seconds).
-        if (connection != nullptr) {
-            // What was sent without an answer (this program's last beat) goes first.
-            if (connected) {
-                natsConnection_FlushTimeout(connection, 500);
-            }
-            natsConnection_Close(connection);
-            std::unique_lock<std::mutex> held(lock);
-            arrived.wait_for(held, std::chrono::seconds(30), [this] { return closed; });
+        if (!shut) {
+            Close();
         }
         natsSubscription_Destroy(subscription);
         natsSubscription_Destroy(answers);
@@ -120,6 +114,52 @@ struct RoomConnection {
         natsOptions_Destroy(options);
     }
 };
+
+namespace {
+
+void OnSubscriptionDone(void* closure) {
+    auto& c = *static_cast<RoomConnection*>(closure);
+    const std::lock_guard<std::mutex> held(c.lock);
+    ++c.completed;
+    c.arrived.notify_all();
+}
+
+} // namespace
+
+void RoomConnection::Track(natsSubscription* handle) {
+    if (natsSubscription_SetOnCompleteCB(handle, OnSubscriptionDone, this) == NATS_OK) {
+        ++subscribed;
+    }
+}
+
+bool RoomConnection::Close() {
+    shut = true;
+    // What was sent at the end (a last digest) goes out first, for a moment at most.
+    if (sender.joinable()) {
+        std::unique_lock<std::mutex> held(lock);
+        arrived.wait_for(held, std::chrono::seconds(2), [this] { return sending.empty(); });
+        stopping = true;
+        sendDue.notify_all();
+        held.unlock();
+        sender.join();
+    }
+    // Closed first: players may not delete consumers (not even their own, for a name is
+    // all a deletion asks for), so the server drops the ordered consumer itself once its
+    // reader is gone, and nothing here waits for an answer that cannot come. The
+    // callbacks, on libnats's thread, are waited for: they write into this record (a
+    // server busy with 1,000 rooms closing at once takes seconds).
+    if (connection != nullptr) {
+        // What was sent without an answer (this program's last beat) goes first.
+        if (connected) {
+            natsConnection_FlushTimeout(connection, 500);
+        }
+        natsConnection_Close(connection);
+        std::unique_lock<std::mutex> held(lock);
+        return arrived.wait_for(held, std::chrono::seconds(60),
+                                [this] { return closed && completed == subscribed; });
+    }
+    return true;
+}
 
 namespace {
 
@@ -149,7 +189,8 @@ void OnLine(natsConnection*, natsSubscription*, natsMsg* message, void* closure)
     if (natsMsg_GetMetaData(&meta, message) == NATS_OK) {
         RoomMessage line{meta->Sequence.Stream,
                          std::string(natsMsg_GetData(message),
-                                     static_cast<std::size_t>(natsMsg_GetDataLength(message)))};
+                                     static_cast<std::size_t>(natsMsg_GetDataLength(message))),
+                         RoomOfLines(natsMsg_GetSubject(message)).digests};
         jsMsgMetaData_Destroy(meta);
         {
             const std::lock_guard<std::mutex> held(room.lock);
@@ -190,7 +231,13 @@ std::string ServerUrl(const std::string& address) {
 }
 
 RoomServer::RoomServer() : connection(std::make_unique<RoomConnection>()) {}
-RoomServer::~RoomServer() = default;
+RoomServer::~RoomServer() {
+    // A record that libnats may still call into (it has not said otherwise in a minute) is
+    // left to it rather than freed under its callbacks.
+    if (!connection->Close()) {
+        static_cast<void>(connection.release());
+    }
+}
 
 namespace {
 
@@ -407,16 +454,19 @@ std::string RoomServer::Follow(const std::string& subject) {
     options.Config.DeliverPolicy = js_DeliverAll;
     jsErrCode code{};
     natsStatus status = NATS_TIMEOUT;
+    // One consumer over the room's keys and digests: one log, in the stream's order.
+    const std::string filter = RoomLinesFilter(subject);
     // A cluster that has just lost a server answers nothing while it elects another to lead
     // it (some seconds): asked again meanwhile.
     for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
         code = jsErrCode{};
-        status = js_Subscribe(&c.subscription, c.jetStream, subject.c_str(), OnLine, &c, nullptr,
+        status = js_Subscribe(&c.subscription, c.jetStream, filter.c_str(), OnLine, &c, nullptr,
                               &options, &code);
     }
     if (status != NATS_OK) {
         return "cannot follow the room: " + StatusText(status, code);
     }
+    c.Track(c.subscription);
     return {};
 }
 
@@ -431,7 +481,7 @@ bool RoomServer::LineWaiting() const {
 }
 
 void RoomServer::WakeWith(std::function<void()> wake) {
-    const std::lock_guard<std::mutex> held(connection->lock);
+    const std::lock_guard<std::mutex> held(connection->wakeLock);
     connection->wake = std::move(wake);
 }
 
@@ -451,18 +501,44 @@ std::uint64_t NumberIn(const std::string& answer, const std::string& name) {
                : std::strtoull(answer.c_str() + at + name.size() + 3, nullptr, 10);
 }
 
+// The id JetStream keeps one message of: the sealed line's nonce (its first 32 characters),
+// random and the same at every try of the same bytes.
+std::string SentId(const std::string& message) {
+    const std::size_t space = message.find(' ');
+    return space == std::string::npos ? std::string() : message.substr(space + 1, 32);
+}
+
+// A message to the gate of the room of `subject` (its keys or its digests), said to hold a
+// digest for the digests; nothing for any other subject. Without an expected sequence it
+// carries its id, so that it is kept once however often it goes; with one, a second copy is
+// refused by it.
+natsMsg* GateMessageFor(const std::string& subject, const std::string& message, const char* reply,
+                        const std::string* expected) {
+    const LinesSubject lines = RoomOfLines(subject);
+    const std::string gate = GateSubject(lines.room);
+    natsMsg* request = nullptr;
+    if (gate.empty() || natsMsg_Create(&request, gate.c_str(), reply, message.data(),
+                                       static_cast<int>(message.size())) != NATS_OK) {
+        return nullptr;
+    }
+    if (lines.digests) {
+        natsMsgHeader_Set(request, std::string(GateDigestHeader).c_str(), "1");
+    }
+    if (expected != nullptr) {
+        natsMsgHeader_Set(request, "Nats-Expected-Last-Subject-Sequence", expected->c_str());
+    } else if (const std::string id = SentId(message); !id.empty()) {
+        natsMsgHeader_Set(request, "Nats-Msg-Id", id.c_str());
+    }
+    return request;
+}
+
 // Through the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
 Published PublishWith(natsConnection* connection, const std::string& subject,
                       const std::string& message, const std::string* expected,
                       std::uint64_t* sequence) {
-    const std::string gate = GateSubject(subject);
-    natsMsg* request = nullptr;
-    if (gate.empty() || natsMsg_Create(&request, gate.c_str(), nullptr, message.data(),
-                                       static_cast<int>(message.size())) != NATS_OK) {
+    natsMsg* request = GateMessageFor(subject, message, nullptr, expected);
+    if (request == nullptr) {
         return Published::Failed;
-    }
-    if (expected != nullptr) {
-        natsMsgHeader_Set(request, "Nats-Expected-Last-Subject-Sequence", expected->c_str());
     }
     natsMsg* reply = nullptr;
     const natsStatus status =
@@ -504,13 +580,9 @@ namespace {
 
 void SendOnce(RoomConnection& c, std::uint64_t token, const PendingSend& line) {
     const std::string reply = c.inbox + "." + std::to_string(token);
-    natsMsg* message = nullptr;
-    if (natsMsg_Create(&message, line.gate.c_str(), reply.c_str(), line.message.data(),
-                       static_cast<int>(line.message.size())) != NATS_OK) {
+    natsMsg* message = GateMessageFor(line.subject, line.message, reply.c_str(), nullptr);
+    if (message == nullptr) {
         return;
-    }
-    if (!line.id.empty()) {
-        natsMsgHeader_Set(message, "Nats-Msg-Id", line.id.c_str());
     }
     natsConnection_PublishMsg(c.connection, message);
     natsMsg_Destroy(message);
@@ -565,19 +637,11 @@ void SendLateLines(RoomConnection& c) {
     }
 }
 
-// The id JetStream keeps one message of: the sealed line's nonce (its first 32 characters),
-// random and the same at every try of the same bytes.
-std::string SentId(const std::string& message) {
-    const std::size_t space = message.find(' ');
-    return space == std::string::npos ? std::string() : message.substr(space + 1, 32);
-}
-
 } // namespace
 
 Published RoomServer::Send(const std::string& subject, const std::string& line) {
     RoomConnection& c = *connection;
-    const std::string gate = GateSubject(subject);
-    if (gate.empty() || !c.connected) {
+    if (RoomOfLines(subject).room.empty() || !c.connected) {
         return Published::Failed;
     }
     const std::lock_guard<std::mutex> held(c.lock);
@@ -594,6 +658,7 @@ Published RoomServer::Send(const std::string& subject, const std::string& line) 
             c.answers = nullptr;
             return Published::Failed;
         }
+        c.Track(c.answers);
         c.sender = std::thread([&c] { SendLateLines(c); });
     }
     const std::uint64_t token = ++c.tokens;
@@ -601,7 +666,7 @@ Published RoomServer::Send(const std::string& subject, const std::string& line) 
     // it is told only when it had nothing to wait for.
     const bool idle = c.sending.empty();
     PendingSend& pending = c.sending[token];
-    pending = PendingSend{gate, line, SentId(line),
+    pending = PendingSend{subject, line,
                           Steady::now() + std::chrono::milliseconds(SendAgainMilliseconds)};
     SendOnce(c, token, pending);
     if (idle) {
@@ -626,7 +691,8 @@ void OnBeat(natsConnection*, natsSubscription*, natsMsg* message, void* closure)
                                     static_cast<std::size_t>(natsMsg_GetDataLength(message)));
         }
     }
-    natsMsg_Destroy(message);    // A beat may change what the status says (who has left, who is back): the wait ends.
+    natsMsg_Destroy(message);
+    // A beat may change what the status says (who has left, who is back): the wait ends.
     room.Wake();
 }
 
@@ -639,6 +705,7 @@ std::string RoomServer::HearPresence(const std::string& subject) {
         status != NATS_OK) {
         return "cannot hear who is in the room: " + StatusText(status, jsErrCode{});
     }
+    c.Track(c.presence);
     return {};
 }
 
@@ -709,7 +776,10 @@ void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* reque
         // Published with the sender's own reply subject: JetStream answers him itself, and the
         // gate waits for nothing.
         natsMsg* line = nullptr;
-        const std::string room = RoomSubjectOfGate(subject);
+        const char* digest = nullptr;
+        const std::string room = LinesSubjectOfGate(
+            subject,
+            natsMsgHeader_Get(request, std::string(GateDigestHeader).c_str(), &digest) == NATS_OK);
         natsMsg_Create(&line, room.c_str(), natsMsg_GetReply(request), sealed->data(),
                        static_cast<int>(sealed->size()));
         for (const char* header : {"Nats-Expected-Last-Subject-Sequence", "Nats-Msg-Id"}) {
@@ -745,8 +815,7 @@ void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMs
 
 std::string ServeRoomGate(const std::string& address, const std::string& user,
                           const std::string& password, const SealPrimitives& box,
-                          const std::function<bool()>& goOn,
-                          const std::function<void()>& opened) {
+                          const std::function<bool()>& goOn, const std::function<void()>& opened) {
     RoomConnection c;
     if (const natsStatus status = ConnectTo(c, address, user, password); status != NATS_OK) {
         return "cannot reach the server at " + ServerUrlsText(address) + " as " + user + ": " +

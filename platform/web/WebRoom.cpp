@@ -89,7 +89,7 @@ Refusal EnterRoom(RoomClient& client, const PageRoomRequest& request, const std:
         client.identity = PageSeatIdentity(*code);
     }
     std::string failure;
-    const std::uint64_t last = LastSequenceOfRoom(client.subject, failure);
+    const std::uint64_t last = LastSequenceOfRoom(KeysSubject(client.subject), failure);
     if (last == 0) {
         return failure.empty()
                    ? Refusal{"The room has no beginning: it has expired, or it was never made."}

@@ -17,8 +17,8 @@ namespace {
 
 const std::string Version = "1.0.0";
 
-// The server's part, in memory: one ordered log per subject, and publishing with the expected
-// last sequence as JetStream does it.
+// The server's part, in memory: one ordered log of every subject (a room's keys and digests
+// among them), and publishing with the expected last sequence of a subject as JetStream does it.
 struct MemoryServer {
     std::vector<std::pair<std::string, RoomMessage>> log; // subject, message
     // What another client publishes between a client's last read and its publishing.
@@ -40,7 +40,8 @@ struct MemoryServer {
     }
 };
 
-// One client's connection: it reads the log from its start, when `Deliver` says.
+// One client's connection: it reads the room's two subjects from the log's start, as one
+// consumer filtered on both.
 class MemoryLink final : public RoomLink {
   public:
     MemoryLink(MemoryServer& shared, std::string followed)
@@ -48,8 +49,10 @@ class MemoryLink final : public RoomLink {
     std::deque<RoomMessage> Take() override {
         std::deque<RoomMessage> lines;
         for (; read < server.log.size(); ++read) {
-            if (server.log[read].first == subject) {
-                lines.push_back(server.log[read].second);
+            const auto& [on, message] = server.log[read];
+            if (const LinesSubject lines_ = RoomOfLines(on); lines_.room == subject) {
+                lines.push_back(message);
+                lines.back().digest = lines_.digests;
             }
         }
         return lines;
@@ -57,7 +60,7 @@ class MemoryLink final : public RoomLink {
     void WaitForLine(double) override {}
     bool LineWaiting() const override {
         for (std::size_t at = read; at < server.log.size(); ++at) {
-            if (server.log[at].first == subject) {
+            if (RoomOfLines(server.log[at].first).room == subject) {
                 return true;
             }
         }
@@ -66,7 +69,7 @@ class MemoryLink final : public RoomLink {
     // As the server's gate does: only a message with the room's write key goes in.
     Published Publish(const std::string& on, const std::string& line, std::uint64_t expected,
                       std::uint64_t& sequence) override {
-        const auto sealed = PassedByGate(SodiumSeal(), GateSubject(on), line);
+        const auto sealed = PassedByGate(SodiumSeal(), GateSubject(RoomOfLines(on).room), line);
         if (!sealed) {
             return Published::Failed;
         }
@@ -79,7 +82,7 @@ class MemoryLink final : public RoomLink {
         return Published::Done;
     }
     Published PublishAnyway(const std::string& on, const std::string& line) override {
-        const auto sealed = PassedByGate(SodiumSeal(), GateSubject(on), line);
+        const auto sealed = PassedByGate(SodiumSeal(), GateSubject(RoomOfLines(on).room), line);
         if (!sealed) {
             return Published::Failed;
         }
@@ -200,7 +203,7 @@ TEST_F(RoomFixture, CatchingUpPlaysTheLogToTheFirstLineMissing) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         Seat& typing = i < 4 ? *maker : bob;
         server.log.push_back(
-            {typing.client.subject,
+            {KeysSubject(typing.client.subject),
              RoomMessage{
                  server.log.size() + 1,
                  SealLine(typing.client.box, typing.client.secret,
@@ -230,7 +233,7 @@ TEST_F(RoomFixture, SeatsFollowTheNumberOfPlayers) {
     ASSERT_EQ(bob.client.seat, 2);
     const std::vector<std::string> lines = {"123", "2", "n"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        server.log.push_back({maker->client.subject,
+        server.log.push_back({KeysSubject(maker->client.subject),
                               RoomMessage{server.log.size() + 1,
                                           SealLine(maker->client.box, maker->client.secret,
                                                    KeysLine(code, 1, static_cast<std::int64_t>(i),
@@ -257,7 +260,7 @@ class TricklingLink final : public RoomLink {
     TricklingLink(const MemoryServer& server, const std::string& subject, bool flowing)
         : keepsComing(flowing) {
         for (const auto& [on, message] : server.log) {
-            if (on == subject) {
+            if (RoomOfLines(on).room == subject) {
                 log.push_back(message);
             }
         }
@@ -296,9 +299,10 @@ class TricklingLink final : public RoomLink {
 // lines come and says how far it has come, and gives up only once none comes.
 TEST_F(RoomFixture, ACatchUpGoesOnWhileLinesCome) {
     for (int junk = 0; junk < 20; ++junk) {
-        server.log.push_back({maker->client.subject, RoomMessage{server.log.size() + 1, "junk"}});
+        server.log.push_back(
+            {KeysSubject(maker->client.subject), RoomMessage{server.log.size() + 1, "junk"}});
     }
-    const std::uint64_t last = server.LastOf(maker->client.subject);
+    const std::uint64_t last = server.LastOf(KeysSubject(maker->client.subject));
     for (const bool flowing : {true, false}) {
         SCOPED_TRACE(flowing ? "lines keep coming" : "the lines stop");
         TricklingLink slow(server, maker->client.subject, flowing);
@@ -321,29 +325,42 @@ TEST_F(RoomFixture, ACatchUpGoesOnWhileLinesCome) {
     }
 }
 
-// A seat's digest lands between the mover's last read and each of its tries at publishing,
-// as digests do when every seat publishes one at every prompt on a busy server. The mover's
-// line must go in all the same, at once and once: a line that another could refuse would be
-// tried again for ever.
-TEST_F(RoomFixture, NothingPublishedMeanwhileRefusesTheMoversLine) {
+// Another client's line lands between the mover's last read and each of its tries at
+// publishing: a seat's digest, as digests do when every seat publishes one at every prompt on a
+// busy server, or a late claim. A digest is on a subject of its own and cannot refuse the
+// mover's line, which goes in at its first try; a claim, on the keys subject, refuses it once,
+// and it goes after the claim at the next poll. Either way it goes in once: a line that another
+// could refuse at every try would be tried again for ever.
+TEST_F(RoomFixture, LinesPublishedMeanwhileDoNotHoldTheMoversLine) {
     Seat bob(server, code, 'b');
     ASSERT_EQ(TakeSeat(bob.client, 2, bob.Identity()), "");
     Seat late(server, code, 'l');
     ReadNewLines(maker->client);
     std::int64_t digests = 0;
-    const std::vector<std::pair<std::string, std::function<std::string()>>> sneaking = {
-        {"another seat's digest",
-         [&] { return DigestLine(code, 2, 0, 0x1234 + digests++, bob.identity.sign); }},
-        {"a claim of a free seat",
-         [&] { return ClaimLine(code, 3, late.identity.publicKey, late.identity.sign); }},
+    struct Sneaking {
+        std::string what;
+        bool digest;
+        std::function<std::string()> line;
+        int times; // before as many of the mover's tries
+        int polls; // after the Enter, until the game is given it
     };
-    for (const auto& [what, line] : sneaking) {
-        SCOPED_TRACE(what);
-        server.meanwhile = [&, &line = line] {
+    const std::vector<Sneaking> sneaking = {
+        {"another seat's digest", true,
+         [&] { return DigestLine(code, 2, 0, 0x1234 + digests++, bob.identity.sign); }, 5, 1},
+        {"a claim of a free seat", false,
+         [&] { return ClaimLine(code, 3, late.identity.publicKey, late.identity.sign); }, 1, 3},
+    };
+    for (const Sneaking& row : sneaking) {
+        SCOPED_TRACE(row.what);
+        int sneaked = 0;
+        server.meanwhile = [&] {
+            if (sneaked++ >= row.times) {
+                return;
+            }
             server.log.push_back(
-                {bob.client.subject,
+                {row.digest ? DigestsSubject(bob.client.subject) : KeysSubject(bob.client.subject),
                  RoomMessage{server.log.size() + 1,
-                             SealLine(bob.client.box, bob.client.secret, line())}});
+                             SealLine(bob.client.box, bob.client.secret, row.line())}});
         };
         RoomClient& mover = maker->client;
         const std::int64_t index = mover.room.taken;
@@ -351,11 +368,13 @@ TEST_F(RoomFixture, NothingPublishedMeanwhileRefusesTheMoversLine) {
             EXPECT_EQ(TypedKey(mover, key), key);
         }
         std::string entered = TypedKey(mover, "\r");
-        for (int poll = 0; poll < 5 && entered.empty(); ++poll) {
+        int polls = 0;
+        for (; polls < 5 && entered.empty(); ++polls) {
             entered = TypedKey(mover, {});
         }
         server.meanwhile = nullptr;
         EXPECT_EQ(entered, "\r") << "the mover's line never came";
+        EXPECT_LE(polls, row.polls);
         int copies = 0;
         for (const auto& [subject, message] : server.log) {
             const auto opened = OpenLine(mover.box, mover.secret, message.bytes);
@@ -365,6 +384,31 @@ TEST_F(RoomFixture, NothingPublishedMeanwhileRefusesTheMoversLine) {
         EXPECT_EQ(copies, 1);
         EXPECT_EQ(mover.room.problem, "");
     }
+}
+
+// Each line goes on its own subject: a seat's keys on the digests subject (where no expected
+// sequence keeps their order) and a digest on the keys subject count for nothing, though
+// signed by the seat's own key.
+TEST_F(RoomFixture, ALineOnTheOtherSubjectCountsForNothing) {
+    Seat bob(server, code, 'b');
+    ASSERT_EQ(TakeSeat(bob.client, 2, bob.Identity()), "");
+    ReadNewLines(maker->client);
+    const std::int64_t index = maker->client.room.taken;
+    const std::int64_t ignored = maker->client.room.ignored;
+    const auto misplace = [&](const std::string& on, const std::string& line) {
+        server.log.push_back({on, RoomMessage{server.log.size() + 1,
+                                              SealLine(bob.client.box, bob.client.secret, line)}});
+    };
+    misplace(KeysSubject(bob.client.subject), DigestLine(code, 2, index, 0x77, bob.identity.sign));
+    misplace(DigestsSubject(bob.client.subject),
+             KeysLine(code, 1, index, ParseKeyFile("9\\-"), maker->identity.sign));
+    ReadNewLines(maker->client);
+    EXPECT_EQ(maker->client.room.ignored, ignored + 2);
+    EXPECT_FALSE(TakeKeyLine(maker->client.room, 1)) << "keys taken from the digests subject";
+    EXPECT_EQ(maker->client.room.digests.count(index), 0u) << "a digest read from the keys subject";
+    // The keys subject's last line, whatever it holds, is the one a keys line goes after.
+    EXPECT_EQ(maker->client.lastKeySequence, server.LastOf(KeysSubject(bob.client.subject)));
+    EXPECT_LT(maker->client.lastKeySequence, maker->client.lastSequence);
 }
 
 // Counts the waits asked of the keyboard and adds them up on a clock of its own: the wakes of
@@ -412,7 +456,8 @@ TEST_F(RoomFixture, AnIdleClientSleepsUntilSomethingComes) {
     // A line come and not read yet is read before any sleep, at a prompt that reads nothing
     // of the room too (the last screen): else every wait would return at once, for ever.
     for (const bool atTheSeat : {false, true}) {
-        server.log.push_back({bob.client.subject, RoomMessage{server.log.size() + 1, "junk"}});
+        server.log.push_back(
+            {KeysSubject(bob.client.subject), RoomMessage{server.log.size() + 1, "junk"}});
         if (atTheSeat) {
             remote.untilNext();
         } else {

@@ -239,8 +239,12 @@ addEventListener('pagehide', () => {
   }
 });
 
-// A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent.
+// A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent. Its
+// log is on two subjects below it: the keys (with the claims) and the digests, which the gate
+// is told of by a header.
 const SubjectOfRoom = /^kelvaranthos\.room\.[0-9a-f]{32}$/;
+const LinesOfRoom = /^kelvaranthos\.room\.([0-9a-f]{32})\.(keys|digests)$/;
+const GateDigestHeader = 'Kelvaranthos-Digest';
 
 // The first of the stream's rules that differs from the game's (online/RoomCode.h); empty
 // when none does. Only the server's keeper makes the stream; a stream of that name with other
@@ -283,12 +287,12 @@ async function checkRooms(stream) {
 }
 
 // The room's lines from the one after the last that came, through an ordered consumer of the
-// room's subject alone.
+// room's two subjects alone: one log, in the stream's order.
 async function followRoom() {
   const from = room.lastSeen + 1;
   const consumer = await room.js.consumers.get(room.stream, {
-    // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
-    filter_subjects: room.subject,
+    // One filter given as a string: servers before 2.10 (Debian's 2.9) take no list.
+    filter_subjects: `${room.subject}.*`,
     ...(from === 1 ? { deliver_policy: DeliverPolicy.All }
       : { deliver_policy: DeliverPolicy.StartSequence, opt_start_seq: from }),
   });
@@ -305,9 +309,10 @@ async function followRoom() {
   })().catch(() => {});
   (async () => {
     for await (const message of messages) {
-      if (message.subject === room.subject && message.seq > room.lastSeen) {
+      const lines = LinesOfRoom.exec(message.subject);
+      if (lines && message.subject.startsWith(`${room.subject}.`) && message.seq > room.lastSeen) {
         room.lastSeen = message.seq;
-        room.lines.push({ seq: message.seq, data: message.data });
+        room.lines.push({ seq: message.seq, data: message.data, digest: lines[2] === 'digests' });
         wakeGame();
       }
     }
@@ -473,6 +478,9 @@ globalThis.kelRoom = {
   takenData() {
     return room.taken.data;
   },
+  takenDigest() {
+    return room.taken.digest;
+  },
   hasLines() {
     return room.lines.length > 0;
   },
@@ -484,10 +492,14 @@ globalThis.kelRoom = {
   // or -1 to publish after whatever came. The sequence given is in `published`. The line goes
   // to the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
   async publish(subject, line, expected) {
-    if (!SubjectOfRoom.test(subject)) {
+    const lines = LinesOfRoom.exec(subject);
+    if (!lines) {
       return Published.Failed;
     }
     const options = { timeout: 5000, headers: headers() };
+    if (lines[2] === 'digests') {
+      options.headers.set(GateDigestHeader, '1');
+    }
     if (expected >= 0) {
       options.headers.set('Nats-Expected-Last-Subject-Sequence', String(expected));
     } else {
@@ -497,7 +509,7 @@ globalThis.kelRoom = {
       options.headers.set('Nats-Msg-Id', new TextDecoder().decode(line.slice(space + 1, space + 33)));
     }
     try {
-      const gate = subject.replace(/^kelvaranthos\.room\./, 'kelvaranthos.gate.');
+      const gate = `kelvaranthos.gate.${lines[1]}`;
       const reply = await room.connection.request(gate, line, options);
       const answer = JSON.parse(new TextDecoder().decode(reply.data));
       if (answer.error) {
