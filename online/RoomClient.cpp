@@ -396,6 +396,30 @@ class KeyRecorder final : public Keyboard {
 
 } // namespace
 
+namespace {
+
+// How far back a differing digest is answered: the others' verdict waits three lines.
+constexpr std::int64_t DigestAnswerLines = 3;
+
+// Our digest at the prompt after `index` lines, once: sent without waiting for the server (a
+// digest lost with a dropped link only leaves this prompt checked by the other seats').
+void SendDigest(RoomClient& client, std::int64_t index, std::uint64_t digest) {
+    const auto published = client.room.digests.find(index);
+    if ((published != client.room.digests.end() &&
+         published->second[static_cast<std::size_t>(client.seat)]) ||
+        !client.digestsSent.insert(index).second) {
+        return;
+    }
+    client.digestsSent.erase(client.digestsSent.begin(),
+                             client.digestsSent.lower_bound(index - 2 * DigestAnswerLines));
+    client.server->Send(DigestsSubject(client.subject),
+                        GateMessage(client.box, client.secret,
+                                    DigestLine(client.room.code, client.seat, index, digest,
+                                               client.identity->sign)));
+}
+
+} // namespace
+
 void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
     const std::uint64_t digest = RecordDigest(game);
     NoteOwnDigest(client.room, index, digest);
@@ -403,17 +427,26 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
         index < client.publishDigestsFrom || !client.room.problem.empty()) {
         return;
     }
-    const auto published = client.room.digests.find(index);
-    if (published != client.room.digests.end() &&
-        published->second[static_cast<std::size_t>(client.seat)]) {
-        return;
+    if (index % DigestEvery == 0) {
+        SendDigest(client, index, digest);
     }
-    // Sent without waiting for the server: a digest lost with a dropped link only leaves this
-    // prompt checked by the other seats' digests.
-    client.server->Send(DigestsSubject(client.subject),
-                        GateMessage(client.box, client.secret,
-                                    DigestLine(client.room.code, client.seat, index, digest,
-                                               client.identity->sign)));
+    // Another seat's digest that differs from ours at a prompt where we said nothing: ours
+    // answers it, so that a lone digest (which a seat's owner bent on stopping the game could
+    // write where nobody else says anything) meets the others' and stops nobody but its writer.
+    for (auto at = client.room.digests.lower_bound(index - DigestAnswerLines);
+         at != client.room.digests.end() && at->first <= index; ++at) {
+        const auto own = client.room.ownDigests.find(at->first);
+        if (own == client.room.ownDigests.end()) {
+            continue;
+        }
+        for (int seat = 1; seat <= RoomSeats; ++seat) {
+            const auto& theirs = at->second[static_cast<std::size_t>(seat)];
+            if (seat != client.seat && theirs && *theirs != own->second) {
+                SendDigest(client, at->first, own->second);
+                break;
+            }
+        }
+    }
 }
 
 void WatchPrompts(RoomClient& client, Console& console, const GameState& game,

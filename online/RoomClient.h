@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kel {
@@ -48,6 +49,7 @@ struct RoomClient {
     bool awaitingOurLine = false;   // our line is typed; its Enter waits for it to be in the log
     std::string unpublished;        // our line, sealed, until the link has sent it
     std::int64_t publishDigestsFrom = 0; // the prompts before it were played before we came
+    std::set<std::int64_t> digestsSent;  // the prompts of the digests sent lately
     bool catchingUp = false;
     std::function<void()> refresh; // while the game waits: shows who is waiting for whom // the
                                    // quiet catch-up: every line from the log, until there is none
@@ -133,8 +135,10 @@ bool ClaimSeat(RoomClient& client, int seat, const SeatIdentity& identity);
 // The keys of the log's lines with the game's prompts, as far as the log goes, played on the
 // headless platform: what a client replays quietly before it shows the room. `program` is the
 // whole program; the client's room state is left just after the last line taken.
-// At every prompt: our digest of the record, compared with the others' and, once we play
-// live at a seat, published.
+// At every prompt: our digest of the record, compared with the others'; once we play live at a
+// seat, published every DigestEvery prompts (a game that parts from the others' differs at the
+// next one), and at a prompt where another seat's digest differs from ours.
+inline constexpr std::int64_t DigestEvery = 4;
 void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index);
 
 // Calls NotePrompt, then `then`, at every prompt, after the router has found whose it is (so

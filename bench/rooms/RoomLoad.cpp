@@ -14,6 +14,8 @@
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 
+#include <nats/nats.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -257,6 +259,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto lines = LinesOf(*text);
+    // Every seat's handlers on a few delivery threads of libnats, as many as processors.
+    nats_SetMessageDeliveryPoolSize(
+        static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     std::vector<std::unique_ptr<Room>> rooms;
     for (int i = 0; i < count; ++i) {
         rooms.push_back(std::make_unique<Room>());

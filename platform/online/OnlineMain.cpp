@@ -476,6 +476,9 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
         real->ShowStatus(StatusLines(client, *server, *record, router.Current(),
                                      pausing ? 0 : promptSeat, settings.server, said));
     };
+    // The waits for keys and lines sleep until a line, a beat or a key comes, and no later
+    // than this program's next beat.
+    client.untilDue = [&presence] { return SecondsUntilBeat(presence, SecondsNow()); };
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
     Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
@@ -506,6 +509,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     };
     const int result = playing ? program(played, observed) : 0;
     client.refresh = nullptr;
+    client.untilDue = nullptr;
     // The others hear at once that this program has left, not ten seconds later.
     LeavePresence(presence, presenceLink, client.box, client.secret);
     SetSignalFarewell("");

@@ -331,6 +331,10 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const std::s
         }
         natsOptions_SetServers(c.options, servers.data(), static_cast<int>(servers.size()));
         natsOptions_SetNoRandomize(c.options, true);
+        // The handlers (a line, an answer, a beat) only queue what came and wake the game:
+        // the library's few delivery threads serve them all, not a thread a subscription
+        // (thousands of links in one process, as the benchmark runs them, wake fewer threads).
+        natsOptions_UseGlobalMessageDelivery(c.options, true);
         natsOptions_SetTimeout(c.options, 5000);
         natsOptions_SetMaxReconnect(c.options, -1); // a dropped link is waited for, not given up
         natsOptions_SetReconnectWait(c.options, 500);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <thread>
 
@@ -409,6 +410,45 @@ TEST_F(RoomFixture, ALineOnTheOtherSubjectCountsForNothing) {
     // The keys subject's last line, whatever it holds, is the one a keys line goes after.
     EXPECT_EQ(maker->client.lastKeySequence, server.LastOf(KeysSubject(bob.client.subject)));
     EXPECT_LT(maker->client.lastKeySequence, maker->client.lastSequence);
+}
+
+// Seats publish a digest every DigestEvery prompts, and answer another seat's that differs
+// from theirs: a lone digest signed by a seat's owner at a prompt where nobody else said
+// anything meets the others' answers, and stops nobody.
+TEST_F(RoomFixture, ALoneDigestIsAnsweredAndStopsNobody) {
+    Seat bob(server, code, 'b');
+    Seat cy(server, code, 'c');
+    ASSERT_EQ(TakeSeat(bob.client, 2, bob.Identity()), "");
+    ASSERT_EQ(TakeSeat(cy.client, 3, cy.Identity()), "");
+    const GameState game{};
+    constexpr std::int64_t Forged = 1;
+    for (std::int64_t index = 0; index < 2 * DigestEvery; ++index) {
+        for (Seat* seat : {maker.get(), &bob, &cy}) {
+            ReadNewLines(seat->client);
+            NotePrompt(seat->client, game, index);
+        }
+        if (index == Forged) {
+            server.log.push_back(
+                {DigestsSubject(cy.client.subject),
+                 RoomMessage{server.log.size() + 1,
+                             SealLine(cy.client.box, cy.client.secret,
+                                      DigestLine(code, 3, Forged, 0xbad, cy.identity.sign))}});
+        }
+    }
+    std::map<std::int64_t, int> digests; // by index
+    for (const auto& [subject, message] : server.log) {
+        const auto opened = OpenLine(maker->client.box, maker->client.secret, message.bytes);
+        const auto line = opened ? ParseSignedLine(*opened) : std::nullopt;
+        if (line && line->kind == "DIGEST") {
+            ++digests[line->index];
+        }
+    }
+    const std::map<std::int64_t, int> expected = {{0, 3}, {Forged, 3}, {DigestEvery, 3}};
+    EXPECT_EQ(digests, expected) << "every DigestEvery prompts, and Ann's and Bob's answers";
+    for (Seat* seat : {maker.get(), &bob, &cy}) {
+        ReadNewLines(seat->client);
+        EXPECT_EQ(seat->client.room.problem, "") << seat->client.seat;
+    }
 }
 
 // Counts the waits asked of the keyboard and adds them up on a clock of its own: the wakes of
