@@ -511,7 +511,7 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
                      const std::function<std::optional<std::string>()>& newCode,
                      const NewSeatIdentity& newSeat) {
     // Codes found in use are drawn again, ten times at most; a busy server's silence is waited
-    // out for longer (25 tries of 2 s and a second between).
+    // out for longer (ten tries of 10 s and a second between).
     int unanswered = 0;
     for (int attempt = 0; attempt - unanswered < 10; ++attempt) {
         const auto code = newCode();
@@ -525,7 +525,7 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
             sequence);
         if (made == Published::Failed) {
             // No answer in time: a busy server, or one out of reach for a moment.
-            if (++unanswered == 25) {
+            if (++unanswered == 10) {
                 return "the server does not keep the room";
             }
             client.server->WaitForLine(1.0);

@@ -31,6 +31,7 @@ using namespace kel;
 using Steady = std::chrono::steady_clock;
 
 constexpr int Seats = 3;
+constexpr auto StartSpacing = std::chrono::milliseconds(20);
 
 // The golden game's lines, each as the keys of the line (with its Enter).
 std::vector<std::vector<std::string>> LinesOf(const std::string& text) {
@@ -163,6 +164,7 @@ long PlaySeat(const std::string& server, Room& room, int seat,
               const std::vector<std::vector<std::string>>& lines, std::string& failure) {
     RoomServer connection;
     if (failure = connection.Connect(server); !failure.empty()) {
+        room.Seated(-Seats);
         return 0;
     }
     RoomClient client;
@@ -189,6 +191,7 @@ long PlaySeat(const std::string& server, Room& room, int seat,
         EnterRoom(client, room.code, "load");
     }
     if (failure = connection.Follow(client.subject); !failure.empty()) {
+        room.Seated(-Seats); // the seats after this one wait for it no more
         return 0;
     }
     std::string why;
@@ -276,16 +279,20 @@ int main(int argc, char** argv) {
     std::size_t played = 0;
     for (auto& room : rooms) {
         for (int seat = 1; seat <= Seats; ++seat) {
-            seats.emplace_back([&, seat, shared = room.get(), server = serversFrom(played++)] {
-                std::string failure;
-                keys += PlaySeat(server, *shared, seat, lines, failure);
-                if (!failure.empty()) {
-                    ++failed;
-                    const std::lock_guard<std::mutex> held(report);
-                    std::fprintf(stderr, "room %s seat %d: %s\n", shared->code.c_str(), seat,
-                                 failure.c_str());
-                }
-            });
+            const auto begins = StartSpacing * static_cast<int>(played / Seats);
+            seats.emplace_back(
+                [&, seat, begins, shared = room.get(), server = serversFrom(played++)] {
+                    // The rooms begin one after another, 50 a second, as players come to a server.
+                    std::this_thread::sleep_for(begins);
+                    std::string failure;
+                    keys += PlaySeat(server, *shared, seat, lines, failure);
+                    if (!failure.empty()) {
+                        ++failed;
+                        const std::lock_guard<std::mutex> held(report);
+                        std::fprintf(stderr, "room %s seat %d: %s\n", shared->code.c_str(), seat,
+                                     failure.c_str());
+                    }
+                });
         }
     }
     for (std::thread& seat : seats) {

@@ -21,12 +21,15 @@ namespace kel {
 
 namespace {
 
-// What waits for the server's answer (a keys line, making a room, a claim) waits this long:
-// long enough for a busy server, short enough that a game whose line goes at its prompt is not
-// held for long by a link that has just dropped or a cluster electing a leader. Each is tried
-// again after it (a keys line at the next poll, once more after the same last line: a copy
-// of a line already kept is refused).
+// What waits for the server's answer (a keys line, a claim) waits this long: long enough for a
+// busy server, short enough that a game whose line goes at its prompt is not held for long by
+// a link that has just dropped or a cluster electing a leader. Each is tried again after it
+// (a keys line at the next poll, once more after the same last line: a copy of a line already
+// kept is refused).
 constexpr std::int64_t PublishWaitMilliseconds = 2000;
+// A room's first line, which holds nothing up, waits longer: a server that 1,000 rooms come to
+// at once answers it in seconds, and a room made again after a lost answer takes a new code.
+constexpr std::int64_t MakingWaitMilliseconds = 10000;
 // A line sent without waiting goes again when its answer has not come in this time.
 constexpr std::int64_t SendAgainMilliseconds = 5000;
 // JetStream's requests wait 5 s each (libnats's default): four of them outlast a cluster's
@@ -156,7 +159,7 @@ bool RoomConnection::Close() {
         natsConnection_Close(connection);
         std::unique_lock<std::mutex> held(lock);
         return arrived.wait_for(held, std::chrono::seconds(60),
-                                [this] { return closed && completed == subscribed; });
+                                [this] { return closed && completed >= subscribed; });
     }
     return true;
 }
@@ -461,8 +464,10 @@ std::string RoomServer::Follow(const std::string& subject) {
     // One consumer over the room's keys and digests: one log, in the stream's order.
     const std::string filter = RoomLinesFilter(subject);
     // A cluster that has just lost a server answers nothing while it elects another to lead
-    // it (some seconds): asked again meanwhile.
-    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+    // it (some seconds), nor a server that thousands of clients come to at once: asked again
+    // meanwhile, for a minute.
+    for (int attempt = 0; attempt < 3 * ClusterElectionAttempts && status == NATS_TIMEOUT;
+         ++attempt) {
         code = jsErrCode{};
         status = js_Subscribe(&c.subscription, c.jetStream, filter.c_str(), OnLine, &c, nullptr,
                               &options, &code);
@@ -545,8 +550,9 @@ Published PublishWith(natsConnection* connection, const std::string& subject,
         return Published::Failed;
     }
     natsMsg* reply = nullptr;
-    const natsStatus status =
-        natsConnection_RequestMsg(&reply, connection, request, PublishWaitMilliseconds);
+    const natsStatus status = natsConnection_RequestMsg(
+        &reply, connection, request,
+        expected != nullptr && *expected == "0" ? MakingWaitMilliseconds : PublishWaitMilliseconds);
     natsMsg_Destroy(request);
     if (status != NATS_OK) {
         return Published::Failed;
