@@ -182,14 +182,13 @@ void ReadNewLines(RoomClient& client) {
         return;
     }
     for (RoomMessage& message : client.server->Take()) {
-        // The ordered consumer may deliver a line again after it was recreated.
-        if (message.sequence <= client.lastSequence) {
+        // Each subject's ordered consumer may deliver a line again after it was recreated.
+        std::uint64_t& last = message.digest ? client.lastDigestSequence : client.lastKeySequence;
+        if (message.sequence <= last) {
             continue;
         }
-        client.lastSequence = message.sequence;
-        if (!message.digest) {
-            client.lastKeySequence = message.sequence;
-        }
+        last = message.sequence;
+        client.lastSequence = std::max(client.lastSequence, message.sequence);
         // A message not sealed with the room's key is no line at all, nor is a digest on the
         // keys subject or another line on the digests': none of them is published there.
         const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
@@ -490,17 +489,17 @@ std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& prog
 bool ReadUpTo(RoomClient& client, std::uint64_t sequence, double quietSeconds) {
     const auto quiet = std::chrono::duration<double>(quietSeconds);
     auto deadline = std::chrono::steady_clock::now() + quiet;
-    std::uint64_t read = client.lastSequence;
-    for (ReadNewLines(client); client.lastSequence < sequence; ReadNewLines(client)) {
+    std::uint64_t read = client.lastKeySequence;
+    for (ReadNewLines(client); client.lastKeySequence < sequence; ReadNewLines(client)) {
         const auto now = std::chrono::steady_clock::now();
-        if (client.lastSequence != read) {
-            read = client.lastSequence;
+        if (client.lastKeySequence != read) {
+            read = client.lastKeySequence;
             deadline = now + quiet;
         } else if (now > deadline) {
             return false;
         }
         if (client.progress) {
-            client.progress(client.lastSequence, sequence);
+            client.progress(client.lastKeySequence, sequence);
         }
         client.server->WaitForLine(0.1);
     }
@@ -547,7 +546,7 @@ bool ClaimSeat(RoomClient& client, int seat, const SeatIdentity& identity) {
             ClaimLine(client.room.code, seat, identity.publicKey, identity.sign);
         if (PublishNext(client, claim, [&] { return owner.empty(); })) {
             // Our claim is in the log: read up to it.
-            ReadUpTo(client, client.lastSequence + 1);
+            ReadUpTo(client, client.lastKeySequence + 1);
         }
     }
     return owner == identity.publicKey;
@@ -576,7 +575,7 @@ std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newS
         });
         if (published) {
             // Our claim is in the log: read up to it.
-            ReadUpTo(client, client.lastSequence + 1);
+            ReadUpTo(client, client.lastKeySequence + 1);
         }
         if (!client.room.problem.empty()) {
             return client.room.problem;

@@ -40,9 +40,10 @@ struct RoomClient {
     RoomSecret secret;   // the room's, from its code
     std::string subject; // the room's: secret.subject
     RoomState room;
-    std::uint64_t lastSequence = 0;    // of the last line read
-    std::uint64_t lastKeySequence = 0; // of the last line read on the room's keys subject
-    int seat = 0;                      // ours; 0 while watching
+    std::uint64_t lastSequence = 0;       // of the last line read
+    std::uint64_t lastKeySequence = 0;    // of the last line read on the room's keys subject
+    std::uint64_t lastDigestSequence = 0; // and on its digests subject
+    int seat = 0;                         // ours; 0 while watching
     std::optional<SeatIdentity> identity;
     std::string typed;              // keys of our line not yet in the log
     std::deque<std::string> coming; // keys of the log's line for the game
@@ -173,9 +174,9 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
 // How long a catch-up waits for the room's next line before it gives up.
 inline constexpr double CatchUpQuietSeconds = 20;
 
-// Reads the room until the line with `sequence` has come, telling `client.progress` how far it
-// has come; false only after `quietSeconds` in which no line came: a long log read slowly (a
-// page checks each signature in JavaScript) is read to its end.
+// Reads the room until the line of its keys subject with `sequence` has come, telling
+// `client.progress` how far it has come; false only after `quietSeconds` in which no line came: a
+// long log read slowly (a page checks each signature in JavaScript) is read to its end.
 bool ReadUpTo(RoomClient& client, std::uint64_t sequence,
               double quietSeconds = CatchUpQuietSeconds);
 

@@ -97,10 +97,6 @@ std::string DigestsSubject(std::string_view roomSubject) {
     return std::string(roomSubject) + std::string(DigestsToken);
 }
 
-std::string RoomLinesFilter(std::string_view roomSubject) {
-    return std::string(roomSubject) + ".*";
-}
-
 LinesSubject RoomOfLines(std::string_view linesSubject) {
     for (const auto& [token, digests] : {std::pair{KeysToken, false}, {DigestsToken, true}}) {
         if (linesSubject.ends_with(token)) {

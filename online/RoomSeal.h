@@ -24,8 +24,9 @@
 // that subject alone (so that a line sent again after a lost answer, or a line that another
 // client's came before, is refused and the order holds across a leader change); "ROOM.digests"
 // holds the digests, published after whatever came, which so can never refuse a keys line. A
-// client follows both with one consumer (filter "ROOM.*"): one log, in the stream's order. The
-// gate has one subject a room; a message with the header GateDigestHeader goes to the digests.
+// client follows each with an ordered consumer of its own (JetStream 2.9 is slow to make one of
+// a wildcard filter). The gate has one subject a room; a message with the header
+// GateDigestHeader goes to the digests.
 //
 // The primitives come from the platform; everything else is here, for both builds.
 
@@ -82,8 +83,6 @@ std::string RoomSubjectOfGate(std::string_view gateSubject);
 inline constexpr std::string_view GateDigestHeader = "Kelvaranthos-Digest";
 std::string KeysSubject(std::string_view roomSubject);
 std::string DigestsSubject(std::string_view roomSubject);
-// The filter of a consumer that follows a room: both its subjects.
-std::string RoomLinesFilter(std::string_view roomSubject);
 struct LinesSubject {
     std::string room;
     bool digests = false;

@@ -62,7 +62,8 @@ struct RoomConnection {
     natsOptions* options = nullptr;
     natsConnection* connection = nullptr;
     jsCtx* jetStream = nullptr;
-    natsSubscription* subscription = nullptr;
+    natsSubscription* subscription = nullptr; // the room's keys
+    natsSubscription* digests = nullptr;      // and its digests
     natsSubscription* presence = nullptr;
     std::mutex lock;
     std::condition_variable arrived;
@@ -110,6 +111,7 @@ struct RoomConnection {
             Close();
         }
         natsSubscription_Destroy(subscription);
+        natsSubscription_Destroy(digests);
         natsSubscription_Destroy(answers);
         natsSubscription_Destroy(presence);
         jsCtx_Destroy(jetStream);
@@ -451,8 +453,11 @@ std::uint64_t RoomServer::LastSequence(const std::string& subject, std::string& 
     return sequence;
 }
 
-std::string RoomServer::Follow(const std::string& subject) {
-    RoomConnection& c = *connection;
+namespace {
+
+// An ordered consumer of one of the room's subjects from its first line.
+std::string FollowSubject(RoomConnection& c, const std::string& subject,
+                          natsSubscription*& subscription) {
     jsSubOptions options;
     jsSubOptions_Init(&options);
     const std::string stream(RoomStreamName);
@@ -461,22 +466,35 @@ std::string RoomServer::Follow(const std::string& subject) {
     options.Config.DeliverPolicy = js_DeliverAll;
     jsErrCode code{};
     natsStatus status = NATS_TIMEOUT;
-    // One consumer over the room's keys and digests: one log, in the stream's order.
-    const std::string filter = RoomLinesFilter(subject);
     // A cluster that has just lost a server answers nothing while it elects another to lead
     // it (some seconds), nor a server that thousands of clients come to at once: asked again
     // meanwhile, for a minute.
     for (int attempt = 0; attempt < 3 * ClusterElectionAttempts && status == NATS_TIMEOUT;
          ++attempt) {
         code = jsErrCode{};
-        status = js_Subscribe(&c.subscription, c.jetStream, filter.c_str(), OnLine, &c, nullptr,
+        status = js_Subscribe(&subscription, c.jetStream, subject.c_str(), OnLine, &c, nullptr,
                               &options, &code);
     }
     if (status != NATS_OK) {
         return "cannot follow the room: " + StatusText(status, code);
     }
-    c.Track(c.subscription);
+    c.Track(subscription);
     return {};
+}
+
+} // namespace
+
+// Two consumers, each of one subject: JetStream 2.9 makes a consumer of a wildcard filter
+// (ROOM.*) by going through the stream's messages, twenty times as long as one of a subject
+// alone on a stream of 60000, and thousands of them at once held the stream for minutes. Each
+// subject's lines come in order; which of the two comes first does not matter to the game.
+std::string RoomServer::Follow(const std::string& subject) {
+    RoomConnection& c = *connection;
+    if (std::string failure = FollowSubject(c, KeysSubject(subject), c.subscription);
+        !failure.empty()) {
+        return failure;
+    }
+    return FollowSubject(c, DigestsSubject(subject), c.digests);
 }
 
 std::deque<RoomMessage> RoomServer::Take() {

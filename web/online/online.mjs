@@ -147,8 +147,8 @@ const room = {
   code: '',
   keys: null,
   lines: [], // { seq, data } as they came, until the game takes them
-  lastSeen: 0, // the sequence of the last of them
-  messages: null, // the consumer's messages, stopped when the room is followed anew
+  lastSeen: { keys: 0, digests: 0 }, // the sequence of the last of them, by subject
+  messages: [], // the consumers' messages, stopped when the room is followed anew
   refollowing: false,
   linesTaken: 0, // the index of the line the prompt now waits for: shown beside the turn
   taken: null,
@@ -286,37 +286,45 @@ async function checkRooms(stream) {
   return '';
 }
 
-// The room's lines from the one after the last that came, through an ordered consumer of the
-// room's two subjects alone: one log, in the stream's order.
-async function followRoom() {
-  const from = room.lastSeen + 1;
+// The room's lines from the one after the last that came, through an ordered consumer of each
+// of the room's two subjects: JetStream 2.9 makes a consumer of both by a wildcard filter
+// (ROOM.*) by going through the stream's messages, slowly on a busy server. Each subject's
+// lines come in order; which of the two comes first does not matter to the game.
+async function followSubject(kind) {
+  const subject = `${room.subject}.${kind}`;
+  const from = room.lastSeen[kind] + 1;
   const consumer = await room.js.consumers.get(room.stream, {
-    // One filter given as a string: servers before 2.10 (Debian's 2.9) take no list.
-    filter_subjects: `${room.subject}.*`,
+    // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
+    filter_subjects: subject,
     ...(from === 1 ? { deliver_policy: DeliverPolicy.All }
       : { deliver_policy: DeliverPolicy.StartSequence, opt_start_seq: from }),
   });
   // Pulls that end after 5 s, so that heartbeats missed for 5 s (a consumer on a server of a
   // cluster that was lost, while this page's own server stays) make it follow anew.
   const messages = await consumer.consume({ expires: 5000 });
-  room.messages = messages;
+  room.messages.push(messages);
   (async () => {
     for await (const status of messages.status()) {
-      if (status.type === 'heartbeats_missed' && room.messages === messages) {
+      if (status.type === 'heartbeats_missed' && room.messages.includes(messages)) {
         followAgain();
       }
     }
   })().catch(() => {});
   (async () => {
     for await (const message of messages) {
-      const lines = LinesOfRoom.exec(message.subject);
-      if (lines && message.subject.startsWith(`${room.subject}.`) && message.seq > room.lastSeen) {
-        room.lastSeen = message.seq;
-        room.lines.push({ seq: message.seq, data: message.data, digest: lines[2] === 'digests' });
+      if (message.subject === subject && message.seq > room.lastSeen[kind]) {
+        room.lastSeen[kind] = message.seq;
+        room.lines.push({ seq: message.seq, data: message.data, digest: kind === 'digests' });
         wakeGame();
       }
     }
   })();
+}
+
+async function followRoom() {
+  room.messages = [];
+  await followSubject('keys');
+  await followSubject('digests');
 }
 
 // Back on a server of a cluster after losing another, or when the consumer's heartbeats stop,
@@ -328,7 +336,7 @@ async function followAgain() {
     return;
   }
   room.refollowing = true;
-  room.messages?.stop();
+  room.messages.forEach((messages) => messages.stop());
   for (let attempt = 0; attempt < 60 && !room.connection.isClosed(); ++attempt) {
     try {
       await followRoom();
