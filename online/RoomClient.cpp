@@ -177,6 +177,45 @@ void EnterRoom(RoomClient& client, const std::string& code, const std::string& v
     client.room = NewRoomState(code, version);
 }
 
+namespace {
+
+void ReadMessage(RoomClient& client, const RoomMessage& message) {
+    // A message not sealed with the room's key is no line at all, nor is a digest on the keys
+    // subject or another line on the digests': none of them is published there.
+    const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
+    const bool placed = line && line->starts_with("DIGEST ") == message.digest;
+    ReadRoomLine(client.room, placed ? *line : std::string("\x7f"), client.verify);
+}
+
+// Whether a digest can be read now: the room made and the digest's seat claimed, as they are
+// when the log is read in its order; the digests' own consumer may run ahead of the keys'.
+bool DigestReady(const RoomClient& client, const RoomMessage& message) {
+    if (!client.room.made) {
+        return false;
+    }
+    const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
+    const std::optional<SignedLine> digest = line ? ParseSignedLine(*line) : std::nullopt;
+    return !digest || !client.room.owner[static_cast<std::size_t>(digest->seat)].empty();
+}
+
+// Digests that wait for their seat's claim: a few hundred at most (a game has a few hundred);
+// beyond, the oldest counts for nothing.
+constexpr std::size_t HeldDigests = 1000;
+
+void ReadHeldDigests(RoomClient& client) {
+    std::deque<RoomMessage> waiting;
+    for (RoomMessage& held : client.heldDigests) {
+        if (DigestReady(client, held)) {
+            ReadMessage(client, held);
+        } else {
+            waiting.push_back(std::move(held));
+        }
+    }
+    client.heldDigests = std::move(waiting);
+}
+
+} // namespace
+
 void ReadNewLines(RoomClient& client) {
     if (client.server == nullptr) {
         return;
@@ -189,11 +228,20 @@ void ReadNewLines(RoomClient& client) {
         }
         last = message.sequence;
         client.lastSequence = std::max(client.lastSequence, message.sequence);
-        // A message not sealed with the room's key is no line at all, nor is a digest on the
-        // keys subject or another line on the digests': none of them is published there.
-        const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
-        const bool placed = line && line->starts_with("DIGEST ") == message.digest;
-        ReadRoomLine(client.room, placed ? *line : std::string("\x7f"), client.verify);
+        // The two subjects come apart: a digest ahead of the room's first line or of its
+        // seat's claim waits for them, as it would come after them in the log.
+        if (message.digest && !DigestReady(client, message)) {
+            if (client.heldDigests.size() == HeldDigests) {
+                client.heldDigests.pop_front();
+                ++client.room.ignored;
+            }
+            client.heldDigests.push_back(std::move(message));
+            continue;
+        }
+        ReadMessage(client, message);
+        if (!message.digest && !client.heldDigests.empty()) {
+            ReadHeldDigests(client);
+        }
     }
     if (client.room.ignored >= FloodedLines) {
         client.room.notice = "someone floods this room: " + std::to_string(client.room.ignored) +

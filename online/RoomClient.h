@@ -43,6 +43,7 @@ struct RoomClient {
     std::uint64_t lastSequence = 0;       // of the last line read
     std::uint64_t lastKeySequence = 0;    // of the last line read on the room's keys subject
     std::uint64_t lastDigestSequence = 0; // and on its digests subject
+    std::deque<RoomMessage> heldDigests;  // until the room is made and their seats claimed
     int seat = 0;                         // ours; 0 while watching
     std::optional<SeatIdentity> identity;
     std::string typed;              // keys of our line not yet in the log

@@ -451,6 +451,63 @@ TEST_F(RoomFixture, ALoneDigestIsAnsweredAndStopsNobody) {
     }
 }
 
+// Each of a room's subjects is followed by a consumer of its own, and the digests' may run
+// ahead of the keys': here every digest comes before the room's first line and the claims.
+class DigestsAheadLink final : public RoomLink {
+  public:
+    DigestsAheadLink(const MemoryServer& server, const std::string& room) {
+        for (const bool digests : {true, false}) {
+            for (const auto& [on, message] : server.log) {
+                if (const LinesSubject lines = RoomOfLines(on);
+                    lines.room == room && lines.digests == digests) {
+                    log.push_back(message);
+                    log.back().digest = digests;
+                }
+            }
+        }
+    }
+    std::deque<RoomMessage> Take() override { return std::exchange(log, {}); }
+    void WaitForLine(double) override {}
+    bool LineWaiting() const override { return !log.empty(); }
+    Published Publish(const std::string&, const std::string&, std::uint64_t,
+                      std::uint64_t&) override {
+        return Published::Failed;
+    }
+    Published PublishAnyway(const std::string&, const std::string&) override {
+        return Published::Failed;
+    }
+    Published Send(const std::string&, const std::string&) override { return Published::Failed; }
+    bool Connected() const override { return true; }
+
+  private:
+    std::deque<RoomMessage> log;
+};
+
+// Digests read ahead of the room's first line or of their seat's claim wait for them: the room
+// is made, and the digests count as they would in the log's order.
+TEST_F(RoomFixture, DigestsAheadOfTheKeysWaitForThem) {
+    Seat bob(server, code, 'b');
+    ASSERT_EQ(TakeSeat(bob.client, 2, bob.Identity()), "");
+    const GameState game{};
+    for (Seat* seat : {maker.get(), &bob}) {
+        ReadNewLines(seat->client);
+        NotePrompt(seat->client, game, 0);
+    }
+    DigestsAheadLink ahead(server, maker->client.subject);
+    RoomClient watcher;
+    watcher.server = &ahead;
+    watcher.verify = Verifier();
+    watcher.box = SodiumSeal();
+    EnterRoom(watcher, code, Version);
+    ReadNewLines(watcher);
+    EXPECT_EQ(watcher.room.problem, "");
+    EXPECT_TRUE(watcher.room.made);
+    EXPECT_EQ(watcher.room.ignored, 0);
+    ASSERT_EQ(watcher.room.digests.count(0), 1u);
+    EXPECT_TRUE(watcher.room.digests[0][1] && watcher.room.digests[0][2]);
+    EXPECT_TRUE(watcher.heldDigests.empty());
+}
+
 // Counts the waits asked of the keyboard and adds them up on a clock of its own: the wakes of
 // a client with nothing to do, without waiting for them.
 class CountingKeyboard final : public Keyboard {
