@@ -270,6 +270,10 @@ void KeepPresence(Presence& presence, const PresenceLink& link, const SealPrimit
     }
 }
 
+double SecondsUntilBeat(const Presence& presence, double now) {
+    return presence.sentAt ? std::max(0.0, *presence.sentAt + BeatSeconds - now) : 0.0;
+}
+
 void LeavePresence(Presence& presence, const PresenceLink& link, const SealPrimitives& box,
                    const RoomSecret& secret) {
     presence.self.leaving = true;

@@ -111,6 +111,9 @@ void JudgeSeats(Presence& presence, const RoomState& room, double now);
 void KeepPresence(Presence& presence, const PresenceLink& link, const SealPrimitives& box,
                   const RoomSecret& secret, const RoomState& room, const std::vector<int>& seats,
                   double now);
+// Seconds until this program's next beat is due: a wait for keys or lines sleeps no longer
+// (the others judge a seat by its beats), the beats and lines that come wake it sooner.
+double SecondsUntilBeat(const Presence& presence, double now);
 // The last beat: this program leaves the room.
 void LeavePresence(Presence& presence, const PresenceLink& link, const SealPrimitives& box,
                    const RoomSecret& secret);

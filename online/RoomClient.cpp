@@ -14,7 +14,8 @@ namespace kel {
 
 namespace {
 
-constexpr double NetworkPollSeconds = 0.01;
+// How soon a line the link could not send goes again.
+constexpr double SendAgainSeconds = 0.5;
 // Lines that count for nothing beyond which the room is said to be flooded: a whole game passes
 // over a few (lines sent again after a lost link, a claim that came second).
 constexpr std::int64_t FloodedLines = 200;
@@ -61,9 +62,11 @@ void SayWhetherFull(RoomClient& client, Published answer) {
     }
 }
 
-// One try at publishing our line, at each poll until it is in the log, so that the game's
-// display stays alive while the server is out of reach. A refusal means another line came
-// first: it is read at the next poll, and the line goes again after it.
+// One try at publishing our line, after the last keys line read, at each poll until it is in
+// the log, so that the game's display stays alive while the server is out of reach. Digests are
+// on a subject of their own, so only another keys line (or a claim) can refuse ours: it is
+// read at the next poll, and the line goes again after it. `unpublished` holds the sealed
+// message, the same bytes at every try, so that a line whose answer was lost is kept once.
 void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
     if (unpublished.empty() || !client.server->Connected()) {
         return;
@@ -77,13 +80,19 @@ void PublishSeatLine(RoomClient& client, int seat, std::string& unpublished) {
         }
     }
     std::uint64_t sequence = 0;
-    const Published answer =
-        client.server->Publish(client.subject, GateMessage(client.box, client.secret, unpublished),
-                               client.lastSequence, sequence);
+    const Published answer = client.server->Publish(KeysSubject(client.subject), unpublished,
+                                                    client.lastKeySequence, sequence);
     SayWhetherFull(client, answer);
     if (answer == Published::Done) {
         unpublished.clear();
     }
+}
+
+std::string SealedKeysLine(RoomClient& client, int seat, const std::string& typed,
+                           const SignMessage& sign) {
+    return GateMessage(
+        client.box, client.secret,
+        KeysLine(client.room.code, seat, client.room.taken, ParseKeyFile(typed + "\\-"), sign));
 }
 
 void PublishOurLine(RoomClient& client) {
@@ -123,8 +132,7 @@ std::string ComputerKey(RoomClient& client, int seat, ComputerLine& line) {
             line.typed += JournalText(key);
             return key;
         }
-        line.unpublished = KeysLine(client.room.code, seat, client.room.taken,
-                                    ParseKeyFile(line.typed + "\\-"), line.identity.sign);
+        line.unpublished = SealedKeysLine(client, seat, line.typed, line.identity.sign);
         line.awaiting = true;
     }
     if (!SeatLineCame(client, seat, line.typed)) {
@@ -151,8 +159,11 @@ Seat RoomComputerSeat(RoomClient& client, int seat, const RoomComputer& computer
         if (client.refresh) {
             client.refresh();
         }
-        return line->awaiting ? NetworkPollSeconds
-                              : std::min(NetworkPollSeconds, line->typist.untilNext());
+        double longest = line->typist.untilNext();
+        if (line->awaiting) {
+            longest = line->unpublished.empty() ? RoomQuietWaitSeconds : SendAgainSeconds;
+        }
+        return UntilRoomWakes(client, longest);
     };
     source.pressed = [line](const std::string& key) { line->typist.pressed(key); };
     return Seat{SeatKind::Computer, std::move(source)};
@@ -160,25 +171,94 @@ Seat RoomComputerSeat(RoomClient& client, int seat, const RoomComputer& computer
 
 } // namespace
 
+double UntilRoomWakes(RoomClient& client, double longest) {
+    // Read first: at a prompt that reads nothing of the room (the last screen) lines would
+    // wait for ever, and every wait return at once.
+    ReadNewLines(client);
+    if (client.server != nullptr && client.server->LineWaiting()) {
+        return 0;
+    }
+    double wait = longest;
+    if (client.untilDue) {
+        wait = std::min(wait, std::max(0.0, client.untilDue()));
+    }
+    if (!client.unpublished.empty()) {
+        wait = std::min(wait, SendAgainSeconds);
+    }
+    return wait;
+}
+
 void EnterRoom(RoomClient& client, const std::string& code, const std::string& version) {
     client.secret = DeriveRoomSecret(client.box, code);
     client.subject = client.secret.subject;
     client.room = NewRoomState(code, version);
 }
 
+namespace {
+
+void ReadMessage(RoomClient& client, const RoomMessage& message) {
+    // A message not sealed with the room's key is no line at all, nor is a digest on the keys
+    // subject or another line on the digests': none of them is published there.
+    const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
+    const bool placed = line && line->starts_with("DIGEST ") == message.digest;
+    ReadRoomLine(client.room, placed ? *line : std::string("\x7f"), client.verify);
+}
+
+// Whether a digest can be read now: the room made and the digest's seat claimed, as they are
+// when the log is read in its order; the digests' own consumer may run ahead of the keys'.
+bool DigestReady(const RoomClient& client, const RoomMessage& message) {
+    if (!client.room.made) {
+        return false;
+    }
+    const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
+    const std::optional<SignedLine> digest = line ? ParseSignedLine(*line) : std::nullopt;
+    return !digest || !client.room.owner[static_cast<std::size_t>(digest->seat)].empty();
+}
+
+// Digests that wait for their seat's claim: a few hundred at most (a game has a few hundred);
+// beyond, the oldest counts for nothing.
+constexpr std::size_t HeldDigests = 1000;
+
+void ReadHeldDigests(RoomClient& client) {
+    std::deque<RoomMessage> waiting;
+    for (RoomMessage& held : client.heldDigests) {
+        if (DigestReady(client, held)) {
+            ReadMessage(client, held);
+        } else {
+            waiting.push_back(std::move(held));
+        }
+    }
+    client.heldDigests = std::move(waiting);
+}
+
+} // namespace
+
 void ReadNewLines(RoomClient& client) {
     if (client.server == nullptr) {
         return;
     }
     for (RoomMessage& message : client.server->Take()) {
-        // The ordered consumer may deliver a line again after it was recreated.
-        if (message.sequence <= client.lastSequence) {
+        // Each subject's ordered consumer may deliver a line again after it was recreated.
+        std::uint64_t& last = message.digest ? client.lastDigestSequence : client.lastKeySequence;
+        if (message.sequence <= last) {
             continue;
         }
-        client.lastSequence = message.sequence;
-        // A message not sealed with the room's key is no line at all.
-        const std::optional<std::string> line = OpenLine(client.box, client.secret, message.bytes);
-        ReadRoomLine(client.room, line ? *line : std::string("\x7f"), client.verify);
+        last = message.sequence;
+        client.lastSequence = std::max(client.lastSequence, message.sequence);
+        // The two subjects come apart: a digest ahead of the room's first line or of its
+        // seat's claim waits for them, as it would come after them in the log.
+        if (message.digest && !DigestReady(client, message)) {
+            if (client.heldDigests.size() == HeldDigests) {
+                client.heldDigests.pop_front();
+                ++client.room.ignored;
+            }
+            client.heldDigests.push_back(std::move(message));
+            continue;
+        }
+        ReadMessage(client, message);
+        if (!message.digest && !client.heldDigests.empty()) {
+            ReadHeldDigests(client);
+        }
     }
     if (client.room.ignored >= FloodedLines) {
         client.room.notice = "someone floods this room: " + std::to_string(client.room.ignored) +
@@ -194,9 +274,9 @@ bool PublishNext(RoomClient& client, const std::string& line,
             return false;
         }
         std::uint64_t sequence = 0;
-        const Published answer =
-            client.server->Publish(client.subject, GateMessage(client.box, client.secret, line),
-                                   client.lastSequence, sequence);
+        const Published answer = client.server->Publish(
+            KeysSubject(client.subject), GateMessage(client.box, client.secret, line),
+            client.lastKeySequence, sequence);
         SayWhetherFull(client, answer);
         switch (answer) {
         case Published::Done:
@@ -267,8 +347,7 @@ std::string TypedKey(RoomClient& client, const std::string& key) {
         client.typed += JournalText(key);
         return key;
     }
-    client.unpublished = KeysLine(client.room.code, client.seat, client.room.taken,
-                                  ParseKeyFile(client.typed + "\\-"), client.identity->sign);
+    client.unpublished = SealedKeysLine(client, client.seat, client.typed, client.identity->sign);
     client.awaitingOurLine = true;
     return TypedKey(client, {});
 }
@@ -308,7 +387,9 @@ void RoomKeyboard::WaitForKey(double maxSeconds) {
     if (client.refresh) {
         client.refresh();
     }
-    keys.WaitForKey(std::min(maxSeconds, NetworkPollSeconds));
+    if (const double wait = UntilRoomWakes(client, maxSeconds); wait > 0) {
+        keys.WaitForKey(wait);
+    }
 }
 
 SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
@@ -342,7 +423,7 @@ SeatPlan RoomSeatPlan(RoomClient& client, const RoomComputer& computer) {
                 if (client.refresh) {
                     client.refresh();
                 }
-                return NetworkPollSeconds;
+                return UntilRoomWakes(client, RoomQuietWaitSeconds);
             };
             source.pressed = [](const std::string&) {};
             seats.push_back(Seat{SeatKind::Remote, std::move(source)});
@@ -384,6 +465,30 @@ class KeyRecorder final : public Keyboard {
 
 } // namespace
 
+namespace {
+
+// How far back a differing digest is answered: the others' verdict waits three lines.
+constexpr std::int64_t DigestAnswerLines = 3;
+
+// Our digest at the prompt after `index` lines, once: sent without waiting for the server (a
+// digest lost with a dropped link only leaves this prompt checked by the other seats').
+void SendDigest(RoomClient& client, std::int64_t index, std::uint64_t digest) {
+    const auto published = client.room.digests.find(index);
+    if ((published != client.room.digests.end() &&
+         published->second[static_cast<std::size_t>(client.seat)]) ||
+        !client.digestsSent.insert(index).second) {
+        return;
+    }
+    client.digestsSent.erase(client.digestsSent.begin(),
+                             client.digestsSent.lower_bound(index - 2 * DigestAnswerLines));
+    client.server->Send(DigestsSubject(client.subject),
+                        GateMessage(client.box, client.secret,
+                                    DigestLine(client.room.code, client.seat, index, digest,
+                                               client.identity->sign)));
+}
+
+} // namespace
+
 void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
     const std::uint64_t digest = RecordDigest(game);
     NoteOwnDigest(client.room, index, digest);
@@ -391,15 +496,26 @@ void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index) {
         index < client.publishDigestsFrom || !client.room.problem.empty()) {
         return;
     }
-    const auto published = client.room.digests.find(index);
-    if (published != client.room.digests.end() &&
-        published->second[static_cast<std::size_t>(client.seat)]) {
-        return;
+    if (index % DigestEvery == 0) {
+        SendDigest(client, index, digest);
     }
-    client.server->PublishAnyway(client.subject,
-                                 GateMessage(client.box, client.secret,
-                                             DigestLine(client.room.code, client.seat, index,
-                                                        digest, client.identity->sign)));
+    // Another seat's digest that differs from ours at a prompt where we said nothing: ours
+    // answers it, so that a lone digest (which a seat's owner bent on stopping the game could
+    // write where nobody else says anything) meets the others' and stops nobody but its writer.
+    for (auto at = client.room.digests.lower_bound(index - DigestAnswerLines);
+         at != client.room.digests.end() && at->first <= index; ++at) {
+        const auto own = client.room.ownDigests.find(at->first);
+        if (own == client.room.ownDigests.end()) {
+            continue;
+        }
+        for (int seat = 1; seat <= RoomSeats; ++seat) {
+            const auto& theirs = at->second[static_cast<std::size_t>(seat)];
+            if (seat != client.seat && theirs && *theirs != own->second) {
+                SendDigest(client, at->first, own->second);
+                break;
+            }
+        }
+    }
 }
 
 void WatchPrompts(RoomClient& client, Console& console, const GameState& game,
@@ -443,17 +559,17 @@ std::vector<std::string> CatchUp(RoomClient& client, const ObservedProgram& prog
 bool ReadUpTo(RoomClient& client, std::uint64_t sequence, double quietSeconds) {
     const auto quiet = std::chrono::duration<double>(quietSeconds);
     auto deadline = std::chrono::steady_clock::now() + quiet;
-    std::uint64_t read = client.lastSequence;
-    for (ReadNewLines(client); client.lastSequence < sequence; ReadNewLines(client)) {
+    std::uint64_t read = client.lastKeySequence;
+    for (ReadNewLines(client); client.lastKeySequence < sequence; ReadNewLines(client)) {
         const auto now = std::chrono::steady_clock::now();
-        if (client.lastSequence != read) {
-            read = client.lastSequence;
+        if (client.lastKeySequence != read) {
+            read = client.lastKeySequence;
             deadline = now + quiet;
         } else if (now > deadline) {
             return false;
         }
         if (client.progress) {
-            client.progress(client.lastSequence, sequence);
+            client.progress(client.lastKeySequence, sequence);
         }
         client.server->WaitForLine(0.1);
     }
@@ -463,8 +579,10 @@ bool ReadUpTo(RoomClient& client, std::uint64_t sequence, double quietSeconds) {
 std::string MakeRoom(RoomClient& client, const std::string& version,
                      const std::function<std::optional<std::string>()>& newCode,
                      const NewSeatIdentity& newSeat) {
+    // Codes found in use are drawn again, ten times at most; a busy server's silence is waited
+    // out for longer (ten tries of 10 s and a second between).
     int unanswered = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt - unanswered < 10; ++attempt) {
         const auto code = newCode();
         if (!code) {
             continue;
@@ -472,10 +590,11 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
         std::uint64_t sequence = 0;
         const RoomSecret secret = DeriveRoomSecret(client.box, *code);
         const Published made = client.server->Publish(
-            secret.subject, GateMessage(client.box, secret, RoomMadeLine(version)), 0, sequence);
+            KeysSubject(secret.subject), GateMessage(client.box, secret, RoomMadeLine(version)), 0,
+            sequence);
         if (made == Published::Failed) {
             // No answer in time: a busy server, or one out of reach for a moment.
-            if (++unanswered == 5) {
+            if (++unanswered == 10) {
                 return "the server does not keep the room";
             }
             client.server->WaitForLine(1.0);
@@ -500,7 +619,7 @@ bool ClaimSeat(RoomClient& client, int seat, const SeatIdentity& identity) {
             ClaimLine(client.room.code, seat, identity.publicKey, identity.sign);
         if (PublishNext(client, claim, [&] { return owner.empty(); })) {
             // Our claim is in the log: read up to it.
-            ReadUpTo(client, client.lastSequence + 1);
+            ReadUpTo(client, client.lastKeySequence + 1);
         }
     }
     return owner == identity.publicKey;
@@ -529,7 +648,7 @@ std::string TakeSeat(RoomClient& client, int wanted, const NewSeatIdentity& newS
         });
         if (published) {
             // Our claim is in the log: read up to it.
-            ReadUpTo(client, client.lastSequence + 1);
+            ReadUpTo(client, client.lastKeySequence + 1);
         }
         if (!client.room.problem.empty()) {
             return client.room.problem;

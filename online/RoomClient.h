@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace kel {
@@ -39,21 +40,37 @@ struct RoomClient {
     RoomSecret secret;   // the room's, from its code
     std::string subject; // the room's: secret.subject
     RoomState room;
-    std::uint64_t lastSequence = 0; // of the last line read
-    int seat = 0;                   // ours; 0 while watching
+    std::uint64_t lastSequence = 0;       // of the last line read
+    std::uint64_t lastKeySequence = 0;    // of the last line read on the room's keys subject
+    std::uint64_t lastDigestSequence = 0; // and on its digests subject
+    std::deque<RoomMessage> heldDigests;  // until the room is made and their seats claimed
+    int seat = 0;                         // ours; 0 while watching
     std::optional<SeatIdentity> identity;
     std::string typed;              // keys of our line not yet in the log
     std::deque<std::string> coming; // keys of the log's line for the game
     bool awaitingOurLine = false;   // our line is typed; its Enter waits for it to be in the log
-    std::string unpublished;        // our line, until the server has taken it
+    std::string unpublished;        // our line, sealed, until the link has sent it
     std::int64_t publishDigestsFrom = 0; // the prompts before it were played before we came
+    std::set<std::int64_t> digestsSent;  // the prompts of the digests sent lately
     bool catchingUp = false;
     std::function<void()> refresh; // while the game waits: shows who is waiting for whom // the
                                    // quiet catch-up: every line from the log, until there is none
     // While the room's lines are read up to the last one there was: the sequence of the last
     // line read, and of the one it reads up to.
     std::function<void(std::uint64_t read, std::uint64_t last)> progress;
+    // Seconds until something of the client's own is due (a message sent at times), which a
+    // wait for keys or lines does not sleep past; empty: nothing is ever due.
+    std::function<double()> untilDue;
 };
+
+// The longest a client sleeps with nothing due: a line, a key or the link's news wakes it
+// sooner (the link wakes whoever waits for keys), so this only bounds a wake that went astray.
+inline constexpr double RoomQuietWaitSeconds = 5;
+
+// How long a client waiting for keys or lines may sleep, at most `longest`, once it has read
+// the lines that came: not at all when more came meanwhile, and no later than the next thing
+// due or the next try at sending.
+double UntilRoomWakes(RoomClient& client, double longest);
 
 // The seats the computer plays for this client (the room's maker): the last `seats.count` of
 // however many players are typed, each claimed with a key of its own, as a person's seat is.
@@ -120,8 +137,10 @@ bool ClaimSeat(RoomClient& client, int seat, const SeatIdentity& identity);
 // The keys of the log's lines with the game's prompts, as far as the log goes, played on the
 // headless platform: what a client replays quietly before it shows the room. `program` is the
 // whole program; the client's room state is left just after the last line taken.
-// At every prompt: our digest of the record, compared with the others' and, once we play
-// live at a seat, published.
+// At every prompt: our digest of the record, compared with the others'; once we play live at a
+// seat, published every DigestEvery prompts (a game that parts from the others' differs at the
+// next one), and at a prompt where another seat's digest differs from ours.
+inline constexpr std::int64_t DigestEvery = 4;
 void NotePrompt(RoomClient& client, const GameState& game, std::int64_t index);
 
 // Calls NotePrompt, then `then`, at every prompt, after the router has found whose it is (so
@@ -156,9 +175,9 @@ std::string MakeRoom(RoomClient& client, const std::string& version,
 // How long a catch-up waits for the room's next line before it gives up.
 inline constexpr double CatchUpQuietSeconds = 20;
 
-// Reads the room until the line with `sequence` has come, telling `client.progress` how far it
-// has come; false only after `quietSeconds` in which no line came: a long log read slowly (a
-// page checks each signature in JavaScript) is read to its end.
+// Reads the room until the line of its keys subject with `sequence` has come, telling
+// `client.progress` how far it has come; false only after `quietSeconds` in which no line came: a
+// long log read slowly (a page checks each signature in JavaScript) is read to its end.
 bool ReadUpTo(RoomClient& client, std::uint64_t sequence,
               double quietSeconds = CatchUpQuietSeconds);
 

@@ -17,10 +17,11 @@ namespace kel {
 inline constexpr std::string_view RoomCodeSymbols = "34679ACEFGHKMNPRTWXY";
 inline constexpr std::size_t RoomCodeLength = 10;
 
-// Every room's log is one subject under this prefix, all of them in one stream.
+// Every room is a subject under this prefix, its log the stream's messages on the room's two
+// subjects below it (online/RoomSeal.h: keys and digests), all rooms in one stream.
 inline constexpr std::string_view RoomSubjectPrefix = "kelvaranthos.room.";
 inline constexpr std::string_view RoomStreamName = "KELVARANTHOS_ROOMS";
-inline constexpr std::string_view RoomStreamSubjects = "kelvaranthos.room.*";
+inline constexpr std::string_view RoomStreamSubjects = "kelvaranthos.room.*.*";
 // The stream's rules, which only the server's keeper (kelvaranthos-keeper) sets, and which
 // every client checks before it plays there: a room's lines expire 30 days after each was
 // written (JetStream 2.9 ages messages one by one), and a room holds at most 100000 (a whole

@@ -84,6 +84,40 @@ std::string RoomSubjectOfGate(std::string_view gateSubject) {
     return std::string(RoomSubjectPrefix) + std::string(gateSubject.substr(RoomGatePrefix.size()));
 }
 
+namespace {
+constexpr std::string_view KeysToken = ".keys";
+constexpr std::string_view DigestsToken = ".digests";
+} // namespace
+
+std::string KeysSubject(std::string_view roomSubject) {
+    return std::string(roomSubject) + std::string(KeysToken);
+}
+
+std::string DigestsSubject(std::string_view roomSubject) {
+    return std::string(roomSubject) + std::string(DigestsToken);
+}
+
+LinesSubject RoomOfLines(std::string_view linesSubject) {
+    for (const auto& [token, digests] : {std::pair{KeysToken, false}, {DigestsToken, true}}) {
+        if (linesSubject.ends_with(token)) {
+            const std::string_view room =
+                linesSubject.substr(0, linesSubject.size() - token.size());
+            if (!GateSubject(room).empty()) {
+                return LinesSubject{std::string(room), digests};
+            }
+        }
+    }
+    return {};
+}
+
+std::string LinesSubjectOfGate(std::string_view gateSubject, bool digest) {
+    const std::string room = RoomSubjectOfGate(gateSubject);
+    if (room.empty()) {
+        return {};
+    }
+    return digest ? DigestsSubject(room) : KeysSubject(room);
+}
+
 std::optional<std::string> PassedByGate(const SealPrimitives& box, std::string_view gateSubject,
                                         std::string_view message) {
     const std::size_t space = message.find(' ');

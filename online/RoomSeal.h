@@ -19,6 +19,15 @@
 // room's subject only when the write key's digest is the subject's, so that nobody without the
 // code writes into a room, not even one whose subject he has listed.
 //
+// A room's log is on two subjects of the stream below the room's: "ROOM.keys" holds the room's
+// first line, the claims and the keys lines, each published with the expected last sequence of
+// that subject alone (so that a line sent again after a lost answer, or a line that another
+// client's came before, is refused and the order holds across a leader change); "ROOM.digests"
+// holds the digests, published after whatever came, which so can never refuse a keys line. A
+// client follows each with an ordered consumer of its own (JetStream 2.9 is slow to make one of
+// a wildcard filter). The gate has one subject a room; a message with the header
+// GateDigestHeader goes to the digests.
+//
 // The primitives come from the platform; everything else is here, for both builds.
 
 #include <cstdint>
@@ -69,6 +78,19 @@ std::string GateMessage(const SealPrimitives& box, const RoomSecret& room, std::
 // The gate's subject of a room's subject, and the other way; empty for any other subject.
 std::string GateSubject(std::string_view roomSubject);
 std::string RoomSubjectOfGate(std::string_view gateSubject);
+// A room's subjects of keys and of digests, from the room's subject; and the room's subject of
+// either (empty for any other subject), with whether it is the digests'.
+inline constexpr std::string_view GateDigestHeader = "Kelvaranthos-Digest";
+std::string KeysSubject(std::string_view roomSubject);
+std::string DigestsSubject(std::string_view roomSubject);
+struct LinesSubject {
+    std::string room;
+    bool digests = false;
+};
+LinesSubject RoomOfLines(std::string_view linesSubject);
+// Where the gate publishes a message on `gateSubject`: the room's keys subject, or its digests
+// subject for a message that says it holds a digest; empty for any other subject.
+std::string LinesSubjectOfGate(std::string_view gateSubject, bool digest);
 // What the gate publishes on the room's subject of `gateSubject`: the sealed line of a
 // message whose write key is the room's; nothing otherwise.
 std::optional<std::string> PassedByGate(const SealPrimitives& box, std::string_view gateSubject,

@@ -9,13 +9,17 @@
 #include "journal/KeyFile.h"
 #include "online/RoomClient.h"
 #include "online/RoomCode.h"
+#include "online/ServerList.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
 
+#include <nats/nats.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -27,6 +31,7 @@ using namespace kel;
 using Steady = std::chrono::steady_clock;
 
 constexpr int Seats = 3;
+constexpr auto StartSpacing = std::chrono::milliseconds(20);
 
 // The golden game's lines, each as the keys of the line (with its Enter).
 std::vector<std::vector<std::string>> LinesOf(const std::string& text) {
@@ -64,7 +69,15 @@ struct Room {
     std::vector<Steady::time_point> typed; // by line, when its Enter was typed
     std::vector<int> typedBy;              // by line, the seat that typed it
     std::vector<double> delays;            // seconds, at the other seats
-    std::atomic<int> seated{0};
+    std::condition_variable changed;       // `seated` changed: the next seat may come
+    int seated = 0;                        // under `lock`; negative: the room's seats give up
+    void Seated(int count) {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            seated = count < 0 ? count : seated + count;
+        }
+        changed.notify_all();
+    }
 };
 
 // Types the seat's lines of the golden game at full speed, as the game asks for them; waits
@@ -151,6 +164,7 @@ long PlaySeat(const std::string& server, Room& room, int seat,
               const std::vector<std::vector<std::string>>& lines, std::string& failure) {
     RoomServer connection;
     if (failure = connection.Connect(server); !failure.empty()) {
+        room.Seated(-Seats);
         return 0;
     }
     RoomClient client;
@@ -160,32 +174,33 @@ long PlaySeat(const std::string& server, Room& room, int seat,
     const NewSeatIdentity newSeat = [](const std::string&) { return IdentityOf(NewSeatKey()); };
     if (seat == 1) {
         if (failure = MakeRoom(client, "load", NewRoomCode, newSeat); !failure.empty()) {
-            room.seated = -Seats; // the room's other seats give up
+            room.Seated(-Seats); // the room's other seats give up
             return 0;
         }
         const std::lock_guard<std::mutex> held(room.lock);
         room.code = client.room.code;
     } else {
-        while (room.seated >= 0 && room.seated < seat - 1) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        // Asleep until the seat before has taken its seat: thousands of seats that looked
+        // every few milliseconds would be the load themselves.
+        std::unique_lock<std::mutex> held(room.lock);
+        room.changed.wait(held, [&] { return room.seated < 0 || room.seated >= seat - 1; });
         if (room.seated < 0) {
             failure = "the room was not made";
             return 0;
         }
-        const std::lock_guard<std::mutex> held(room.lock);
         EnterRoom(client, room.code, "load");
     }
     if (failure = connection.Follow(client.subject); !failure.empty()) {
+        room.Seated(-Seats); // the seats after this one wait for it no more
         return 0;
     }
     std::string why;
-    ReadUpTo(client, connection.LastSequence(client.subject, why));
+    ReadUpTo(client, connection.LastSequence(KeysSubject(client.subject), why));
     if (failure = TakeSeat(client, seat, newSeat); !failure.empty()) {
-        room.seated = -Seats;
+        room.Seated(-Seats);
         return 0;
     }
-    ++room.seated;
+    room.Seated(1);
     auto machine = std::make_unique<HeadlessPlatform>();
     Waiting waiting(connection, client.room);
     SeatTyping typing(lines, connection, room, seat);
@@ -229,7 +244,17 @@ int main(int argc, char** argv) {
         std::fputs("usage: kelvaranthos-room-load SERVER ROOMS KEYFILE\n", stderr);
         return 2;
     }
-    const std::string server = argv[1];
+    // A cluster's servers: each seat's client is given them from another one on, so that the
+    // seats of a room are spread over the servers.
+    const std::vector<std::string> servers =
+        ParseServerList(argv[1]).value_or(std::vector<std::string>{argv[1]});
+    const auto serversFrom = [&servers](std::size_t first) {
+        std::string list;
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            list += (i == 0 ? "" : ",") + servers[(first + i) % servers.size()];
+        }
+        return list;
+    };
     const int count = std::atoi(argv[2]);
     const auto text = ReadKeyFileText(argv[3]);
     if (!text || count < 1) {
@@ -237,6 +262,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto lines = LinesOf(*text);
+    // Every seat's handlers on a few delivery threads of libnats, as many as processors.
+    nats_SetMessageDeliveryPoolSize(
+        static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     std::vector<std::unique_ptr<Room>> rooms;
     for (int i = 0; i < count; ++i) {
         rooms.push_back(std::make_unique<Room>());
@@ -248,18 +276,23 @@ int main(int argc, char** argv) {
     std::mutex report;
     const Steady::time_point start = Steady::now();
     std::vector<std::thread> seats;
+    std::size_t played = 0;
     for (auto& room : rooms) {
         for (int seat = 1; seat <= Seats; ++seat) {
-            seats.emplace_back([&, seat, shared = room.get()] {
-                std::string failure;
-                keys += PlaySeat(server, *shared, seat, lines, failure);
-                if (!failure.empty()) {
-                    ++failed;
-                    const std::lock_guard<std::mutex> held(report);
-                    std::fprintf(stderr, "room %s seat %d: %s\n", shared->code.c_str(), seat,
-                                 failure.c_str());
-                }
-            });
+            const auto begins = StartSpacing * static_cast<int>(played / Seats);
+            seats.emplace_back(
+                [&, seat, begins, shared = room.get(), server = serversFrom(played++)] {
+                    // The rooms begin one after another, 50 a second, as players come to a server.
+                    std::this_thread::sleep_for(begins);
+                    std::string failure;
+                    keys += PlaySeat(server, *shared, seat, lines, failure);
+                    if (!failure.empty()) {
+                        ++failed;
+                        const std::lock_guard<std::mutex> held(report);
+                        std::fprintf(stderr, "room %s seat %d: %s\n", shared->code.c_str(), seat,
+                                     failure.c_str());
+                    }
+                });
         }
     }
     for (std::thread& seat : seats) {

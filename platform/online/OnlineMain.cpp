@@ -325,7 +325,7 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     }
     const std::string shownCode = ShownRoomCode(client.room.code);
     std::string failure;
-    const std::uint64_t last = server->LastSequence(client.subject, failure);
+    const std::uint64_t last = server->LastSequence(KeysSubject(client.subject), failure);
     if (last == 0) {
         return Fail(failure.empty() ? "there is no room " + shownCode + " at " + settings.server +
                                           " (or it has expired)"
@@ -394,6 +394,13 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     if (!real->CanShowAnything()) {
         return Fail("nothing to play on: no terminal and no graphical display");
     }
+    // The room's link ends the wait for keys when a line or news of the link comes: the
+    // program sleeps until something happens. Undone before the platform goes.
+    struct LinkWakes {
+        RoomServer& link;
+        ~LinkWakes() { link.WakeWith({}); }
+    } linkWakes{*server};
+    server->WakeWith([platform = real.get()] { platform->WakeKeyboard(); });
     const std::string again =
         client.seat == 0 ? "" : "kelvaranthos --join " + shownCode + "@" + settings.server;
     SetSignalFarewell(again.empty() ? ""
@@ -469,6 +476,9 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
         real->ShowStatus(StatusLines(client, *server, *record, router.Current(),
                                      pausing ? 0 : promptSeat, settings.server, said));
     };
+    // The waits for keys and lines sleep until a line, a beat or a key comes, and no later
+    // than this program's next beat.
+    client.untilDue = [&presence] { return SecondsUntilBeat(presence, SecondsNow()); };
     Platform& resumed = resuming.Bundle();
     LineCounter counter(resumed.keyboard);
     Platform played{resumed.graphics, resumed.text, counter, resumed.clock, resumed.speaker};
@@ -499,9 +509,11 @@ int PlayInRoom(const RealSettings& settings, const ObservedProgram& program) {
     };
     const int result = playing ? program(played, observed) : 0;
     client.refresh = nullptr;
+    client.untilDue = nullptr;
     // The others hear at once that this program has left, not ten seconds later.
     LeavePresence(presence, presenceLink, client.box, client.secret);
     SetSignalFarewell("");
+    server->WakeWith({});
     real.reset();
     if (!client.room.problem.empty()) {
         std::fprintf(stderr, "kelvaranthos: %s\n", client.room.problem.c_str());

@@ -15,15 +15,24 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <thread>
 #include <utility>
 
 namespace kel {
 
 namespace {
 
-// Long enough for a busy server (200 rooms answer in a tenth of a second), short enough that
-// a game that publishes at its prompt is not held for long by a link that has just dropped.
+// What waits for the server's answer (a keys line, a claim) waits this long: long enough for a
+// busy server, short enough that a game whose line goes at its prompt is not held for long by
+// a link that has just dropped or a cluster electing a leader. Each is tried again after it
+// (a keys line at the next poll, once more after the same last line: a copy of a line already
+// kept is refused).
 constexpr std::int64_t PublishWaitMilliseconds = 2000;
+// A room's first line, which holds nothing up, waits longer: a server that 1,000 rooms come to
+// at once answers it in seconds, and a room made again after a lost answer takes a new code.
+constexpr std::int64_t MakingWaitMilliseconds = 10000;
+// A line sent without waiting goes again when its answer has not come in this time.
+constexpr std::int64_t SendAgainMilliseconds = 5000;
 // JetStream's requests wait 5 s each (libnats's default): four of them outlast a cluster's
 // election of a new leader.
 constexpr int ClusterElectionAttempts = 4;
@@ -36,37 +45,76 @@ std::string StatusText(natsStatus status, jsErrCode code) {
     return text;
 }
 
+using Steady = std::chrono::steady_clock;
+
+// A line sent without waiting for its answer, until the server has answered that it keeps it.
+struct PendingSend {
+    std::string subject; // the room's subject it goes to, through the gate
+    std::string message; // the same bytes at every try: JetStream keeps one of an id
+    Steady::time_point due;
+};
+
+// How soon a line the server refused for a moment (too many lines, no gate) goes again.
+constexpr auto SendAgainAfterRefusal = std::chrono::milliseconds(500);
+
 } // namespace
 
 struct RoomConnection {
     natsOptions* options = nullptr;
     natsConnection* connection = nullptr;
     jsCtx* jetStream = nullptr;
-    natsSubscription* subscription = nullptr;
+    natsSubscription* subscription = nullptr; // the room's keys
+    natsSubscription* digests = nullptr;      // and its digests
     natsSubscription* presence = nullptr;
     std::mutex lock;
     std::condition_variable arrived;
     std::deque<RoomMessage> lines;
     std::vector<std::string> beats;
     std::atomic<bool> connected{false};
-    NatsLogin login;     // who the connection is: read by libnats's thread at each reconnection
-    bool closed = false; // libnats's last callback has come: none comes after it
+    NatsLogin login; // who the connection is: read by libnats's thread at each reconnection
+    bool closed = false; // libnats's closed callback has come: no news of the link after it
+    // The subscriptions whose handler libnats calls, and those it has said it calls no more.
+    std::atomic<int> subscribed{0};
+    int completed = 0;
+    bool shut = false; // Close has been called
+    // Called when a line, a beat or news of the link comes; held while it runs, so that once
+    // WakeWith has changed it the one before runs no more.
+    std::mutex wakeLock;
+    std::function<void()> wake;
+    // Lines sent and not yet answered, by the token at the end of their answer's subject; the
+    // sender sends each again when its answer is late, from its own thread (which sleeps while
+    // nothing is sent).
+    natsSubscription* answers = nullptr;
+    std::string inbox;
+    std::map<std::uint64_t, PendingSend> sending;
+    std::uint64_t tokens = 0;
+    std::condition_variable sendDue;
+    bool stopping = false;
+    std::thread sender;
+
+    void Wake() {
+        const std::lock_guard<std::mutex> held(wakeLock);
+        if (wake) {
+            wake();
+        }
+    }
+
+    // A subscription whose handler writes into this record: libnats says when it calls it no
+    // more, which the record waits for before it goes.
+    void Track(natsSubscription* subscription);
+
+    // Closes the link; true once libnats has said that it calls nothing here any more, false
+    // when it has not said so in a minute (thousands of links closing at once): the record
+    // must then outlive its callbacks.
+    bool Close();
 
     ~RoomConnection() {
-        // Closed first: players may not delete consumers (not even their own, for a name is
-        // all a deletion asks for), so the server drops the ordered consumer itself once its
-        // reader is gone, and nothing here waits for an answer that cannot come. The
-        // callbacks, on libnats's thread, are waited for: they write into this record.
-        if (connection != nullptr) {
-            // What was sent without an answer (this program's last beat) goes first.
-            if (connected) {
-                natsConnection_FlushTimeout(connection, 500);
-            }
-            natsConnection_Close(connection);
-            std::unique_lock<std::mutex> held(lock);
-            arrived.wait_for(held, std::chrono::seconds(5), [this] { return closed; });
+        if (!shut) {
+            Close();
         }
         natsSubscription_Destroy(subscription);
+        natsSubscription_Destroy(digests);
+        natsSubscription_Destroy(answers);
         natsSubscription_Destroy(presence);
         jsCtx_Destroy(jetStream);
         natsConnection_Destroy(connection);
@@ -76,8 +124,56 @@ struct RoomConnection {
 
 namespace {
 
+void OnSubscriptionDone(void* closure) {
+    auto& c = *static_cast<RoomConnection*>(closure);
+    const std::lock_guard<std::mutex> held(c.lock);
+    ++c.completed;
+    c.arrived.notify_all();
+}
+
+} // namespace
+
+void RoomConnection::Track(natsSubscription* handle) {
+    if (natsSubscription_SetOnCompleteCB(handle, OnSubscriptionDone, this) == NATS_OK) {
+        ++subscribed;
+    }
+}
+
+bool RoomConnection::Close() {
+    shut = true;
+    // What was sent at the end (a last digest) goes out first, for a moment at most.
+    if (sender.joinable()) {
+        std::unique_lock<std::mutex> held(lock);
+        arrived.wait_for(held, std::chrono::seconds(2), [this] { return sending.empty(); });
+        stopping = true;
+        sendDue.notify_all();
+        held.unlock();
+        sender.join();
+    }
+    // Closed first: players may not delete consumers (not even their own, for a name is
+    // all a deletion asks for), so the server drops the ordered consumer itself once its
+    // reader is gone, and nothing here waits for an answer that cannot come. The
+    // callbacks, on libnats's thread, are waited for: they write into this record (a
+    // server busy with 1,000 rooms closing at once takes seconds).
+    if (connection != nullptr) {
+        // What was sent without an answer (this program's last beat) goes first.
+        if (connected) {
+            natsConnection_FlushTimeout(connection, 500);
+        }
+        natsConnection_Close(connection);
+        std::unique_lock<std::mutex> held(lock);
+        return arrived.wait_for(held, std::chrono::seconds(60),
+                                [this] { return closed && completed >= subscribed; });
+    }
+    return true;
+}
+
+namespace {
+
 void OnDisconnected(natsConnection*, void* closure) {
-    static_cast<RoomConnection*>(closure)->connected = false;
+    auto& c = *static_cast<RoomConnection*>(closure);
+    c.connected = false;
+    c.Wake();
 }
 
 void OnClosed(natsConnection*, void* closure) {
@@ -89,7 +185,9 @@ void OnClosed(natsConnection*, void* closure) {
 }
 
 void OnReconnected(natsConnection*, void* closure) {
-    static_cast<RoomConnection*>(closure)->connected = true;
+    auto& c = *static_cast<RoomConnection*>(closure);
+    c.connected = true;
+    c.Wake();
 }
 
 void OnLine(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
@@ -98,13 +196,15 @@ void OnLine(natsConnection*, natsSubscription*, natsMsg* message, void* closure)
     if (natsMsg_GetMetaData(&meta, message) == NATS_OK) {
         RoomMessage line{meta->Sequence.Stream,
                          std::string(natsMsg_GetData(message),
-                                     static_cast<std::size_t>(natsMsg_GetDataLength(message)))};
+                                     static_cast<std::size_t>(natsMsg_GetDataLength(message))),
+                         RoomOfLines(natsMsg_GetSubject(message)).digests};
         jsMsgMetaData_Destroy(meta);
         {
             const std::lock_guard<std::mutex> held(room.lock);
             room.lines.push_back(std::move(line));
         }
         room.arrived.notify_all();
+        room.Wake();
     }
     natsMsg_Destroy(message);
 }
@@ -138,7 +238,13 @@ std::string ServerUrl(const std::string& address) {
 }
 
 RoomServer::RoomServer() : connection(std::make_unique<RoomConnection>()) {}
-RoomServer::~RoomServer() = default;
+RoomServer::~RoomServer() {
+    // A record that libnats may still call into (it has not said otherwise in a minute) is
+    // left to it rather than freed under its callbacks.
+    if (!connection->Close()) {
+        static_cast<void>(connection.release());
+    }
+}
 
 namespace {
 
@@ -234,6 +340,10 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLo
         }
         natsOptions_SetServers(c.options, servers.data(), static_cast<int>(servers.size()));
         natsOptions_SetNoRandomize(c.options, true);
+        // The handlers (a line, an answer, a beat) only queue what came and wake the game:
+        // the library's few delivery threads serve them all, not a thread a subscription
+        // (thousands of links in one process, as the benchmark runs them, wake fewer threads).
+        natsOptions_UseGlobalMessageDelivery(c.options, true);
         natsOptions_SetTimeout(c.options, 5000);
         natsOptions_SetMaxReconnect(c.options, -1); // a dropped link is waited for, not given up
         natsOptions_SetReconnectWait(c.options, 500);
@@ -353,8 +463,11 @@ std::uint64_t RoomServer::LastSequence(const std::string& subject, std::string& 
     return sequence;
 }
 
-std::string RoomServer::Follow(const std::string& subject) {
-    RoomConnection& c = *connection;
+namespace {
+
+// An ordered consumer of one of the room's subjects from its first line.
+std::string FollowSubject(RoomConnection& c, const std::string& subject,
+                          natsSubscription*& subscription) {
     jsSubOptions options;
     jsSubOptions_Init(&options);
     const std::string stream(RoomStreamName);
@@ -368,21 +481,49 @@ std::string RoomServer::Follow(const std::string& subject) {
     jsErrCode code{};
     natsStatus status = NATS_TIMEOUT;
     // A cluster that has just lost a server answers nothing while it elects another to lead
-    // it (some seconds): asked again meanwhile.
-    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+    // it (some seconds), nor a server that thousands of clients come to at once: asked again
+    // meanwhile, for a minute.
+    for (int attempt = 0; attempt < 3 * ClusterElectionAttempts && status == NATS_TIMEOUT;
+         ++attempt) {
         code = jsErrCode{};
-        status = js_Subscribe(&c.subscription, c.jetStream, subject.c_str(), OnLine, &c, nullptr,
+        status = js_Subscribe(&subscription, c.jetStream, subject.c_str(), OnLine, &c, nullptr,
                               &options, &code);
     }
     if (status != NATS_OK) {
         return "cannot follow the room: " + StatusText(status, code);
     }
+    c.Track(subscription);
     return {};
+}
+
+} // namespace
+
+// Two consumers, each of one subject: JetStream 2.9 makes a consumer of a wildcard filter
+// (ROOM.*) by going through the stream's messages, twenty times as long as one of a subject
+// alone on a stream of 60000, and thousands of them at once held the stream for minutes. Each
+// subject's lines come in order; which of the two comes first does not matter to the game.
+std::string RoomServer::Follow(const std::string& subject) {
+    RoomConnection& c = *connection;
+    if (std::string failure = FollowSubject(c, KeysSubject(subject), c.subscription);
+        !failure.empty()) {
+        return failure;
+    }
+    return FollowSubject(c, DigestsSubject(subject), c.digests);
 }
 
 std::deque<RoomMessage> RoomServer::Take() {
     const std::lock_guard<std::mutex> held(connection->lock);
     return std::exchange(connection->lines, {});
+}
+
+bool RoomServer::LineWaiting() const {
+    const std::lock_guard<std::mutex> held(connection->lock);
+    return !connection->lines.empty();
+}
+
+void RoomServer::WakeWith(std::function<void()> wake) {
+    const std::lock_guard<std::mutex> held(connection->wakeLock);
+    connection->wake = std::move(wake);
 }
 
 void RoomServer::WaitForLine(double seconds) {
@@ -407,22 +548,49 @@ bool StoreIsFull(const std::string& answer) {
     return answer.find("resource") != std::string::npos;
 }
 
+// The id JetStream keeps one message of: the sealed line's nonce (its first 32 characters),
+// random and the same at every try of the same bytes.
+std::string SentId(const std::string& message) {
+    const std::size_t space = message.find(' ');
+    return space == std::string::npos ? std::string() : message.substr(space + 1, 32);
+}
+
+// A message to the gate of the room of `subject` (its keys or its digests), said to hold a
+// digest for the digests; nothing for any other subject. Without an expected sequence it
+// carries its id, so that it is kept once however often it goes; with one, a second copy is
+// refused by it.
+natsMsg* GateMessageFor(const std::string& subject, const std::string& message, const char* reply,
+                        const std::string* expected) {
+    const LinesSubject lines = RoomOfLines(subject);
+    const std::string gate = GateSubject(lines.room);
+    natsMsg* request = nullptr;
+    if (gate.empty() || natsMsg_Create(&request, gate.c_str(), reply, message.data(),
+                                       static_cast<int>(message.size())) != NATS_OK) {
+        return nullptr;
+    }
+    if (lines.digests) {
+        natsMsgHeader_Set(request, std::string(GateDigestHeader).c_str(), "1");
+    }
+    if (expected != nullptr) {
+        natsMsgHeader_Set(request, "Nats-Expected-Last-Subject-Sequence", expected->c_str());
+    } else if (const std::string id = SentId(message); !id.empty()) {
+        natsMsgHeader_Set(request, "Nats-Msg-Id", id.c_str());
+    }
+    return request;
+}
+
 // Through the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
 Published PublishWith(natsConnection* connection, const std::string& subject,
                       const std::string& message, const std::string* expected,
                       std::uint64_t* sequence) {
-    const std::string gate = GateSubject(subject);
-    natsMsg* request = nullptr;
-    if (gate.empty() || natsMsg_Create(&request, gate.c_str(), nullptr, message.data(),
-                                       static_cast<int>(message.size())) != NATS_OK) {
+    natsMsg* request = GateMessageFor(subject, message, nullptr, expected);
+    if (request == nullptr) {
         return Published::Failed;
     }
-    if (expected != nullptr) {
-        natsMsgHeader_Set(request, "Nats-Expected-Last-Subject-Sequence", expected->c_str());
-    }
     natsMsg* reply = nullptr;
-    const natsStatus status =
-        natsConnection_RequestMsg(&reply, connection, request, PublishWaitMilliseconds);
+    const natsStatus status = natsConnection_RequestMsg(
+        &reply, connection, request,
+        expected != nullptr && *expected == "0" ? MakingWaitMilliseconds : PublishWaitMilliseconds);
     natsMsg_Destroy(request);
     if (status != NATS_OK) {
         return Published::Failed;
@@ -458,6 +626,107 @@ Published RoomServer::PublishAnyway(const std::string& subject, const std::strin
     return PublishWith(connection->connection, subject, line, nullptr, nullptr);
 }
 
+namespace {
+
+void SendOnce(RoomConnection& c, std::uint64_t token, const PendingSend& line) {
+    const std::string reply = c.inbox + "." + std::to_string(token);
+    natsMsg* message = GateMessageFor(line.subject, line.message, reply.c_str(), nullptr);
+    if (message == nullptr) {
+        return;
+    }
+    natsConnection_PublishMsg(c.connection, message);
+    natsMsg_Destroy(message);
+}
+
+// JetStream's answer to a line sent: kept (or kept before: a duplicate), or to be sent again.
+void OnAnswer(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+    auto& c = *static_cast<RoomConnection*>(closure);
+    const std::string subject = natsMsg_GetSubject(message);
+    const std::uint64_t token = std::strtoull(subject.c_str() + c.inbox.size() + 1, nullptr, 10);
+    const std::string answer(natsMsg_GetData(message),
+                             static_cast<std::size_t>(natsMsg_GetDataLength(message)));
+    natsMsg_Destroy(message);
+    const bool kept = answer.find("\"error\"") == std::string::npos && NumberIn(answer, "seq") != 0;
+    const std::lock_guard<std::mutex> held(c.lock);
+    const auto pending = c.sending.find(token);
+    if (pending == c.sending.end()) {
+        return;
+    }
+    if (kept) {
+        c.sending.erase(pending);
+        if (c.sending.empty()) {
+            c.arrived.notify_all(); // for the destructor, which waits for the last answers
+        }
+    } else {
+        pending->second.due = Steady::now() + SendAgainAfterRefusal;
+        c.sendDue.notify_all();
+    }
+}
+
+// Sends again every line whose answer is late, while the link is up; sleeps until the next
+// is due, or until told of a new one.
+void SendLateLines(RoomConnection& c) {
+    std::unique_lock<std::mutex> held(c.lock);
+    while (!c.stopping) {
+        const Steady::time_point now = Steady::now();
+        Steady::time_point next = Steady::time_point::max();
+        for (auto& [token, line] : c.sending) {
+            if (line.due <= now) {
+                if (c.connected) {
+                    SendOnce(c, token, line);
+                }
+                line.due = now + std::chrono::milliseconds(SendAgainMilliseconds);
+            }
+            next = std::min(next, line.due);
+        }
+        if (next == Steady::time_point::max()) {
+            c.sendDue.wait(held);
+        } else {
+            c.sendDue.wait_until(held, next);
+        }
+    }
+}
+
+} // namespace
+
+Published RoomServer::Send(const std::string& subject, const std::string& line) {
+    RoomConnection& c = *connection;
+    if (RoomOfLines(subject).room.empty() || !c.connected) {
+        return Published::Failed;
+    }
+    const std::lock_guard<std::mutex> held(c.lock);
+    if (c.answers == nullptr) {
+        natsInbox* inbox = nullptr;
+        if (natsInbox_Create(&inbox) != NATS_OK) {
+            return Published::Failed;
+        }
+        // In this user's own inboxes: a player may read no others.
+        const std::string unique(inbox);
+        natsInbox_Destroy(inbox);
+        c.inbox = InboxPrefixOf(c.login.credentials) + unique.substr(unique.find('.'));
+        const std::string answers = c.inbox + ".*";
+        if (natsConnection_Subscribe(&c.answers, c.connection, answers.c_str(), OnAnswer, &c) !=
+            NATS_OK) {
+            c.answers = nullptr;
+            return Published::Failed;
+        }
+        c.Track(c.answers);
+        c.sender = std::thread([&c] { SendLateLines(c); });
+    }
+    const std::uint64_t token = ++c.tokens;
+    // The sender sleeps until the earliest line is due, which a new one never comes before;
+    // it is told only when it had nothing to wait for.
+    const bool idle = c.sending.empty();
+    PendingSend& pending = c.sending[token];
+    pending = PendingSend{subject, line,
+                          Steady::now() + std::chrono::milliseconds(SendAgainMilliseconds)};
+    SendOnce(c, token, pending);
+    if (idle) {
+        c.sendDue.notify_all();
+    }
+    return Published::Done;
+}
+
 bool RoomServer::Connected() const {
     return connection->connected;
 }
@@ -475,6 +744,8 @@ void OnBeat(natsConnection*, natsSubscription*, natsMsg* message, void* closure)
         }
     }
     natsMsg_Destroy(message);
+    // A beat may change what the status says (who has left, who is back): the wait ends.
+    room.Wake();
 }
 
 } // namespace
@@ -486,6 +757,7 @@ std::string RoomServer::HearPresence(const std::string& subject) {
         status != NATS_OK) {
         return "cannot hear who is in the room: " + StatusText(status, jsErrCode{});
     }
+    c.Track(c.presence);
     return {};
 }
 
@@ -556,13 +828,17 @@ void OnGateMessage(natsConnection* connection, natsSubscription*, natsMsg* reque
         // Published with the sender's own reply subject: JetStream answers him itself, and the
         // gate waits for nothing.
         natsMsg* line = nullptr;
-        const std::string room = RoomSubjectOfGate(subject);
+        const char* digest = nullptr;
+        const std::string room = LinesSubjectOfGate(
+            subject,
+            natsMsgHeader_Get(request, std::string(GateDigestHeader).c_str(), &digest) == NATS_OK);
         natsMsg_Create(&line, room.c_str(), natsMsg_GetReply(request), sealed->data(),
                        static_cast<int>(sealed->size()));
-        const char* expected = nullptr;
-        if (natsMsgHeader_Get(request, "Nats-Expected-Last-Subject-Sequence", &expected) ==
-            NATS_OK) {
-            natsMsgHeader_Set(line, "Nats-Expected-Last-Subject-Sequence", expected);
+        for (const char* header : {"Nats-Expected-Last-Subject-Sequence", "Nats-Msg-Id"}) {
+            const char* value = nullptr;
+            if (natsMsgHeader_Get(request, header, &value) == NATS_OK) {
+                natsMsgHeader_Set(line, header, value);
+            }
         }
         natsConnection_PublishMsg(connection, line);
         natsMsg_Destroy(line);

@@ -33,9 +33,14 @@ class RoomServer final : public RoomLink {
     std::string Follow(const std::string& subject);
     std::deque<RoomMessage> Take() override;
     void WaitForLine(double seconds) override;
+    bool LineWaiting() const override;
+    // Called, on libnats's thread, when a line comes or the link drops or comes back: the
+    // program's wait for keys is woken by it.
+    void WakeWith(std::function<void()> wake);
     Published Publish(const std::string& subject, const std::string& line, std::uint64_t expected,
                       std::uint64_t& sequence) override;
     Published PublishAnyway(const std::string& subject, const std::string& line) override;
+    Published Send(const std::string& subject, const std::string& line) override;
     bool Connected() const override;
 
     // The room's beats (online/Presence.h): heard on `subject` from now on, taken as they

@@ -97,13 +97,15 @@ void RealKeyboard::WaitForKey(double maxSeconds) {
     if (devices.window.HasKey() || devices.terminal.HasKey()) {
         return;
     }
+    const int wake = devices.wakeup.Descriptor();
     if (devices.shown == ShownOn::Window) {
-        devices.window.HandleEvents(maxSeconds, true);
+        devices.window.HandleEvents(maxSeconds, true, wake);
     } else if (UseTerminal(devices)) {
-        devices.terminal.WaitForInput(maxSeconds, true);
+        devices.terminal.WaitForInput(maxSeconds, true, wake);
     } else {
-        std::this_thread::sleep_for(std::chrono::duration<double>(maxSeconds));
+        devices.wakeup.Wait(maxSeconds);
     }
+    devices.wakeup.Drain();
 }
 
 namespace {

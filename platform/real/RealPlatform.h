@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "platform/real/Options.h"
+#include "platform/real/Wakeup.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/terminal/Terminal.h"
@@ -33,6 +34,7 @@ struct RealDevices {
     SdlWindow window;
     Terminal terminal;
     SdlAudio audio;
+    Wakeup wakeup; // ends a wait for keys from another thread
     ShownOn shown = ShownOn::Nothing;
     // With --text the first request for graphics (the console's own, at the first wait) is
     // refused; graphics is tried when the player asks for it.
@@ -128,6 +130,9 @@ class RealPlatform {
     // What is shown outside the game's screen: the first line in the window's title (and the
     // terminal's, where it has no row to spare), all of them below the terminal's 25 rows.
     void ShowStatus(const std::vector<std::string>& lines);
+    // Ends the wait for keys now or, when nothing waits, the next one at once; from any
+    // thread, while the platform lives.
+    void WakeKeyboard() const { devices.wakeup.Wake(); }
     // The game plays in the terminal (--text, or where no window can open) and the terminal
     // has no row for `count` status lines below the game's 25.
     bool StatusRowsHidden(int count);

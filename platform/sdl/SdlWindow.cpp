@@ -253,7 +253,7 @@ void SdlWindow::HandleEvent(const SDL_Event& event) {
     }
 }
 
-void SdlWindow::HandleEvents(double seconds, bool untilKey) {
+void SdlWindow::HandleEvents(double seconds, bool untilKey, int wake) {
     if (!videoStarted) {
         return;
     }
@@ -277,11 +277,22 @@ void SdlWindow::HandleEvents(double seconds, bool untilKey) {
         // On X11 the wait is a poll() on the connection, which SDL's own wait also does in
         // the end; SDL's wait can leave a wake-up aimed at the window behind, which fails
         // with an X error (ending the program) once the window is destroyed.
+        pollfd woken{wake, POLLIN, 0};
         if (connection >= 0) {
-            pollfd display{connection, POLLIN, 0};
-            poll(&display, 1, milliseconds);
-        } else if (SDL_WaitEventTimeout(&event, milliseconds) != 0) {
-            HandleEvent(event);
+            pollfd waits[2] = {{connection, POLLIN, 0}, woken};
+            poll(waits, wake >= 0 ? 2 : 1, milliseconds);
+            if ((waits[1].revents & POLLIN) != 0) {
+                return;
+            }
+        } else {
+            // SDL's own wait cannot be woken from here: it is cut into short waits.
+            const int slice = wake >= 0 ? std::min(milliseconds, 50) : milliseconds;
+            if (SDL_WaitEventTimeout(&event, slice) != 0) {
+                HandleEvent(event);
+            }
+            if (wake >= 0 && poll(&woken, 1, 0) > 0) {
+                return;
+            }
         }
     }
 }

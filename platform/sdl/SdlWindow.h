@@ -59,8 +59,9 @@ class SdlWindow {
     void Present();
 
     // Handles the window's events for up to `seconds`; returns early when `untilKey` and a
-    // key is waiting. Keys are kept in arrival order; none is lost.
-    void HandleEvents(double seconds, bool untilKey);
+    // key is waiting, or when `wake` (a descriptor, when there is one) has input. Keys are
+    // kept in arrival order; none is lost.
+    void HandleEvents(double seconds, bool untilKey, int wake = -1);
     bool HasKey() const { return !keys.empty(); }
     // Esc or Ctrl-C (or the window's close) waits among the keys not yet taken.
     bool HasBreakKey() const {

@@ -406,7 +406,7 @@ void Terminal::ReadInput() {
     }
 }
 
-void Terminal::WaitForInput(double seconds, bool untilKey) {
+void Terminal::WaitForInput(double seconds, bool untilKey, int wake) {
     if (!active) {
         return;
     }
@@ -414,10 +414,10 @@ void Terminal::WaitForInput(double seconds, bool untilKey) {
     if (untilKey && !keys.empty()) {
         return;
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    pollfd input[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
     const int milliseconds = static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000));
     // A resize interrupts the wait with its signal; either way the input is read again.
-    poll(&input, 1, milliseconds);
+    poll(input, wake >= 0 ? 2 : 1, milliseconds);
     ReadInput();
 }
 

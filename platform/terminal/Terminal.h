@@ -73,8 +73,9 @@ class Terminal {
     bool Active() const { return active; }
 
     // Waits up to `seconds` for input and reads it; with `untilKey`, returns as soon as a
-    // key is waiting (at once when one already is).
-    void WaitForInput(double seconds, bool untilKey);
+    // key is waiting (at once when one already is). `wake`, when there is one, is a
+    // descriptor whose input ends the wait too.
+    void WaitForInput(double seconds, bool untilKey, int wake = -1);
     bool HasKey() const { return !keys.empty(); }
     // Esc or Ctrl-C (or the window's close) waits among the keys not yet taken.
     bool HasBreakKey() const {

@@ -89,7 +89,7 @@ Refusal EnterRoom(RoomClient& client, const PageRoomRequest& request, const std:
         client.identity = PageSeatIdentity(*code);
     }
     std::string failure;
-    const std::uint64_t last = LastSequenceOfRoom(client.subject, failure);
+    const std::uint64_t last = LastSequenceOfRoom(KeysSubject(client.subject), failure);
     if (last == 0) {
         return failure.empty()
                    ? Refusal{"The room has no beginning: it has expired, or it was never made."}
@@ -239,6 +239,8 @@ RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, P
             [&bar](int seat) { return NameOfSeat(bar, seat); }, now);
         ShowRoomInBar(client, bar, said);
     };
+    // The waits sleep until a line, a beat or a key comes, and no later than the next beat.
+    client.untilDue = [&presence] { return SecondsUntilBeat(presence, SecondsNow()); };
     // The game's pauses look at the room too (online/RoomPauses.h).
     PauseClock pauseClock(live.clock, [&] {
         bar.pausing = true;
@@ -279,6 +281,7 @@ RoomEnd PlayInRoom(const PageRoomRequest& request, const std::string& version, P
         }
     });
     client.refresh = nullptr;
+    client.untilDue = nullptr;
     LeavePresence(presence, presenceLink, client.box, client.secret);
     if (!prompts.broke) {
         return RoomEnd::Over;

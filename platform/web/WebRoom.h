@@ -79,9 +79,11 @@ class PageRoomLink final : public RoomLink {
     PageRoomLink& operator=(const PageRoomLink&) = delete;
     std::deque<RoomMessage> Take() override;
     void WaitForLine(double seconds) override;
+    bool LineWaiting() const override;
     Published Publish(const std::string& subject, const std::string& line, std::uint64_t expected,
                       std::uint64_t& sequence) override;
     Published PublishAnyway(const std::string& subject, const std::string& line) override;
+    Published Send(const std::string& subject, const std::string& line) override;
     bool Connected() const override;
 };
 

@@ -44,6 +44,7 @@ EM_JS(void, kel_room_made, (const char* shown), { kelRoom.madeRoom(UTF8ToString(
 EM_JS(int, kel_room_next_line, (), { return kelRoom.nextLine(); });
 EM_JS(double, kel_room_taken_sequence, (), { return kelRoom.takenSequence(); });
 EM_JS(void, kel_room_taken_copy, (void* out), { HEAPU8.set(kelRoom.takenData(), out); });
+EM_JS(int, kel_room_taken_digest, (), { return kelRoom.takenDigest() ? 1 : 0; });
 EM_JS(int, kel_room_has_lines, (), { return kelRoom.hasLines() ? 1 : 0; });
 EM_JS(int, kel_room_connected, (), { return kelRoom.connected() ? 1 : 0; });
 EM_ASYNC_JS(int, kel_room_publish, (const char* subject, const void* line, int length, double expected), {
@@ -290,6 +291,7 @@ std::deque<RoomMessage> PageRoomLink::Take() {
     for (int length = kel_room_next_line(); length >= 0; length = kel_room_next_line()) {
         RoomMessage& message = lines.emplace_back();
         message.sequence = static_cast<std::uint64_t>(kel_room_taken_sequence());
+        message.digest = kel_room_taken_digest() != 0;
         message.bytes.assign(static_cast<std::size_t>(length), '\0');
         kel_room_taken_copy(message.bytes.data());
     }
@@ -313,6 +315,15 @@ Published PageRoomLink::Publish(const std::string& subject, const std::string& l
 }
 
 Published PageRoomLink::PublishAnyway(const std::string& subject, const std::string& line) {
+    return PublishOnPage(subject, line, -1);
+}
+
+bool PageRoomLink::LineWaiting() const {
+    return kel_room_has_lines() != 0;
+}
+
+// The page's publishing waits for the answer (one request at a time over its WebSocket).
+Published PageRoomLink::Send(const std::string& subject, const std::string& line) {
     return PublishOnPage(subject, line, -1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kel {
@@ -131,6 +132,37 @@ TEST(Presence, AFriendKilledIsSaidGoneWithinTheBoundAndBackWhenSheComesAgain) {
     EXPECT_EQ(room.Said(ann).news, "");
     // Eve's program, come back, says nothing of a second machine: the first one had ended.
     EXPECT_EQ(room.Said(again).news, "");
+}
+
+// Programs that sleep until a beat comes or their own is due, as the waits for keys and lines
+// do: each beats every BeatSeconds, wakes no more often than beats come, and nobody is said
+// gone.
+TEST(Presence, ProgramsAsleepUntilTheirBeatIsDueStayPresent) {
+    PresenceRoom room;
+    std::vector<Program*> awake = {&room.Start('a', {1}), &room.Start('e', {2})};
+    std::vector<double> due(awake.size(), room.now);
+    std::vector<std::vector<double>> beats(awake.size());
+    for (int wake = 0; wake < 60; ++wake) {
+        const auto next = std::min_element(due.begin(), due.end());
+        const auto at = static_cast<std::size_t>(next - due.begin());
+        room.now = *next;
+        Program& program = *awake[at];
+        const std::optional<double> before = program.presence.sentAt;
+        KeepPresence(program.presence, program.link, SodiumSeal(), Secret(), room.room,
+                     program.seats, room.now);
+        if (program.presence.sentAt != before) {
+            beats[at].push_back(room.now);
+        }
+        *next = room.now + SecondsUntilBeat(program.presence, room.now);
+        EXPECT_GT(*next, room.now) << "a wait that never sleeps";
+        EXPECT_FALSE(room.Said(*awake[0]).gone[2]) << "at " << room.now;
+    }
+    for (const std::vector<double>& sent : beats) {
+        ASSERT_GE(sent.size(), 20u);
+        for (std::size_t i = 1; i < sent.size(); ++i) {
+            EXPECT_DOUBLE_EQ(sent[i] - sent[i - 1], BeatSeconds);
+        }
+    }
 }
 
 TEST(Presence, NobodyIsSaidGoneWhileThisProgramDoesNotHearItsOwnBeats) {

@@ -115,7 +115,7 @@ function forgedLines(code, seat, index, keys) {
   ];
 }
 
-// The room's subject and `lines` sealed for it (online/RoomSeal.h), as one who holds the
+// The room's keys subject and `lines` sealed for it (online/RoomSeal.h), as one who holds the
 // code sends them to the server's gate, with the page's own primitives.
 async function sealedFor(page, code, lines) {
   return page.evaluate((plain, texts) => {
@@ -142,7 +142,7 @@ async function sealedFor(page, code, lines) {
       const nonce = room.randomBytes(24);
       return `${base64url(write)} ${base64url(joined(nonce, room.seal(key, nonce, bytes(text))))}`;
     });
-    return { subject: `kelvaranthos.room.${hex}`, sealed };
+    return { subject: `kelvaranthos.room.${hex}.keys`, sealed };
   }, code.replace('-', ''), lines);
 }
 

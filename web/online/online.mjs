@@ -150,8 +150,8 @@ const room = {
   code: '',
   keys: null,
   lines: [], // { seq, data } as they came, until the game takes them
-  lastSeen: 0, // the sequence of the last of them
-  messages: null, // the consumer's messages, stopped when the room is followed anew
+  lastSeen: { keys: 0, digests: 0 }, // the sequence of the last of them, by subject
+  messages: [], // the consumers' messages, stopped when the room is followed anew
   refollowing: false,
   linesTaken: 0, // the index of the line the prompt now waits for: shown beside the turn
   taken: null,
@@ -242,8 +242,12 @@ addEventListener('pagehide', () => {
   }
 });
 
-// A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent.
+// A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent. Its
+// log is on two subjects below it: the keys (with the claims) and the digests, which the gate
+// is told of by a header.
 const SubjectOfRoom = /^kelvaranthos\.room\.[0-9a-f]{32}$/;
+const LinesOfRoom = /^kelvaranthos\.room\.([0-9a-f]{32})\.(keys|digests)$/;
+const GateDigestHeader = 'Kelvaranthos-Digest';
 
 // The first of the stream's rules that differs from the game's (online/RoomCode.h); empty
 // when none does. Only the server's keeper makes the stream; a stream of that name with other
@@ -285,36 +289,45 @@ async function checkRooms(stream) {
   return '';
 }
 
-// The room's lines from the one after the last that came, through an ordered consumer of the
-// room's subject alone.
-async function followRoom() {
-  const from = room.lastSeen + 1;
+// The room's lines from the one after the last that came, through an ordered consumer of each
+// of the room's two subjects: JetStream 2.9 makes a consumer of both by a wildcard filter
+// (ROOM.*) by going through the stream's messages, slowly on a busy server. Each subject's
+// lines come in order; which of the two comes first does not matter to the game.
+async function followSubject(kind) {
+  const subject = `${room.subject}.${kind}`;
+  const from = room.lastSeen[kind] + 1;
   const consumer = await room.js.consumers.get(room.stream, {
     // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
-    filter_subjects: room.subject,
+    filter_subjects: subject,
     ...(from === 1 ? { deliver_policy: DeliverPolicy.All }
       : { deliver_policy: DeliverPolicy.StartSequence, opt_start_seq: from }),
   });
   // Pulls that end after 5 s, so that heartbeats missed for 5 s (a consumer on a server of a
   // cluster that was lost, while this page's own server stays) make it follow anew.
   const messages = await consumer.consume({ expires: 5000 });
-  room.messages = messages;
+  room.messages.push(messages);
   (async () => {
     for await (const status of messages.status()) {
-      if (status.type === 'heartbeats_missed' && room.messages === messages) {
+      if (status.type === 'heartbeats_missed' && room.messages.includes(messages)) {
         followAgain();
       }
     }
   })().catch(() => {});
   (async () => {
     for await (const message of messages) {
-      if (message.subject === room.subject && message.seq > room.lastSeen) {
-        room.lastSeen = message.seq;
-        room.lines.push({ seq: message.seq, data: message.data });
+      if (message.subject === subject && message.seq > room.lastSeen[kind]) {
+        room.lastSeen[kind] = message.seq;
+        room.lines.push({ seq: message.seq, data: message.data, digest: kind === 'digests' });
         wakeGame();
       }
     }
   })();
+}
+
+async function followRoom() {
+  room.messages = [];
+  await followSubject('keys');
+  await followSubject('digests');
 }
 
 // Back on a server of a cluster after losing another, or when the consumer's heartbeats stop,
@@ -326,7 +339,7 @@ async function followAgain() {
     return;
   }
   room.refollowing = true;
-  room.messages?.stop();
+  room.messages.forEach((messages) => messages.stop());
   for (let attempt = 0; attempt < 60 && !room.connection.isClosed(); ++attempt) {
     try {
       await followRoom();
@@ -478,6 +491,9 @@ globalThis.kelRoom = {
   takenData() {
     return room.taken.data;
   },
+  takenDigest() {
+    return room.taken.digest;
+  },
   hasLines() {
     return room.lines.length > 0;
   },
@@ -489,16 +505,24 @@ globalThis.kelRoom = {
   // or -1 to publish after whatever came. The sequence given is in `published`. The line goes
   // to the server's gate (online/RoomSeal.h), which answers with JetStream's own answer.
   async publish(subject, line, expected) {
-    if (!SubjectOfRoom.test(subject)) {
+    const lines = LinesOfRoom.exec(subject);
+    if (!lines) {
       return Published.Failed;
     }
-    const options = { timeout: 5000 };
+    const options = { timeout: 5000, headers: headers() };
+    if (lines[2] === 'digests') {
+      options.headers.set(GateDigestHeader, '1');
+    }
     if (expected >= 0) {
-      options.headers = headers();
       options.headers.set('Nats-Expected-Last-Subject-Sequence', String(expected));
+    } else {
+      // Sent again after a lost answer, the same message is kept once: its id is its sealed
+      // line's nonce (the 32 characters after the write key), as the native client's.
+      const space = line.indexOf(32);
+      options.headers.set('Nats-Msg-Id', new TextDecoder().decode(line.slice(space + 1, space + 33)));
     }
     try {
-      const gate = subject.replace(/^kelvaranthos\.room\./, 'kelvaranthos.gate.');
+      const gate = `kelvaranthos.gate.${lines[1]}`;
       const reply = await room.connection.request(gate, line, options);
       const answer = JSON.parse(new TextDecoder().decode(reply.data));
       if (answer.error) {

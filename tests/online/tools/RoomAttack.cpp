@@ -140,7 +140,8 @@ int StreamRules(natsConnection* nc) {
 int Rollup(jsCtx* js, const std::string& code) {
     natsMsg* message = nullptr;
     // This stranger was given the code.
-    const std::string subject = kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject;
+    const std::string subject =
+        kel::KeysSubject(kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject);
     natsMsg_Create(&message, subject.c_str(), nullptr, "ROOM cut", 8);
     // (Players may not publish there at all now; the stream's rule is tried all the same.)
     natsMsgHeader_Set(message, "Nats-Rollup", "sub");
@@ -203,8 +204,9 @@ int Wildcard(jsCtx* js, const std::string& code) {
 // A flood on the room's subject (listed by a consumer of every room), and through the gate
 // without the room's write key: both refused.
 int Flood(natsConnection* nc, const std::string& code, int count) {
-    const std::string subject = kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject;
-    const std::string gate = kel::GateSubject(subject);
+    const std::string room = kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject;
+    const std::string subject = kel::KeysSubject(room);
+    const std::string gate = kel::GateSubject(room);
     const std::string junk(200, 'J');
     const int before = violations;
     for (int i = 0; i < count; ++i) {

@@ -130,7 +130,7 @@ int Copy(Link& link, const std::string& room) {
         const std::string bytes(natsMsg_GetData(message),
                                 static_cast<std::size_t>(natsMsg_GetDataLength(message)));
         const std::optional<std::string> line =
-            secret.subject == natsMsg_GetSubject(message)
+            kel::RoomOfLines(natsMsg_GetSubject(message)).room == secret.subject
                 ? kel::OpenLine(kel::SodiumSeal(), secret, bytes)
                 : std::nullopt;
         std::printf("%llu %s %s\n", static_cast<unsigned long long>(sequence),

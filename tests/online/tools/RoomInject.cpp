@@ -82,9 +82,9 @@ std::string Sealed(const std::string& code, const std::string& line) {
     return GateMessage(SodiumSeal(), SecretOf(code), line);
 }
 
-std::int64_t NextIndex(RoomServer& server, const std::string& subject, const std::string& code,
+std::int64_t NextIndex(RoomServer& server, const std::string& roomSubject, const std::string& code,
                        std::uint64_t last) {
-    server.Follow(subject);
+    server.Follow(roomSubject);
     RoomState room = NewRoomState(code, "");
     room.made = true; // whatever its version
     std::uint64_t read = 0;
@@ -119,7 +119,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
-    const std::string subject = SecretOf(*code).subject;
+    // The room's lines are on its keys subject, its digests on their own.
+    const std::string room = SecretOf(*code).subject;
+    const std::string subject = KeysSubject(room);
     std::string failure;
     std::uint64_t sequence = 0;
     if (kind == "last") {
@@ -158,11 +160,12 @@ int main(int argc, char** argv) {
         }
         const int seat = std::atoi(argv[5]);
         const std::uint64_t last = server.LastSequence(subject, failure);
-        const std::int64_t index = NextIndex(server, subject, *code, last);
+        const std::int64_t index = NextIndex(server, room, *code, last);
         for (const SignedLine& line : {SignedLine{"NEWS", seat, index, {}, "the end"},
                                        SignedLine{"KEYS", seat, index, {}, "1A\\x0D2"},
                                        SignedLine{"DIGEST", seat, index, {}, "not a digest"}}) {
-            server.PublishAnyway(subject, Sealed(*code, SignedBy(*key, *code, line)));
+            server.PublishAnyway(line.kind == "DIGEST" ? DigestsSubject(room) : subject,
+                                 Sealed(*code, SignedBy(*key, *code, line)));
         }
     } else if (kind == "twice" && argc == 7) {
         const std::optional<SeatKey> key = KeyFromFile(argv[4]);
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::uint64_t last = server.LastSequence(subject, failure);
-        const std::int64_t index = NextIndex(server, subject, *code, last);
+        const std::int64_t index = NextIndex(server, room, *code, last);
         const std::string line =
             Sealed(*code, KeysLine(*code, std::atoi(argv[5]), index,
                                    ParseKeyFile(std::string(argv[6]) + "\\-"), Signer(*key)));
@@ -210,9 +213,9 @@ int main(int argc, char** argv) {
         const bool digest = kind == "digest";
         const int seat = std::atoi(argv[digest ? argc - 1 : argc - 2]);
         const std::uint64_t last = server.LastSequence(subject, failure);
-        const std::int64_t index = NextIndex(server, subject, *code, last);
+        const std::int64_t index = NextIndex(server, room, *code, last);
         server.PublishAnyway(
-            subject,
+            digest ? DigestsSubject(room) : subject,
             Sealed(*code, digest ? DigestLine(*code, seat, index, 0xbadbadbadull, Signer(*key))
                                  : KeysLine(*code, seat, index,
                                             ParseKeyFile(std::string(argv[argc - 1]) + "\\-"),
