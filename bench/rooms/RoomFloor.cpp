@@ -7,6 +7,7 @@
 // Connects as the server's keeper (players publish through the gate only), so that the gate is
 // not in the floor either. Prints the lines per second and the delay (median, 99th percentile).
 
+#include "bench/rooms/Quantile.h"
 #include "online/RoomCode.h"
 #include "online/RoomSeal.h"
 #include "online/ServerList.h"
@@ -115,16 +116,6 @@ bool Write(const std::string& url, kel::NatsLogin login, int writer, int lines,
     natsConnection_Destroy(connection);
     natsOptions_Destroy(options);
     return good;
-}
-
-double Quantile(std::vector<double>& values, double q) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto at = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
-                     values.end());
-    return values[at];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // Prints the keys typed, the seconds taken, and the time from a line's Enter typed at its
 // seat to the other seats' games reading that Enter (median, 99th percentile, largest).
 
+#include "bench/rooms/Quantile.h"
 #include "app/Program.h"
 #include "journal/KeyFile.h"
 #include "online/RoomClient.h"
@@ -225,16 +226,6 @@ long PlaySeat(const std::string& server, Room& room, int seat,
         failure = "the game ended after " + std::to_string(counter.lines) + " lines";
     }
     return typing.typed;
-}
-
-double Quantile(std::vector<double>& values, double q) {
-    if (values.empty()) {
-        return 0;
-    }
-    const auto at = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
-                     values.end());
-    return values[at];
 }
 
 } // namespace

@@ -139,11 +139,12 @@ kel_nats_keep() {
 # kel_nats_gate KEEPER ADDRESS PASSWORD_FILE [PREFIX...]: runs the gate (in the background; its
 # process is $!) once the keeper has made the stream, through the command PREFIX if given, and
 # returns once the gate serves: a line sent before would find nobody to take it.
+# KEL_GATE_MINTS, when set, is the gate's --mints.
 kel_nats_gate() {
     local keeper=$1 address=$2 password=$3 opened try
     shift 3
     opened=$(mktemp)
-    "$@" "$keeper" "$address" keeper "$password" --gate >"$opened" &
+    "$@" "$keeper" "$address" keeper "$password" --gate ${KEL_GATE_MINTS:+--mints "$KEL_GATE_MINTS"} >"$opened" &
     local gate=$!
     for try in $(seq 600); do
         if grep -q "the gate is open" "$opened"; then

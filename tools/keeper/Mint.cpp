@@ -155,14 +155,14 @@ std::string HostOf(natsMsg* request) {
 bool TakeForHost(MintService& service, const std::string& host,
                  std::chrono::steady_clock::time_point now) {
     if (service.hosts.size() >= MintHosts) {
-        std::erase_if(service.hosts, [now](const auto& entry) {
+        std::erase_if(service.hosts, [&service, now](const auto& entry) {
             MintBucket bucket = entry.second;
-            TakeFrom(bucket, HostMintsPerSecond, HostMintBurst, now);
-            return bucket.tokens >= HostMintBurst - 1;
+            TakeFrom(bucket, service.hostRate, service.hostBurst, now);
+            return bucket.tokens >= service.hostBurst - 1;
         });
     }
-    const auto [at, made] = service.hosts.try_emplace(host, MintBucket{HostMintBurst, now});
-    return TakeFrom(at->second, HostMintsPerSecond, HostMintBurst, now);
+    const auto [at, made] = service.hosts.try_emplace(host, MintBucket{service.hostBurst, now});
+    return TakeFrom(at->second, service.hostRate, service.hostBurst, now);
 }
 
 void OnMint(natsConnection* connection, natsSubscription*, natsMsg* request, void* closure) {
@@ -173,7 +173,7 @@ void OnMint(natsConnection* connection, natsSubscription*, natsMsg* request, voi
     if (!IsUserPublicKey(userKey)) {
         Reply(connection, request, "400 not a user's public key");
     } else if (!TakeForHost(service, HostOf(request), now) ||
-               !TakeFrom(service.all, MintsPerSecond, MintBurst, now)) {
+               !TakeFrom(service.all, service.rate, service.burst, now)) {
         Reply(connection, request, "429 too many users asked for; try again");
     } else {
         const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -185,6 +185,14 @@ void OnMint(natsConnection* connection, natsSubscription*, natsMsg* request, voi
 }
 
 } // namespace
+
+void AllowMints(MintService& service, double mints) {
+    service.rate = std::max(service.rate, mints);
+    service.burst = std::max(service.burst, mints);
+    service.hostRate = std::max(service.hostRate, mints);
+    service.hostBurst = std::max(service.hostBurst, mints);
+    service.all.tokens = service.burst;
+}
 
 bool TakeFrom(MintBucket& bucket, double rate, double most,
               std::chrono::steady_clock::time_point now) {

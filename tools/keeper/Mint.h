@@ -64,6 +64,12 @@ struct MintService {
     natsOptions* options = nullptr;
     natsConnection* connection = nullptr;
     natsSubscription* subscription = nullptr;
+    // Users a second and at once, in all and for one address: the bounds above, unless the
+    // one who runs the server gives more (a benchmark's thousands of clients on one machine).
+    double rate = MintsPerSecond;
+    double burst = MintBurst;
+    double hostRate = HostMintsPerSecond;
+    double hostBurst = HostMintBurst;
     MintBucket all{MintBurst, std::chrono::steady_clock::now()};
     std::map<std::string, MintBucket> hosts;
 
@@ -72,6 +78,9 @@ struct MintService {
     MintService& operator=(const MintService&) = delete;
     ~MintService();
 };
+
+// At least `mints` users a second and at once, for one address and in all.
+void AllowMints(MintService& service, double mints);
 
 // Serves kelvaranthos.mint on `address` as `keeper` until `service` is gone. Gives the reason
 // when it cannot.

@@ -6,9 +6,10 @@
 // it goes on as the server's gate (online/RoomSeal.h) until it is stopped: it alone publishes
 // on the rooms' subjects, and only lines whose sender holds the room's write key; and it
 // mints the players' users.
-//   kelvaranthos-keeper SERVER USER KEYS_FILE [--gate]
+//   kelvaranthos-keeper SERVER USER KEYS_FILE [--gate [--mints N]]
 //   kelvaranthos-keeper --accounts KEYS_FILE DISK_BYTES
-// The second prints the server configuration's accounts, making the keys in KEYS_FILE (mode
+// --mints lets the gate mint at least N users a second and at once, for one address and in
+// all (a benchmark's thousands of clients on one machine). The second prints the server configuration's accounts, making the keys in KEYS_FILE (mode
 // 600) first if it has none; USER names the keeper's user in the server's records.
 
 #include "platform/online/RoomServer.h"
@@ -16,6 +17,7 @@
 #include "tools/keeper/Mint.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #include <cstdio>
 #include <string>
@@ -32,9 +34,11 @@ void Stop(int) {
 
 int main(int argc, char** argv) {
     const bool accounts = argc == 4 && std::string(argv[1]) == "--accounts";
-    const bool gate = argc == 5 && std::string(argv[4]) == "--gate";
-    if (argc != 4 && !gate) {
-        std::fputs("usage: kelvaranthos-keeper SERVER USER KEYS_FILE [--gate]\n"
+    const bool gate = (argc == 5 || (argc == 7 && std::string(argv[5]) == "--mints")) &&
+                      std::string(argv[4]) == "--gate";
+    const double mints = argc == 7 ? std::atof(argv[6]) : 0;
+    if ((argc != 4 && !gate) || mints < 0) {
+        std::fputs("usage: kelvaranthos-keeper SERVER USER KEYS_FILE [--gate [--mints N]]\n"
                    "       kelvaranthos-keeper --accounts KEYS_FILE DISK_BYTES\n",
                    stderr);
         return 2;
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, Stop);
         std::signal(SIGINT, Stop);
         kel::MintService mint;
+        kel::AllowMints(mint, mints);
         if (failure = kel::StartMint(argv[1], keeper, keys->rooms, mint); failure.empty()) {
             failure = kel::ServeRoomGate(
                 argv[1], keeper, kel::SodiumSeal(), [] { return stopped == 0; },
