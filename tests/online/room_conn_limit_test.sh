@@ -4,7 +4,8 @@
 # pairs of virtual ethernet devices, so its connections come from two addresses. The real
 # rule file is loaded there with its bound lowered to 8 and its ports left as they are; one
 # address holds 8 connections (on both the native and the WebSocket port) and its 9th is
-# refused on either, while the other address still connects. Needs root; skipped otherwise.
+# refused on either, while the other address still connects; an IPv6 address is bounded
+# the same way. Needs root; skipped otherwise.
 # Usage: room_conn_limit_test.sh KELVARANTHOS ... (the arguments are not used)
 . "$(dirname "$0")/../platform/lib.sh"
 SKIP=77
@@ -37,11 +38,18 @@ pair() {
 }
 pair a "${net}1" "${net}2"
 pair b "${net}5" "${net}6"
+# An IPv6 address on pair a too (nodad: usable at once), counted on its own.
+net6=fd00:$(printf %x $((RANDOM % 65536)))::
+ip addr add "${net6}1/64" dev "kelc$$a" nodad
+ip netns exec "$space" ip addr add "${net6}2/64" dev "kelc$$as" nodad
+# nats-server listens on IPv6 only where it can bind ::1, which needs the loopback up.
+ip netns exec "$space" ip link set lo up
 
 cat >"$KEL_WORK/nats.conf" <<CONF
-listen: 0.0.0.0:4222
+# Both families on one socket each ([::] takes IPv4 too).
+listen: "[::]:4222"
 # The test's connections never speak: neither listener may close them while it counts.
-websocket { port: 4223, no_tls: true, handshake_timeout: "5m" }
+websocket { host: "::", port: 4223, no_tls: true, handshake_timeout: "5m" }
 CONF
 ip netns exec "$space" nats-server -c "$KEL_WORK/nats.conf" >"$KEL_WORK/nats.log" 2>&1 &
 server_pid=$!
@@ -55,18 +63,25 @@ sed "s/ct count over 64 /ct count over $BOUND /" "$RULES" >"$KEL_WORK/rules.nft"
 ip netns exec "$space" nft -f "$KEL_WORK/rules.nft" || kel_fail "the rule file does not load"
 
 held=()
-for i in $(seq "$BOUND"); do
-    port=$((4222 + i % 2))
-    exec {fd}<>"/dev/tcp/${net}2/$port" || kel_fail "connection $i of $BOUND was refused"
-    held+=("$fd")
-done
-for port in 4222 4223; do
-    ! opens "${net}2" "$port" 2>/dev/null ||
-        kel_fail "one address opened connection $((BOUND + 1)) (port $port)"
-done
+# hold_bound ADDRESS: holds BOUND connections from this side's address of its pair, and sees
+# the next one refused on either port.
+hold_bound() {
+    local i port fd
+    for i in $(seq "$BOUND"); do
+        port=$((4222 + i % 2))
+        exec {fd}<>"/dev/tcp/$1/$port" || kel_fail "connection $i of $BOUND to $1 was refused"
+        held+=("$fd")
+    done
+    for port in 4222 4223; do
+        ! opens "$1" "$port" 2>/dev/null ||
+            kel_fail "one address opened connection $((BOUND + 1)) to $1 (port $port)"
+    done
+}
+hold_bound "${net}2"
 opens "${net}6" 4222 || kel_fail "the second address was refused on 4222"
 opens "${net}6" 4223 || kel_fail "the second address was refused on 4223"
+hold_bound "${net6}2"
 # Once the address lets one go, it may open one again.
 exec {held[0]}>&-
 kel_retry "$KEL_WAIT" 0.2 opens "${net}2" 4222
-echo "PASS: one address held $BOUND connections and was refused the next; another still connected"
+echo "PASS: an IPv4 and an IPv6 address each held $BOUND connections and were refused the next; another still connected"
