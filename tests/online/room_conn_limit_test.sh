@@ -82,6 +82,7 @@ opens "${net}6" 4222 || kel_fail "the second address was refused on 4222"
 opens "${net}6" 4223 || kel_fail "the second address was refused on 4223"
 hold_bound "${net6}2"
 # Once the address lets one go, it may open one again.
-exec {held[0]}>&-
+fd=${held[0]}
+exec {fd}>&-
 kel_retry "$KEL_WAIT" 0.2 opens "${net}2" 4222
 echo "PASS: an IPv4 and an IPv6 address each held $BOUND connections and were refused the next; another still connected"
