@@ -196,6 +196,26 @@ kel_play_golden() {
     done
 }
 
+# kel_end_golden CODE PLAYERS...: the golden game's end. Every client of KEL_CLIENTS shows the
+# golden's last screen, which is each player's own: each of PLAYERS leaves it with his Return,
+# his program ends, and the keys it kept of room CODE for --replay are the golden game's.
+kel_end_golden() {
+    local code=${1/-/} last client
+    shift
+    last=$(grep -c '' "$KEL_GOLDEN.keys")
+    for client in $KEL_CLIENTS; do
+        kel_wait_golden "$client" "$last"
+    done
+    for client in "$@"; do
+        kel_type "$client" ""
+    done
+    for client in "$@"; do
+        kel_retry "$KEL_WAIT" 0.2 kel_pane_dead "$client"
+        cmp -s "$KEL_GOLDEN.keys" "$KEL_WORK/$client/kelvaranthos/rooms/$code.keys" ||
+            kel_fail "$client's key file of the room is not the golden game's"
+    done
+}
+
 # kel_golden_line N: line N of the golden key file.
 kel_golden_line() { sed -n "${1}p" "$KEL_GOLDEN.keys"; }
 

@@ -89,15 +89,7 @@ NFT
 last=$(grep -c '' "$KEL_GOLDEN.keys")
 kel_play_golden 1 $((last - 1)) partition
 [ -n "$healed" ] || kel_fail "the cluster was never cut and healed"
-for client in $KEL_CLIENTS; do
-    kel_wait_golden "$client" "$last"
-    kel_type "$client" ""
-done
-for client in $KEL_CLIENTS; do
-    kel_retry "$KEL_WAIT" 0.2 kel_pane_dead "$client"
-    cmp -s "$KEL_GOLDEN.keys" "$KEL_WORK/$client/kelvaranthos/rooms/$code.keys" ||
-        kel_fail "$client's key file of the room is not the golden game's"
-done
+kel_end_golden "$code" $KEL_CLIENTS
 kel_cluster_same_copies "$code"
 awk '$3 == "KEYS" { print $4, $5 }' "$KEL_WORK/copy.0" | sort | uniq -d >"$KEL_WORK/doubled"
 [ ! -s "$KEL_WORK/doubled" ] || kel_fail "lines of keys stored twice: $(cat "$KEL_WORK/doubled")"

@@ -104,15 +104,7 @@ for ((n = 1; n < last; ++n)); do
     previous_owner=$KEL_OWNER
 done
 [ "$phase" = 4 ] || kel_fail "the servers were not all killed and brought back (phase $phase)"
-for client in $KEL_CLIENTS; do
-    kel_wait_golden "$client" "$last"
-    kel_type "$client" ""
-done
-for client in $KEL_CLIENTS; do
-    kel_retry "$KEL_WAIT" 0.2 kel_pane_dead "$client"
-    cmp -s "$KEL_GOLDEN.keys" "$KEL_WORK/$client/kelvaranthos/rooms/$code.keys" ||
-        kel_fail "$client's key file of the room is not the golden game's"
-done
+kel_end_golden "$code" $KEL_CLIENTS
 
 # Every server has caught up, and each, leading the stream in turn, keeps the same copy.
 kel_cluster_same_copies "$code"

@@ -128,15 +128,5 @@ while kel_pane "$waiting_on" | tail -2 | grep -qF "$FULL_NOTICE"; do
     sleep 0.1
 done
 kel_play_golden 21 $((last - 1))
-for client in $KEL_CLIENTS; do
-    kel_wait_golden "$client" "$last"
-done
-for client in a b c; do
-    kel_type "$client" ""
-done
-for client in a b c; do
-    kel_retry "$KEL_WAIT" 0.2 kel_pane_dead "$client"
-    cmp -s "$KEL_GOLDEN.keys" "$KEL_WORK/$client/kelvaranthos/rooms/${code/-/}.keys" ||
-        kel_fail "$client's key file of the room is not the golden game's"
-done
+kel_end_golden "$code" a b c
 echo "PASS: the store full at line $full, refused with room on its disk; the game played to its end"

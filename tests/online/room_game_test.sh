@@ -24,19 +24,13 @@ kel_retry "$KEL_WAIT" 0.1 bash -c "tmux -L '$KEL_TMUX' capture-pane -t kel:w -p 
     grep -Eq '^room $code: waiting for (Ann|Bob|Cy)\$'" || kel_fail "the watcher is not told whose turn it is"
 kel_play_golden $((last - 1)) $((last - 1))
 
-# The last screen is each player's own: each leaves it with his Return.
+# The keys each seat's program read, kept for --replay, are the golden game's; the watcher
+# leaves the last screen with his Return too.
+kel_end_golden "$code" a b c
+kel_type w ""
+kel_retry "$KEL_WAIT" 0.2 kel_pane_dead w
 for client in $KEL_CLIENTS; do
-    kel_wait_golden "$client" "$last"
-    kel_type "$client" ""
-done
-for client in $KEL_CLIENTS; do
-    kel_retry "$KEL_WAIT" 0.2 kel_pane_dead "$client"
     grep -q "room $code" "$KEL_WORK/$client.err" || grep -qi "room" "$KEL_WORK/$client.err" ||
         kel_fail "$client said nothing of the room"
-done
-# The keys each seat's program read, kept for --replay, are the golden game's.
-for client in a b c; do
-    cmp -s "$KEL_GOLDEN.keys" "$KEL_WORK/$client/kelvaranthos/rooms/${code/-/}.keys" ||
-        kel_fail "$client's key file of the room is not the golden game's"
 done
 echo "PASS: a golden game in a room of three clients and a watcher"
