@@ -1,5 +1,7 @@
 #include "platform/online/NatsLogin.h"
 
+#include "online/RoomLog.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +47,42 @@ std::string LastError(natsStatus status) {
     return text != nullptr && *text != '\0' ? text : natsStatus_GetText(status);
 }
 
+// The number after `"NAME":` in a token's claims; 0 when there is none.
+std::int64_t ClaimNumber(std::string_view claims, std::string_view name) {
+    const std::string key = "\"" + std::string(name) + "\":";
+    const std::size_t at = claims.find(key);
+    if (at == std::string_view::npos) {
+        return 0;
+    }
+    std::int64_t number = 0;
+    for (std::size_t i = at + key.size(); i < claims.size() && claims[i] >= '0' &&
+                                          claims[i] <= '9' && number < (std::int64_t{1} << 50);
+         ++i) {
+        number = number * 10 + (claims[i] - '0');
+    }
+    return number;
+}
+
 } // namespace
+
+std::int64_t NatsJwtLife(std::string_view jwt) {
+    const std::size_t first = jwt.find('.');
+    if (first == std::string_view::npos) {
+        return 0;
+    }
+    const std::size_t second = jwt.find('.', first + 1);
+    if (second == std::string_view::npos) {
+        return 0;
+    }
+    const std::optional<std::string> claims =
+        FromBase64Url(jwt.substr(first + 1, second - first - 1));
+    if (!claims) {
+        return 0;
+    }
+    const std::int64_t issued = ClaimNumber(*claims, "iat");
+    const std::int64_t expires = ClaimNumber(*claims, "exp");
+    return issued != 0 && expires > issued ? expires - issued : 0;
+}
 
 natsStatus UseLogin(natsOptions* options, NatsLogin& login) {
     return natsOptions_SetUserCredentialsCallbacks(options, OnUserJwt, &login, OnSignNonce, &login);
@@ -98,7 +135,9 @@ std::string MintUser(const std::vector<std::string>& urls, const NatsKey& key,
             } else {
                 minted.jwt = answer;
                 minted.key = key;
-                minted.expires = Now() + MintedUserSeconds;
+                // The server's clock may not be this one's: the user lasts as long from now.
+                const std::int64_t life = NatsJwtLife(answer);
+                minted.expires = Now() + (life != 0 ? life : MintedUserSeconds);
             }
         }
     }

@@ -8,7 +8,9 @@
 
 #include <nats/nats.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kel {
@@ -39,6 +41,9 @@ natsStatus ConnectSigned(natsConnection** connection, natsOptions* options);
 // lobby's user: in `minted`. Gives the reason when it cannot.
 std::string MintUser(const std::vector<std::string>& urls, const NatsKey& key,
                      NatsCredentials& minted);
+
+// How long a token lasts, its expiry less the time it was issued; 0 when it says neither.
+std::int64_t NatsJwtLife(std::string_view jwt);
 
 // A player's login: a new key and a user minted for it. Gives the reason when it cannot.
 std::string MintPlayer(const std::vector<std::string>& urls, NatsLogin& login);

@@ -139,12 +139,13 @@ kel_nats_keep() {
 # kel_nats_gate KEEPER ADDRESS PASSWORD_FILE [PREFIX...]: runs the gate (in the background; its
 # process is $!) once the keeper has made the stream, through the command PREFIX if given, and
 # returns once the gate serves: a line sent before would find nobody to take it.
-# KEL_GATE_MINTS, when set, is the gate's --mints.
+# KEL_GATE_MINTS and KEL_GATE_USER_SECONDS, when set, are the gate's --mints and --user-seconds.
 kel_nats_gate() {
     local keeper=$1 address=$2 password=$3 opened try
     shift 3
     opened=$(mktemp)
-    "$@" "$keeper" "$address" keeper "$password" --gate ${KEL_GATE_MINTS:+--mints "$KEL_GATE_MINTS"} >"$opened" &
+    "$@" "$keeper" "$address" keeper "$password" --gate ${KEL_GATE_MINTS:+--mints "$KEL_GATE_MINTS"} \
+        ${KEL_GATE_USER_SECONDS:+--user-seconds "$KEL_GATE_USER_SECONDS"} >"$opened" &
     local gate=$!
     for try in $(seq 600); do
         if grep -q "the gate is open" "$opened"; then

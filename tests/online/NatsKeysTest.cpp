@@ -1,4 +1,5 @@
 #include "platform/online/NatsKeys.h"
+#include "platform/online/NatsLogin.h"
 #include "platform/online/SeatKey.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,25 @@ TEST(NatsKeysTest, ServerKeysAreMadeOnceAndKeptPrivate) {
     EXPECT_EQ(made->operatorKey.type, NatsKeyType::Operator);
     EXPECT_NE(PublicText(made->system), PublicText(made->rooms));
     std::filesystem::remove_all(dir);
+}
+
+TEST(NatsKeysTest, ATokensLifeIsItsExpiryLessItsIssue) {
+    ASSERT_TRUE(StartSodium());
+    const NatsKey account = NewNatsKey(NatsKeyType::Account);
+    const std::string user = PublicText(NewNatsKey(NatsKeyType::User));
+    struct Case {
+        std::int64_t issued;
+        std::int64_t expires;
+        std::int64_t life;
+    };
+    for (const Case& c : {Case{1000, 1006, 6}, Case{1766000000, 1766086400, 86400},
+                          Case{1000, 0, 0}, Case{0, 0, 0}, Case{2000, 1000, 0}}) {
+        EXPECT_EQ(NatsJwtLife(NatsJwt(account, user, "player", "{}", c.issued, c.expires)), c.life)
+            << c.issued << " to " << c.expires;
+    }
+    for (const char* junk : {"", "eyJ", "a.b.c", "a.!!!.c"}) {
+        EXPECT_EQ(NatsJwtLife(junk), 0) << junk;
+    }
 }
 
 } // namespace

@@ -40,6 +40,8 @@ kel_nats_start() {
         kel_nats_config "${KEL_NATS_BIND:-127.0.0.1}" "$KEL_NATS_PORT" "$KEL_WS_PORT" \
             "$KEL_WORK/server/store" "$KEL_WORK/server/keeper" \
             ${KEL_NATS_ORIGINS:-} >"$KEL_WORK/server/nats.conf" || kel_fail "no configuration"
+        # A test that reads what the server says of each client's link asks for its debug log.
+        [ "${KEL_NATS_DEBUG:-0}" != 1 ] || echo "debug: true" >>"$KEL_WORK/server/nats.conf"
     fi
     nats-server -c "$KEL_WORK/server/nats.conf" >>"$KEL_WORK/server.log" 2>&1 &
     KEL_NATS_PID=$!

@@ -208,6 +208,33 @@ test('a room made on one page and joined on another plays the golden game, each 
   await Promise.all(pages.map((page) => page.browserContext().close()));
 });
 
+test('users that expire mid-game are renewed: two pages play the golden game on a server whose users last 6 s', async () => {
+  const keysText = goldenKeys('game_two_players');
+  const native = nativeScreens(keysText);
+  const lines = keyLines(keysText);
+  const shared = server;
+  server = await startRoomServer({ userSeconds: 6 });
+  try {
+    const began = Date.now();
+    const { maker, code } = await makeRoom();
+    const joiner = await joinRoom(code);
+    const pages = [maker, joiner];
+    // Halfway, the game waits until the users minted at the start have expired twice.
+    await playRoom(pages, lines, async (index) => {
+      if (index === Math.floor(lines.length / 2)) {
+        await sleep(Math.max(0, 14000 - (Date.now() - began)));
+      }
+    });
+    for (const page of pages) {
+      await assertGolden(page, native);
+    }
+    await Promise.all(pages.map((page) => page.browserContext().close()));
+  } finally {
+    await server.close();
+    server = shared;
+  }
+});
+
 test('a page reloaded mid-game takes its seat again at the current prompt; the server restarted and forged lines change nothing', async () => {
   const keysText = goldenKeys('game_two_players');
   const native = nativeScreens(keysText);

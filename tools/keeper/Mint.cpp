@@ -94,7 +94,8 @@ std::string AccountsConfig(const ServerKeys& keys, std::int64_t diskBytes) {
            PublicText(keys.system) + ": \"" + system + "\"\n}\n";
 }
 
-std::string PlayerJwt(const NatsKey& rooms, const std::string& userKey, std::int64_t now) {
+std::string PlayerJwt(const NatsKey& rooms, const std::string& userKey, std::int64_t now,
+                      std::int64_t lasts) {
     // What a player may do, as docs/ONLINE.md says: send lines and beats to the gate, hear
     // the rooms' beats, read a room through an ordered consumer of its own and the stream's
     // rules, and read no inbox but its own.
@@ -119,7 +120,7 @@ std::string PlayerJwt(const NatsKey& rooms, const std::string& userKey, std::int
                        List(subscribe) + R"(},"subs":)" + std::to_string(PlayerSubscriptions) +
                        R"(,"data":-1,"payload":)" + std::to_string(PlayerPayloadBytes) +
                        R"(,"type":"user","version":2})",
-                   now, now + MintedUserSeconds);
+                   now, now + lasts);
 }
 
 MintService::~MintService() {
@@ -179,7 +180,7 @@ void OnMint(natsConnection* connection, natsSubscription*, natsMsg* request, voi
         const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                          std::chrono::system_clock::now().time_since_epoch())
                                          .count();
-        Reply(connection, request, PlayerJwt(service.rooms, userKey, seconds));
+        Reply(connection, request, PlayerJwt(service.rooms, userKey, seconds, service.userSeconds));
     }
     natsMsg_Destroy(request);
 }

@@ -52,8 +52,10 @@ bool TakeFrom(MintBucket& bucket, double rate, double most,
 // JetStream's file store.
 std::string AccountsConfig(const ServerKeys& keys, std::int64_t diskBytes);
 
-// A player's user, signed by the rooms' account, for `userKey` (a user's public key).
-std::string PlayerJwt(const NatsKey& rooms, const std::string& userKey, std::int64_t now);
+// A player's user, signed by the rooms' account, for `userKey` (a user's public key), lasting
+// `lasts` seconds from `now`.
+std::string PlayerJwt(const NatsKey& rooms, const std::string& userKey, std::int64_t now,
+                      std::int64_t lasts = MintedUserSeconds);
 
 // A minting service: its connection, and buckets of mints, one of them all and one an
 // address. A request that finds one empty is refused, so that a flood of requests costs the
@@ -72,6 +74,8 @@ struct MintService {
     double hostBurst = HostMintBurst;
     MintBucket all{MintBurst, std::chrono::steady_clock::now()};
     std::map<std::string, MintBucket> hosts;
+    // How long a user lasts: a day, unless a test wants to see users expire mid-game.
+    std::int64_t userSeconds = MintedUserSeconds;
 
     MintService() = default;
     MintService(const MintService&) = delete;

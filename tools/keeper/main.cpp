@@ -6,11 +6,13 @@
 // it goes on as the server's gate (online/RoomSeal.h) until it is stopped: it alone publishes
 // on the rooms' subjects, and only lines whose sender holds the room's write key; and it
 // mints the players' users.
-//   kelvaranthos-keeper SERVER USER KEYS_FILE [--gate [--mints N]]
+//   kelvaranthos-keeper SERVER USER KEYS_FILE [--gate [--mints N] [--user-seconds N]]
 //   kelvaranthos-keeper --accounts KEYS_FILE DISK_BYTES
 // --mints lets the gate mint at least N users a second and at once, for one address and in
-// all (a benchmark's thousands of clients on one machine). The second prints the server configuration's accounts, making the keys in KEYS_FILE (mode
-// 600) first if it has none; USER names the keeper's user in the server's records.
+// all (a benchmark's thousands of clients on one machine); --user-seconds makes the users it
+// mints last N seconds instead of a day (a test of their renewal). The second prints the
+// server configuration's accounts, making the keys in KEYS_FILE (mode 600) first if it has
+// none; USER names the keeper's user in the server's records.
 
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
@@ -20,7 +22,9 @@
 #include <cstdlib>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,15 +34,48 @@ void Stop(int) {
     stopped = 1;
 }
 
+struct GateOptions {
+    bool gate = false;
+    double mints = 0;
+    long long userSeconds = kel::MintedUserSeconds;
+};
+
+// The options after KEYS_FILE, or nothing when they are not the keeper's.
+std::optional<GateOptions> ReadGateOptions(int argc, char** argv) {
+    GateOptions options;
+    if (argc == 4) {
+        return options;
+    }
+    if (argc < 5 || std::string_view(argv[4]) != "--gate") {
+        return std::nullopt;
+    }
+    options.gate = true;
+    for (int i = 5; i < argc; i += 2) {
+        const std::string_view name = argv[i];
+        char* end = nullptr;
+        const double value = i + 1 < argc ? std::strtod(argv[i + 1], &end) : -1;
+        if (end == nullptr || *end != '\0' || value < 0) {
+            return std::nullopt;
+        }
+        if (name == "--mints") {
+            options.mints = value;
+        } else if (name == "--user-seconds" && value >= 1) {
+            options.userSeconds = static_cast<long long>(value);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const bool accounts = argc == 4 && std::string(argv[1]) == "--accounts";
-    const bool gate = (argc == 5 || (argc == 7 && std::string(argv[5]) == "--mints")) &&
-                      std::string(argv[4]) == "--gate";
-    const double mints = argc == 7 ? std::atof(argv[6]) : 0;
-    if ((argc != 4 && !gate) || mints < 0) {
-        std::fputs("usage: kelvaranthos-keeper SERVER USER KEYS_FILE [--gate [--mints N]]\n"
+    const std::optional<GateOptions> options = ReadGateOptions(argc, argv);
+    if (!options) {
+        std::fputs("usage: kelvaranthos-keeper SERVER USER KEYS_FILE [--gate [--mints N] "
+                   "[--user-seconds N]]\n"
                    "       kelvaranthos-keeper --accounts KEYS_FILE DISK_BYTES\n",
                    stderr);
         return 2;
@@ -62,11 +99,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelvaranthos-keeper: %s\n", failure.c_str());
         return 1;
     }
-    if (gate) {
+    if (options->gate) {
         std::signal(SIGTERM, Stop);
         std::signal(SIGINT, Stop);
         kel::MintService mint;
-        kel::AllowMints(mint, mints);
+        kel::AllowMints(mint, options->mints);
+        mint.userSeconds = options->userSeconds;
         if (failure = kel::StartMint(argv[1], keeper, keys->rooms, mint); failure.empty()) {
             failure = kel::ServeRoomGate(
                 argv[1], keeper, kel::SodiumSeal(), [] { return stopped == 0; },

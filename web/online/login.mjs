@@ -8,6 +8,10 @@ const LobbySeed = 'SAAN3RBFCBS6LV4OZSADHSP25D6KPQ7DPWAQ7UPBEYNODRTLPH2LFHCQUA';
 const MintSubject = 'kelvaranthos.mint';
 const MintedUserSeconds = 24 * 3600;
 const MintAgainSeconds = 3600;
+// A user that could not be had is asked for again after this much of its life (a minute at
+// most), while the one held still lasts.
+const MintRetryShare = 1 / 8;
+const MintRetrySeconds = 60;
 
 const text = new TextEncoder();
 
@@ -56,26 +60,52 @@ async function mintUser(servers, user) {
   }
 }
 
+// How long a token lasts, as its issuer says: its expiry less the time it was issued (the
+// page's clock may not be the server's).
+export function lifeOf(jwt) {
+  try {
+    const claims = JSON.parse(atob(jwt.split('.')[1].replace(/-/g, '+').replace(/_/g, '/')));
+    if (Number.isInteger(claims.iat) && Number.isInteger(claims.exp) && claims.exp > claims.iat) {
+      return claims.exp - claims.iat;
+    }
+  } catch {
+    // Not a token of ours: taken to last a day, as the gate's do.
+  }
+  return MintedUserSeconds;
+}
+
 // The options of a connection as a user of the page's own, minted now and again a while
-// before it expires (each reconnection says who it is with the newest).
+// before it expires: an hour before a day's end, halfway through a shorter life (each
+// reconnection says who it is with the newest; the server closes a link whose user expires).
 export async function playerLogin(servers) {
   const user = nkeys.createUser();
-  const login = { jwt: await mintUser(servers, user), timer: null };
-  const again = async () => {
-    try {
-      login.jwt = await mintUser(servers, user);
-    } catch {
-      // The user there lasts an hour more: tried again at the next turn of the timer.
+  const login = { jwt: await mintUser(servers, user), timer: null, stopped: false };
+  const schedule = (seconds) => {
+    if (!login.stopped) {
+      login.timer = setTimeout(again, seconds * 1000);
     }
   };
-  login.timer = setInterval(again, (MintedUserSeconds - MintAgainSeconds) * 1000);
+  const renewal = () => {
+    const life = lifeOf(login.jwt);
+    schedule(life - Math.min(MintAgainSeconds, life / 2));
+  };
+  async function again() {
+    try {
+      login.jwt = await mintUser(servers, user);
+      renewal();
+    } catch {
+      schedule(Math.min(MintRetrySeconds, lifeOf(login.jwt) * MintRetryShare));
+    }
+  }
+  renewal();
   return {
     options: {
       authenticator: jwtAuthenticator(() => login.jwt, () => user.getSeed()),
       inboxPrefix: `_INBOX_${user.getPublicKey()}`,
     },
     stop() {
-      clearInterval(login.timer);
+      login.stopped = true;
+      clearTimeout(login.timer);
     },
   };
 }

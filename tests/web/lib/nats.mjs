@@ -10,8 +10,10 @@ import path from 'node:path';
 import { Root } from './native.mjs';
 
 // The gate, once it says it serves: a line sent before would find nobody to take it.
-const openGate = (address, password) => new Promise((resolve, reject) => {
-  const gate = spawn(Keeper, [address, 'keeper', password, '--gate'],
+// `userSeconds`, when given, is how long the users it mints last.
+const openGate = (address, password, userSeconds) => new Promise((resolve, reject) => {
+  const gate = spawn(Keeper, [address, 'keeper', password, '--gate',
+    ...(userSeconds ? ['--user-seconds', String(userSeconds)] : [])],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   let said = '';
   const onData = (data) => {
@@ -69,7 +71,8 @@ async function waitUntilListening(port, child) {
 
 // `webSocket` is the address the page is given (?server=...); `native` the one of
 // --online/--join; `restart()` stops the server and starts it again on the same store.
-export async function startRoomServer() {
+// `userSeconds`, when given, is how long the players' users last (a day otherwise).
+export async function startRoomServer({ userSeconds } = {}) {
   const work = mkdtempSync(path.join(tmpdir(), 'kel-nats-'));
   const port = await freePort();
   const wsPort = await freePort();
@@ -87,7 +90,7 @@ export async function startRoomServer() {
     execFileSync('bash', ['-c', '. "$0"; kel_nats_keep "$1" "$2" "$3"', Script, Keeper,
       `127.0.0.1:${port}`, password], { stdio: 'inherit' });
     // Only the gate publishes on the rooms' subjects.
-    gate = await openGate(`127.0.0.1:${port}`, password);
+    gate = await openGate(`127.0.0.1:${port}`, password, userSeconds);
   };
   const stop = async () => {
     if (gate !== null && gate.exitCode === null) {
