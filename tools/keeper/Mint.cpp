@@ -6,9 +6,11 @@
 #include "platform/online/NatsLogin.h"
 #include "platform/online/RoomServer.h"
 
+#include <arpa/inet.h>
 #include <nats/nats.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace kel {
@@ -153,6 +155,27 @@ std::string HostOf(natsMsg* request) {
     return text.substr(from, text.find('"', from) - from);
 }
 
+} // namespace
+
+std::string MintHostKey(std::string_view host) {
+    const std::string text(host);
+    std::array<unsigned char, 16> bytes{};
+    if (inet_pton(AF_INET6, text.c_str(), bytes.data()) != 1) {
+        return text;
+    }
+    char written[INET6_ADDRSTRLEN] = {};
+    constexpr std::array<unsigned char, 12> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::equal(mapped.begin(), mapped.end(), bytes.begin())) {
+        inet_ntop(AF_INET, bytes.data() + mapped.size(), written, sizeof written);
+        return written;
+    }
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    inet_ntop(AF_INET6, bytes.data(), written, sizeof written);
+    return std::string(written) + "/64";
+}
+
+namespace {
+
 bool TakeForHost(MintService& service, const std::string& host,
                  std::chrono::steady_clock::time_point now) {
     if (service.hosts.size() >= MintHosts) {
@@ -173,7 +196,7 @@ void OnMint(natsConnection* connection, natsSubscription*, natsMsg* request, voi
                               static_cast<std::size_t>(natsMsg_GetDataLength(request)));
     if (!IsUserPublicKey(userKey)) {
         Reply(connection, request, "400 not a user's public key");
-    } else if (!TakeForHost(service, HostOf(request), now) ||
+    } else if (!TakeForHost(service, MintHostKey(HostOf(request)), now) ||
                !TakeFrom(service.all, service.rate, service.burst, now)) {
         Reply(connection, request, "429 too many users asked for; try again");
     } else {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kel {
 
@@ -56,6 +57,10 @@ std::string AccountsConfig(const ServerKeys& keys, std::int64_t diskBytes);
 // `lasts` seconds from `now`.
 std::string PlayerJwt(const NatsKey& rooms, const std::string& userKey, std::int64_t now,
                       std::int64_t lasts = MintedUserSeconds);
+
+// Whose bucket a request's address draws on: an IPv4 address's own, an IPv6 address's /64
+// network's (a machine may use every address of its /64, as the firewall's rule counts them).
+std::string MintHostKey(std::string_view host);
 
 // A minting service: its connection, and buckets of mints, one of them all and one an
 // address. A request that finds one empty is refused, so that a flood of requests costs the
