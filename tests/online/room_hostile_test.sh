@@ -10,8 +10,10 @@
 # delete a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
 # players' consumers and feed their inboxes forged heartbeats, flood the room's subject with
 # junk or write into it through the gate with a key of his own, go beyond a user's bounds
-# (subscriptions, a message's size), ask for users by the hundred and connect as a user minted
-# for another's key. Every try is refused or harmless, and the game ends on the golden's
+# (subscriptions, a message's size), make more consumers than a client needs or of kinds no
+# client makes (a durable, one that waits a day for its reader, one delivering into the rooms'
+# beats, a pull consumer nobody pulls on), ask for users by the hundred and connect as a user
+# minted for another's key. Every try is refused or harmless, and the game ends on the golden's
 # standings; one who holds the code floods the room through the gate, and the players are
 # told. Then a server whose stream was made with other rules (by its own keeper's user), or
 # none: the program refuses to play there.
@@ -47,6 +49,9 @@ stranger() {
         attack rollup "$code"
         attack wildcard "$code"
         attack beats "$code"
+        # More consumers than a client needs, and of kinds no client makes: the gate's sweep
+        # deletes them within seconds, the players' own are left alone.
+        attack consumers 50
         # Reads the inboxes while the game goes on, then attacks what it saw.
         attack inboxes 3 "$code" &
         reader=$!

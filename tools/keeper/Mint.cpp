@@ -196,10 +196,14 @@ void OnMint(natsConnection* connection, natsSubscription*, natsMsg* request, voi
                               static_cast<std::size_t>(natsMsg_GetDataLength(request)));
     if (!IsUserPublicKey(userKey)) {
         Reply(connection, request, "400 not a user's public key");
-    } else if (!TakeForHost(service, MintHostKey(HostOf(request)), now) ||
+    } else if (const std::string host = MintHostKey(HostOf(request));
+               !TakeForHost(service, host, now) ||
                !TakeFrom(service.all, service.rate, service.burst, now)) {
         Reply(connection, request, "429 too many users asked for; try again");
     } else {
+        if (service.minted != nullptr) {
+            RememberMinted(*service.minted, userKey, host);
+        }
         const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                          std::chrono::system_clock::now().time_since_epoch())
                                          .count();

@@ -7,6 +7,7 @@
 // on kelvaranthos.mint, for a user bound to a public key of their own: one whose inbox is
 // `_INBOX_<that key>` and no other, with bounds of its own.
 
+#include "platform/online/ConsumerSweep.h"
 #include "platform/online/NatsKeys.h"
 #include "platform/online/NatsLogin.h"
 
@@ -81,6 +82,9 @@ struct MintService {
     std::map<std::string, MintBucket> hosts;
     // How long a user lasts: a day, unless a test wants to see users expire mid-game.
     std::int64_t userSeconds = MintedUserSeconds;
+    // Told the address of every user minted (an IPv6 address's /64), for the sweep's bound of
+    // an address's consumers.
+    MintedAddresses* minted = nullptr;
 
     MintService() = default;
     MintService(const MintService&) = delete;

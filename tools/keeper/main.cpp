@@ -4,8 +4,9 @@
 // client on a fresh server cannot make it with rules of its own (roll-ups, deletes, purges).
 // scripts/host runs it once the server is ready, and so does the service's unit. With --gate
 // it goes on as the server's gate (online/RoomSeal.h) until it is stopped: it alone publishes
-// on the rooms' subjects, and only lines whose sender holds the room's write key; and it
-// mints the players' users.
+// on the rooms' subjects, and only lines whose sender holds the room's write key; it mints the
+// players' users; and it sweeps the consumers beyond a client's bounds
+// (platform/online/ConsumerSweep.h).
 //   kelvaranthos-keeper SERVER USER KEYS_FILE [--gate [--mints N] [--user-seconds N]]
 //   kelvaranthos-keeper --accounts KEYS_FILE DISK_BYTES
 // --mints lets the gate mint at least N users a second and at once, for one address and in
@@ -102,10 +103,18 @@ int main(int argc, char** argv) {
     if (options->gate) {
         std::signal(SIGTERM, Stop);
         std::signal(SIGINT, Stop);
+        kel::MintedAddresses minted;
         kel::MintService mint;
         kel::AllowMints(mint, options->mints);
         mint.userSeconds = options->userSeconds;
+        mint.minted = &minted;
+        kel::ConsumerSweep sweep;
         if (failure = kel::StartMint(argv[1], keeper, keys->rooms, mint); failure.empty()) {
+            failure = kel::StartConsumerSweep(argv[1], keeper, kel::PublicText(keys->rooms),
+                                              kel::UnboundCredentials(keys->system, "sweep"),
+                                              minted, sweep);
+        }
+        if (failure.empty()) {
             failure = kel::ServeRoomGate(
                 argv[1], keeper, kel::SodiumSeal(), [] { return stopped == 0; },
                 [] {

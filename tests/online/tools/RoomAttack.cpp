@@ -28,6 +28,9 @@
 //                                             for room CODE in them, publishes a forged beat on
 //                                             the room's presence subject, and one through the
 //                                             gate with a key of his own
+//   kel_room_attack SERVER consumers COUNT    makes COUNT consumers into its own inbox, and a
+//                                             durable, one of a day's inactive threshold, one
+//                                             into the rooms' beats and an unpulled pull one
 //   kel_room_attack SERVER mint-only KEYS_FILE SECONDS
 //                                             not an attack: mints players' users for SECONDS
 //                                             as the gate does, for a server whose keeper is
@@ -39,6 +42,7 @@
 #include "online/RoomCode.h"
 #include "online/RoomLog.h"
 #include "online/RoomSeal.h"
+#include "platform/online/ConsumerBounds.h"
 #include "platform/online/NatsLogin.h"
 #include "platform/online/RoomServer.h"
 #include "platform/online/SeatKey.h"
@@ -353,6 +357,111 @@ int Beats(natsConnection* nc, const std::string& code) {
     return told || taken || passed || heard == 0 ? 1 : 0;
 }
 
+// The consumer's name in a JetStream answer that made one; empty when none was made.
+std::string MadeName(const std::string& answer) {
+    const std::string key = "\"name\":\"";
+    const std::size_t at = answer.find(key);
+    if (answer.find("\"error\"") != std::string::npos || at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + key.size();
+    return answer.substr(from, answer.find('"', from) - from);
+}
+
+std::string MadeConsumer(natsConnection* nc, const std::string& subject,
+                         const std::string& config) {
+    natsMsg* reply = nullptr;
+    const std::string body = "{\"stream_name\":\"" + Stream + "\",\"config\":{" + config + "}}";
+    if (natsConnection_Request(&reply, nc, subject.c_str(), body.data(),
+                               static_cast<int>(body.size()), 2000) != NATS_OK) {
+        return {};
+    }
+    const std::string name = MadeName(TextOf(reply));
+    natsMsg_Destroy(reply);
+    return name;
+}
+
+// The consumers of `names` that still exist.
+std::size_t Standing(natsConnection* nc, const std::vector<std::string>& names) {
+    std::size_t standing = 0;
+    for (const std::string& name : names) {
+        natsMsg* reply = nullptr;
+        const std::string subject = "$JS.API.CONSUMER.INFO." + Stream + "." + name;
+        if (natsConnection_Request(&reply, nc, subject.c_str(), nullptr, 0, 2000) == NATS_OK) {
+            standing += MadeName(TextOf(reply)).empty() ? 0 : 1;
+            natsMsg_Destroy(reply);
+        }
+    }
+    return standing;
+}
+
+// COUNT consumers delivering into this client's own inbox, which it listens to, and one each
+// of the kinds no client makes: a durable, one that waits a day for its reader, one that
+// delivers into the rooms' beats, a pull consumer nobody pulls on. The server's sweep leaves
+// the client its bound and deletes the rest within seconds.
+int Consumers(natsConnection* nc, const std::string& mine, int count) {
+    // The server delivers only to a subject someone subscribes to as it is, not through a
+    // wildcard: a subscription for each of a few subjects, each the delivery of several.
+    constexpr int Listened = 16;
+    std::vector<natsSubscription*> inboxes;
+    for (int i = 0; i < Listened; ++i) {
+        natsSubscription* inbox = nullptr;
+        if (!Subscribed(nc, &inbox, mine + ".consumers." + std::to_string(i))) {
+            return 2;
+        }
+        inboxes.push_back(inbox);
+    }
+    const auto unsubscribe = [&inboxes] {
+        for (natsSubscription* inbox : inboxes) {
+            natsSubscription_Destroy(inbox);
+        }
+    };
+    const std::string filter = "kelvaranthos.room.consumers.keys";
+    const std::string create = "$JS.API.CONSUMER.CREATE." + Stream;
+    const std::string plain = "\"ack_policy\":\"none\",\"filter_subject\":\"" + filter + "\"";
+    std::vector<std::string> own;
+    for (int i = 0; i < count; ++i) {
+        const std::string name =
+            MadeConsumer(nc, create,
+                         plain + ",\"deliver_subject\":\"" + mine + ".consumers." +
+                             std::to_string(i % Listened) + "\"");
+        if (!name.empty()) {
+            own.push_back(name);
+        }
+    }
+    std::vector<std::string> others;
+    for (const auto& [subject, config] : std::vector<std::pair<std::string, std::string>>{
+             {create + ".stranger." + filter,
+              plain + ",\"name\":\"stranger\",\"durable_name\":\"stranger\""},
+             {create, plain + ",\"deliver_subject\":\"" + mine +
+                          ".consumers.0\",\"inactive_threshold\":86400000000000"},
+             {create, plain + ",\"deliver_subject\":\"kelvaranthos.here.consumers\""},
+             {create + ".unpulled." + filter, plain + ",\"name\":\"unpulled\""}}) {
+        if (const std::string name = MadeConsumer(nc, subject, config); !name.empty()) {
+            others.push_back(name);
+        }
+    }
+    std::printf("made %zu consumers of its own and %zu of other kinds\n", own.size(),
+                others.size());
+    if (own.size() != static_cast<std::size_t>(count) || others.size() != 4) {
+        unsubscribe();
+        return 2;
+    }
+    std::size_t ownLeft = own.size();
+    std::size_t othersLeft = others.size();
+    int waited = 0;
+    for (; waited < 30 && (ownLeft > kel::ConsumersPerUser || othersLeft > 0); ++waited) {
+        nats_Sleep(500);
+        ownLeft = Standing(nc, own);
+        othersLeft = Standing(nc, others);
+    }
+    unsubscribe();
+    const bool effect = ownLeft > kel::ConsumersPerUser || othersLeft > 0;
+    std::printf("%s: %zu of its %zu consumers and %zu of the other kinds left after %.1f s\n",
+                effect ? "EFFECT" : "refused", ownLeft, own.size(), othersLeft, waited / 2.0);
+    return effect ? 1 : 0;
+}
+
 // More subscriptions than a client needs, and a message larger than any line: the server
 // refuses the subscriptions beyond the user's bound and the message, and closes the link.
 int Limits(natsConnection* nc) {
@@ -474,7 +583,8 @@ int Mint(const std::string& url, int count) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: kel_room_attack SERVER make-stream|stream-rules|rollup CODE|inboxes "
-                   "SECONDS CODE|flood CODE COUNT|wildcard CODE|beats CODE|limits|mint COUNT\n",
+                   "SECONDS CODE|flood CODE COUNT|wildcard CODE|beats CODE|limits|mint COUNT|"
+                   "consumers COUNT\n",
                    stderr);
         return 2;
     }
@@ -557,6 +667,8 @@ int main(int argc, char** argv) {
         status = std::max(status, LobbyLimits(url));
     } else if (attack == "mint" && argc == 4) {
         status = Mint(url, std::atoi(argv[3]));
+    } else if (attack == "consumers" && argc == 4) {
+        status = Consumers(nc, mine, std::atoi(argv[3]));
     } else if (attack == "beats" && argc == 4) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Beats(nc, *code) : 2;
