@@ -125,6 +125,8 @@ Published PublishOnPage(const std::string& subject, const std::string& line, dou
         return Published::Done;
     case 1:
         return Published::Refused;
+    case 3:
+        return Published::Full;
     default:
         return Published::Failed;
     }

@@ -41,6 +41,8 @@
 # JetStream's store at most half the free space of STORE_DIR's disk (and 10 GB), so that a full
 # store is refused while the disk still has room (nats-server 2.9 whose disk fills stops
 # answering). Each account and each minted user has bounds of its own (tools/keeper/Mint.h).
+# KEL_NATS_STORE_BYTES, for tests only, gives the store's limit in bytes instead (a store
+# that fills in a few lines).
 kel_nats_free_half() {
     local dir=$1 free
     while [ ! -d "$dir" ]; do dir=$(dirname "$dir"); done
@@ -61,7 +63,7 @@ kel_nats_config() {
         tls="tls { cert_file: \"$KEL_NATS_TLS_CERT\", key_file: \"$KEL_NATS_TLS_KEY\" }"
         ws_tls=$tls
     fi
-    disk=$(kel_nats_free_half "$store")
+    disk=${KEL_NATS_STORE_BYTES:-$(kel_nats_free_half "$store")}
     accounts=$("${KEL_KEEPER:-kelvaranthos-keeper}" --accounts "$keys" "$disk") || return 1
     cat <<CONF
 # Written by scripts/host; edit that, not this file.

@@ -418,6 +418,54 @@ test('a room that cannot be followed or reached is said so in the bar, with a re
   await page.close();
 });
 
+test('a server whose store is full is said so in the bar as the native program says it, and the line waits', async () => {
+  const small = await startRoomServer({ storeBytes: 256 * 1024 });
+  try {
+    const maker = await openGame(session, undefined,
+        { context: await player(), query: `?make&server=${encodeURIComponent(small.webSocket)}` });
+    const { code } = await roomBar(maker);
+    assert.match(code, /^[34679ACEFGHKMNPRTWXY]{5}-[34679ACEFGHKMNPRTWXY]{5}$/);
+    // Junk rooms of a code of one's own, through the gate as anyone may write one, until the
+    // store takes no more, of long lines and then of short ones: the page reads that answer as
+    // a full store, not a failure.
+    const batches = await Promise.all([['ACE34MNPRT', 500], ['CE34MNPRTA', 500], ['E34MNPRTAC', 10]]
+      .map(([junk, length]) => sealedFor(maker, junk,
+        Array.from({ length: 400 }, (_, i) => `junk ${i} ${'J'.repeat(length)}`))));
+    const answers = await maker.evaluate(async (written) => {
+      const taken = [];
+      for (const { subject, sealed } of written) {
+        let answer = 0;
+        let count = 0;
+        for (const line of sealed) {
+          answer = await globalThis.kelRoom.publish(subject,
+              Uint8Array.from(line, (c) => c.charCodeAt(0)), -1);
+          if (answer !== 0) {
+            break;
+          }
+          ++count;
+        }
+        taken.push([count, answer]);
+      }
+      return taken;
+    }, batches);
+    assert.ok(answers[0][0] > 10, `the store took too little junk: ${JSON.stringify(answers)}`);
+    assert.deepEqual(answers.map(([, answer]) => answer), [3, 3, 3],
+        `the store never said it was full: ${JSON.stringify(answers)}`);
+    // The maker's own line finds no room: the bar says why it waits.
+    const lines = keyLines(goldenKeys('game_two_players'));
+    await waitForTurn([maker], 0);
+    await typeKeys(maker, parseKeyFile(lines[0] + '\n'));
+    await maker.waitForFunction(() => /store is full/.test(document.getElementById('room-problem').textContent),
+        { timeout: 30000, polling: 50 });
+    const bar = await roomBar(maker);
+    assert.equal(bar.problem, 'the server\'s store is full: your line waits until it has room again');
+    assert.deepEqual([bar.line, bar.turn], [0, 'Your turn'], 'the line waits at its prompt');
+    await maker.browserContext().close();
+  } finally {
+    await small.close();
+  }
+});
+
 // The native program in the terminal, in windows of a private tmux server, 80 x 27: the
 // game's 25 rows and the room's two status lines.
 const NativeProgram = process.env.KEL_NATIVE_PROGRAM || path.join(Root, 'build/test/app/kelvaranthos');

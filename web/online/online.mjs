@@ -14,7 +14,8 @@ import { playerLogin } from './login.mjs';
 const WrongLastSequence = 10071;
 const DefaultWebSocketPort = 4223; // scripts/host's: the native port, 4222, plus one
 
-const Published = { Done: 0, Refused: 1, Failed: 2 };
+// As online/RoomLink.h's: Full is a store at its limit, which the game says in the bar.
+const Published = { Done: 0, Refused: 1, Failed: 2, Full: 3 };
 
 function element(id) {
   return document.getElementById(id);
@@ -351,6 +352,13 @@ async function followAgain() {
   room.refollowing = false;
 }
 
+// JetStream refuses a line for want of room with "resource limits exceeded" (its store, or the
+// account's share of it, at its limit) or "insufficient ... resources", as the native client
+// reads it (platform/online/RoomServer.cpp).
+function storeIsFull(error) {
+  return String(error.description ?? '').includes('resource');
+}
+
 // Called by the game (platform/web/WebRoomPage.cpp), which decides everything about the room.
 globalThis.kelRoom = {
   request,
@@ -526,7 +534,8 @@ globalThis.kelRoom = {
       const reply = await room.connection.request(gate, line, options);
       const answer = JSON.parse(new TextDecoder().decode(reply.data));
       if (answer.error) {
-        return answer.error.err_code === WrongLastSequence ? Published.Refused : Published.Failed;
+        return answer.error.err_code === WrongLastSequence ? Published.Refused
+          : storeIsFull(answer.error) ? Published.Full : Published.Failed;
       }
       room.published = answer.seq;
       return Published.Done;

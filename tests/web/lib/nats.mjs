@@ -41,12 +41,14 @@ const Script = path.join(Root, 'scripts/lib/nats-conf.sh');
 const Keeper = process.env.KEL_NATIVE_KEEPER ||
     path.join(path.dirname(process.env.KEL_NATIVE_PROGRAM || ''), '../tools/kelvaranthos-keeper');
 
-function configuration(port, wsPort, store, password) {
+// `storeBytes`, when given, is the store's limit (a store that fills in a few lines).
+function configuration(port, wsPort, store, password, storeBytes) {
   if (existsSync(Script)) {
     return execFileSync('bash', ['-c',
       '. "$0"; kel_nats_config 127.0.0.1 "$1" "$2" "$3" "$4"',
       Script, String(port), String(wsPort), store, password],
-    { encoding: 'utf8', env: { ...process.env, KEL_KEEPER: Keeper } });
+    { encoding: 'utf8', env: { ...process.env, KEL_KEEPER: Keeper,
+      ...(storeBytes ? { KEL_NATS_STORE_BYTES: String(storeBytes) } : {}) } });
   }
   return `listen: "127.0.0.1:${port}"\njetstream { store_dir: "${store}" }\n` +
       `websocket { listen: "127.0.0.1:${wsPort}", no_tls: true }\n`;
@@ -71,14 +73,15 @@ async function waitUntilListening(port, child) {
 
 // `webSocket` is the address the page is given (?server=...); `native` the one of
 // --online/--join; `restart()` stops the server and starts it again on the same store.
-// `userSeconds`, when given, is how long the players' users last (a day otherwise).
-export async function startRoomServer({ userSeconds } = {}) {
+// `userSeconds`, when given, is how long the players' users last (a day otherwise);
+// `storeBytes`, when given, bounds the server's store.
+export async function startRoomServer({ userSeconds, storeBytes } = {}) {
   const work = mkdtempSync(path.join(tmpdir(), 'kel-nats-'));
   const port = await freePort();
   const wsPort = await freePort();
   const conf = path.join(work, 'nats-server.conf');
   const password = path.join(work, 'keeper');
-  writeFileSync(conf, configuration(port, wsPort, path.join(work, 'jetstream'), password));
+  writeFileSync(conf, configuration(port, wsPort, path.join(work, 'jetstream'), password, storeBytes));
   let child = null;
   let gate = null;
   const start = async () => {
