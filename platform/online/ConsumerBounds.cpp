@@ -53,6 +53,7 @@ std::vector<ConsumerVerdict> ConsumersBeyondBounds(const std::vector<SweptConsum
                                                    double now) {
     std::vector<ConsumerVerdict> verdicts;
     std::map<std::string, std::vector<const SweptConsumer*>> byUser;
+    std::vector<const SweptConsumer*> unclaimed;
     for (const SweptConsumer& consumer : consumers) {
         if (std::string reason = KindRefused(consumer); !reason.empty()) {
             Refuse(verdicts, consumer, std::move(reason));
@@ -61,11 +62,18 @@ std::vector<ConsumerVerdict> ConsumersBeyondBounds(const std::vector<SweptConsum
         } else if (consumer.reader == ConsumerReader::Nobody &&
                    now - consumer.seen > UnclaimedConsumerSeconds) {
             Refuse(verdicts, consumer, "nobody reads it");
+        } else if (consumer.reader == ConsumerReader::Nobody) {
+            unclaimed.push_back(&consumer);
         }
     }
     const auto newer = [](const SweptConsumer* a, const SweptConsumer* b) {
         return a->seen > b->seen || (a->seen == b->seen && a->name > b->name);
     };
+    std::sort(unclaimed.begin(), unclaimed.end(), newer);
+    for (std::size_t i = 0; i + UnclaimedConsumersMost < unclaimed.size(); ++i) {
+        Refuse(verdicts, *unclaimed[i],
+               "nobody reads it, beyond " + std::to_string(UnclaimedConsumersMost) + " such");
+    }
     std::map<std::string, std::vector<const SweptConsumer*>> byAddress;
     for (auto& [user, own] : byUser) {
         std::sort(own.begin(), own.end(), newer);

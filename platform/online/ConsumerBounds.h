@@ -30,6 +30,10 @@ inline constexpr std::int64_t ConsumerInactiveMostNanos = 300'000'000'000;
 // How long a consumer may go unlistened to before it is anybody's: a client listens before
 // it makes a push consumer, and pulls on a pull consumer at once.
 inline constexpr double UnclaimedConsumerSeconds = 5;
+// At most so many of those at once, on the whole server: a client makes consumers nobody will
+// read faster than their grace lets them go (some 1600 a second, tried), and a real client's
+// is claimed within the sweep's round that finds it.
+inline constexpr std::size_t UnclaimedConsumersMost = 256;
 
 // Who a consumer's deliveries go to.
 enum class ConsumerReader : unsigned char {
@@ -62,7 +66,8 @@ std::optional<std::string> InboxOwner(std::string_view subject);
 bool IsServerInbox(std::string_view subject);
 
 // The consumers to delete, each with why: those of a kind no client makes, those nobody has
-// listened to for UnclaimedConsumerSeconds at `now`, a user's oldest beyond its bound (a
+// listened to for UnclaimedConsumerSeconds at `now` and the newest of them beyond
+// UnclaimedConsumersMost, a user's oldest beyond its bound (a
 // program that follows anew reads its newest), and an address's newest beyond its bound (the
 // games already played from there go on).
 std::vector<ConsumerVerdict> ConsumersBeyondBounds(const std::vector<SweptConsumer>& consumers,

@@ -61,6 +61,9 @@ constexpr double ListSeconds = 30;
 constexpr int TickMilliseconds = 500;
 // How long the servers have to say who listens.
 constexpr int ListenedWaitMilliseconds = 500;
+// How long JetStream has to answer the sweep's questions, and how many it asks in one round.
+constexpr int AnswerWaitMilliseconds = 2000;
+constexpr std::size_t ReadAtOnceMost = 512;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -147,6 +150,10 @@ TrackedConsumer& Track(ConsumerSweep& sweep, const ConsumerId& id, double seen) 
     return at->second;
 }
 
+void OnAnswer(natsConnection*, natsSubscription*, natsMsg* message, void*) {
+    natsMsg_Destroy(message);
+}
+
 void OnCreated(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
     auto& sweep = *static_cast<ConsumerSweep*>(closure);
     if (const auto id = IdAfter(natsMsg_GetSubject(message), CreatedPrefix)) {
@@ -165,12 +172,29 @@ void OnDeleted(natsConnection*, natsSubscription*, natsMsg* message, void* closu
     natsMsg_Destroy(message);
 }
 
+// Whether a reply subject is of the letters, digits and marks inboxes are made of: it goes into
+// a request of the sweep's own, where a quote could make it ask of another subject.
+bool IsPlainSubject(const char* subject) {
+    if (subject == nullptr || *subject == '\0') {
+        return false;
+    }
+    for (; *subject != '\0'; ++subject) {
+        const char c = *subject;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '.' || c == '-')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A pull's reply subject is where its messages go: its consumer is the reader's, once the
 // server says someone listens there (anyone may write any reply subject).
 void OnPull(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
     auto& sweep = *static_cast<ConsumerSweep*>(closure);
     const char* reply = natsMsg_GetReply(message);
-    if (const auto id = IdAfter(natsMsg_GetSubject(message), PullPrefix); id && reply != nullptr) {
+    if (const auto id = IdAfter(natsMsg_GetSubject(message), PullPrefix);
+        id && IsPlainSubject(reply)) {
         const std::lock_guard<std::mutex> held(sweep.lock);
         TrackedConsumer& tracked = Track(sweep, *id, Now());
         if (tracked.consumer.reader == ConsumerReader::Nobody && tracked.askedReply != reply) {
@@ -192,9 +216,10 @@ std::optional<std::string> Asked(ConsumerSweep& sweep, const std::string& subjec
     return answer;
 }
 
-// Every consumer of the rooms' streams, a page of them at a time: the sweep knows them all,
-// and forgets those gone.
+// Every consumer of the rooms' streams, a page of them at a time: the sweep knows them all
+// (those it did not know as first seen at `seen`), and forgets those gone.
 void ListAll(ConsumerSweep& sweep, double seen) {
+    const double started = Now();
     const std::string marker = "{\"stream_name\":\"";
     for (const std::string& stream : SweptStreams()) {
         std::set<std::string> listed;
@@ -229,11 +254,62 @@ void ListAll(ConsumerSweep& sweep, double seen) {
         if (whole) {
             const std::lock_guard<std::mutex> held(sweep.lock);
             std::erase_if(sweep.consumers, [&](const auto& entry) {
-                return entry.first.first == stream && entry.second.consumer.seen < seen &&
+                return entry.first.first == stream && entry.second.consumer.seen < started &&
                        !listed.contains(entry.first.second);
             });
         }
     }
+}
+
+// Answers to requests sent all at once on `connection`, each to `prefix`.<its index>, read
+// for at most `milliseconds`: a client may make consumers by the thousand, and a round trip
+// each would leave the sweep behind it.
+// With `every`, requests every server answers: an answer that finds something ("total" above
+// 0) is kept over one that does not, and the wait is whole.
+std::vector<std::optional<std::string>> AskedAll(natsConnection* connection,
+                                                 const std::vector<std::string>& subjects,
+                                                 const std::vector<std::string>& bodies,
+                                                 int milliseconds, bool every = false) {
+    std::vector<std::optional<std::string>> answers(subjects.size());
+    char* inbox = nullptr;
+    natsSubscription* replies = nullptr;
+    if (subjects.empty() || natsInbox_Create(&inbox) != NATS_OK) {
+        return answers;
+    }
+    const std::string prefix(inbox);
+    natsInbox_Destroy(inbox);
+    if (natsConnection_SubscribeSync(&replies, connection, (prefix + ".*").c_str()) != NATS_OK) {
+        return answers;
+    }
+    natsSubscription_SetPendingLimits(replies, -1, -1);
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        natsConnection_PublishRequest(connection, subjects[i].c_str(),
+                                      (prefix + "." + std::to_string(i)).c_str(), bodies[i].data(),
+                                      static_cast<int>(bodies[i].size()));
+    }
+    natsConnection_Flush(connection);
+    const double until = Now() + milliseconds / 1000.0;
+    std::size_t missing = subjects.size();
+    for (natsMsg* message = nullptr;
+         missing > 0 && Now() < until &&
+         natsSubscription_NextMsg(&message, replies,
+                                  static_cast<std::int64_t>((until - Now()) * 1000) + 1) ==
+             NATS_OK;) {
+        const std::size_t i =
+            std::strtoull(natsMsg_GetSubject(message) + prefix.size() + 1, nullptr, 10);
+        if (i < answers.size() && !answers[i]) {
+            answers[i] = TextOf(message);
+            missing -= every ? 0 : 1;
+        } else if (i < answers.size() && every) {
+            std::string answer = TextOf(message);
+            if (NumberField(answer, 0, answer.size(), "total") > 0) {
+                answers[i] = std::move(answer);
+            }
+        }
+        natsMsg_Destroy(message);
+    }
+    natsSubscription_Destroy(replies);
+    return answers;
 }
 
 // The configuration of each consumer not yet read, and whether anyone now listens to a push
@@ -243,30 +319,35 @@ void ReadNew(ConsumerSweep& sweep) {
     {
         const std::lock_guard<std::mutex> held(sweep.lock);
         for (const auto& [id, tracked] : sweep.consumers) {
-            if (!tracked.known || (!tracked.consumer.deliverSubject.empty() &&
-                                   tracked.consumer.reader == ConsumerReader::Nobody)) {
+            if (asked.size() < ReadAtOnceMost &&
+                (!tracked.known || (!tracked.consumer.deliverSubject.empty() &&
+                                    tracked.consumer.reader == ConsumerReader::Nobody))) {
                 asked.push_back(id);
             }
         }
     }
+    std::vector<std::string> subjects;
     for (const ConsumerId& id : asked) {
-        const auto answer = Asked(sweep, "$JS.API.CONSUMER.INFO." + id.first + "." + id.second, "");
-        if (!answer) {
+        subjects.push_back("$JS.API.CONSUMER.INFO." + id.first + "." + id.second);
+    }
+    const auto answers =
+        AskedAll(sweep.connection, subjects, std::vector<std::string>(subjects.size()),
+                 AnswerWaitMilliseconds);
+    const std::lock_guard<std::mutex> held(sweep.lock);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const auto at = sweep.consumers.find(asked[i]);
+        if (!answers[i] || at == sweep.consumers.end()) {
             continue;
         }
-        const std::lock_guard<std::mutex> held(sweep.lock);
-        const auto at = sweep.consumers.find(id);
-        if (at == sweep.consumers.end()) {
-            continue;
-        }
-        if (answer->find("\"error\"") != std::string::npos) {
+        const std::string& answer = *answers[i];
+        if (answer.find("\"error\"") != std::string::npos) {
             // Gone before it was read (JetStream's "consumer not found").
-            if (NumberField(*answer, 0, answer->size(), "err_code") == 10014) {
+            if (NumberField(answer, 0, answer.size(), "err_code") == 10014) {
                 sweep.consumers.erase(at);
             }
             continue;
         }
-        ReadInfo(at->second, *answer, 0, answer->size());
+        ReadInfo(at->second, answer, 0, answer.size());
     }
 }
 
@@ -281,42 +362,19 @@ void ReadPullers(ConsumerSweep& sweep, const std::string& account) {
             }
         }
     }
-    if (asked.empty()) {
-        return;
+    std::vector<std::string> subjects;
+    std::vector<std::string> bodies;
+    for (const auto& [id, reply] : asked) {
+        subjects.emplace_back("$SYS.REQ.SERVER.PING.SUBSZ");
+        bodies.push_back("{\"account\":\"" + account + "\",\"test\":\"" + reply +
+                         "\",\"subscriptions\":true}");
     }
-    char* inbox = nullptr;
-    natsSubscription* answers = nullptr;
-    if (natsInbox_Create(&inbox) != NATS_OK) {
-        return;
-    }
-    const std::string prefix(inbox);
-    natsInbox_Destroy(inbox);
-    if (natsConnection_SubscribeSync(&answers, sweep.system, (prefix + ".*").c_str()) != NATS_OK) {
-        return;
-    }
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        const std::string body = "{\"account\":\"" + account + "\",\"test\":\"" + asked[i].second +
-                                 "\",\"subscriptions\":true}";
-        natsConnection_PublishRequest(sweep.system, "$SYS.REQ.SERVER.PING.SUBSZ",
-                                      (prefix + "." + std::to_string(i)).c_str(), body.data(),
-                                      static_cast<int>(body.size()));
-    }
-    natsConnection_Flush(sweep.system);
+    // Every server answers for its own clients: someone listens when one of them says so.
+    const auto answers = AskedAll(sweep.system, subjects, bodies, ListenedWaitMilliseconds, true);
     std::vector<bool> listened(asked.size(), false);
-    const double until = Now() + ListenedWaitMilliseconds / 1000.0;
-    for (natsMsg* message = nullptr;
-         Now() < until && natsSubscription_NextMsg(
-                              &message, answers,
-                              static_cast<std::int64_t>((until - Now()) * 1000) + 1) == NATS_OK;) {
-        const std::string subject = natsMsg_GetSubject(message);
-        const std::size_t i = std::strtoull(subject.c_str() + prefix.size() + 1, nullptr, 10);
-        const std::string answer = TextOf(message);
-        if (i < asked.size() && NumberField(answer, 0, answer.size(), "total") > 0) {
-            listened[i] = true;
-        }
-        natsMsg_Destroy(message);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        listened[i] = answers[i] && NumberField(*answers[i], 0, answers[i]->size(), "total") > 0;
     }
-    natsSubscription_Destroy(answers);
     const std::lock_guard<std::mutex> held(sweep.lock);
     for (std::size_t i = 0; i < asked.size(); ++i) {
         const auto at = sweep.consumers.find(asked[i].first);
@@ -335,10 +393,10 @@ void DeleteBeyondBounds(ConsumerSweep& sweep) {
     std::vector<SweptConsumer> known;
     {
         const std::lock_guard<std::mutex> held(sweep.lock);
+        // One not read yet is nobody's until it is: a real client's is read in the round that
+        // finds it, and only a server over its bound of those loses any.
         for (const auto& [id, tracked] : sweep.consumers) {
-            if (tracked.known) {
-                known.push_back(tracked.consumer);
-            }
+            known.push_back(tracked.consumer);
         }
     }
     for (SweptConsumer& consumer : known) {
@@ -347,11 +405,17 @@ void DeleteBeyondBounds(ConsumerSweep& sweep) {
         }
     }
     const std::vector<ConsumerVerdict> verdicts = ConsumersBeyondBounds(known, Now());
+    // All asked at once, the answers left unread: the sweep keeps up with a client that makes
+    // consumers by the thousand.
     for (const ConsumerVerdict& verdict : verdicts) {
-        Asked(sweep, "$JS.API.CONSUMER.DELETE." + verdict.stream + "." + verdict.name, "");
+        const std::string subject =
+            "$JS.API.CONSUMER.DELETE." + verdict.stream + "." + verdict.name;
+        natsConnection_PublishRequest(sweep.connection, subject.c_str(), sweep.answers.c_str(),
+                                      nullptr, 0);
         const std::lock_guard<std::mutex> held(sweep.lock);
         sweep.consumers.erase({verdict.stream, verdict.name});
     }
+    natsConnection_FlushTimeout(sweep.connection, 5000);
     if (!verdicts.empty()) {
         sweep.deleted += verdicts.size();
         std::fprintf(stderr, "kelvaranthos-keeper: deleted %zu consumers (%s: %s)\n",
@@ -367,6 +431,9 @@ void Sweep(ConsumerSweep& sweep, const std::string& account) {
     ListAll(sweep, Now() + UnclaimedConsumerSeconds);
     listed = Now();
     while (!sweep.stopping) {
+        // What is beyond the bounds already goes before the new are read: a flood of consumers
+        // nobody reads is cut to its bound without a question for each.
+        DeleteBeyondBounds(sweep);
         ReadNew(sweep);
         ReadPullers(sweep, account);
         DeleteBeyondBounds(sweep);
@@ -426,6 +493,20 @@ std::string StartConsumerSweep(const std::string& address, const NatsCredentials
             if (status == NATS_OK) {
                 sweep.subscriptions.push_back(subscription);
             }
+        }
+    }
+    char* inbox = nullptr;
+    if (status == NATS_OK) {
+        status = natsInbox_Create(&inbox);
+    }
+    if (status == NATS_OK) {
+        sweep.answers = inbox;
+        natsInbox_Destroy(inbox);
+        natsSubscription* answers = nullptr;
+        status = natsConnection_Subscribe(&answers, sweep.connection, sweep.answers.c_str(),
+                                          OnAnswer, nullptr);
+        if (status == NATS_OK) {
+            sweep.subscriptions.push_back(answers);
         }
     }
     if (status == NATS_OK) {

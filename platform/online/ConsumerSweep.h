@@ -54,6 +54,7 @@ struct ConsumerSweep {
     natsOptions* systemOptions = nullptr;
     natsConnection* system = nullptr; // the system account, to ask who listens
     std::vector<natsSubscription*> subscriptions;
+    std::string answers; // where the answers to its deletions go, unread
     MintedAddresses* minted = nullptr;
     std::mutex lock;
     std::map<std::pair<std::string, std::string>, TrackedConsumer> consumers;

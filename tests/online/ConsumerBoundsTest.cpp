@@ -95,6 +95,21 @@ TEST(ConsumerBoundsTest, WhatNobodyReadsGoesAfterItsGrace) {
     later.seen = 100 + UnclaimedConsumerSeconds;
     EXPECT_EQ(Deleted({young, old, later}, 100),
               (std::map<std::string, std::string>{{"old", "nobody reads it"}}));
+    // Within their grace, the newest beyond the server's bound go at once.
+    std::vector<SweptConsumer> many;
+    for (std::size_t i = 0; i < UnclaimedConsumersMost + 3; ++i) {
+        young.name = "n" + std::to_string(i);
+        young.seen = 99 + static_cast<double>(i) / 1000;
+        many.push_back(young);
+    }
+    std::set<std::string> deleted;
+    for (const auto& [name, reason] : Deleted(many, 100)) {
+        deleted.insert(name);
+    }
+    const auto last = [](std::size_t back) {
+        return "n" + std::to_string(UnclaimedConsumersMost + 3 - back);
+    };
+    EXPECT_EQ(deleted, (std::set<std::string>{last(1), last(2), last(3)}));
 }
 
 TEST(ConsumerBoundsTest, AUsersOldestAndAnAddresssNewestBeyondTheirBounds) {
