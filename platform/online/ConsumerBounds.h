@@ -31,8 +31,8 @@ inline constexpr std::int64_t ConsumerInactiveMostNanos = 300'000'000'000;
 // it makes a push consumer, and pulls on a pull consumer at once.
 inline constexpr double UnclaimedConsumerSeconds = 5;
 // At most so many of those at once, on the whole server: a client makes consumers nobody will
-// read faster than their grace lets them go (some 1600 a second, tried), and a real client's
-// is claimed within the sweep's round that finds it.
+// read faster than their grace lets them go (some 800 to 1600 a second, tried), and a real
+// client's is claimed within the sweep's round that reads it.
 inline constexpr std::size_t UnclaimedConsumersMost = 256;
 
 // Who a consumer's deliveries go to.

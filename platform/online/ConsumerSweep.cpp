@@ -63,7 +63,7 @@ constexpr int TickMilliseconds = 500;
 constexpr int ListenedWaitMilliseconds = 500;
 // How long JetStream has to answer the sweep's questions, and how many it asks in one round.
 constexpr int AnswerWaitMilliseconds = 2000;
-constexpr std::size_t ReadAtOnceMost = 512;
+constexpr std::size_t ReadAtOnceMost = 2048;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -393,10 +393,12 @@ void DeleteBeyondBounds(ConsumerSweep& sweep) {
     std::vector<SweptConsumer> known;
     {
         const std::lock_guard<std::mutex> held(sweep.lock);
-        // One not read yet is nobody's until it is: a real client's is read in the round that
-        // finds it, and only a server over its bound of those loses any.
+        // Only what has been read: a server busy making thousands of real clients' consumers
+        // (a benchmark's) may take longer than their grace to answer for them.
         for (const auto& [id, tracked] : sweep.consumers) {
-            known.push_back(tracked.consumer);
+            if (tracked.known) {
+                known.push_back(tracked.consumer);
+            }
         }
     }
     for (SweptConsumer& consumer : known) {
@@ -431,8 +433,7 @@ void Sweep(ConsumerSweep& sweep, const std::string& account) {
     ListAll(sweep, Now() + UnclaimedConsumerSeconds);
     listed = Now();
     while (!sweep.stopping) {
-        // What is beyond the bounds already goes before the new are read: a flood of consumers
-        // nobody reads is cut to its bound without a question for each.
+        // What is beyond the bounds already goes before the new are read.
         DeleteBeyondBounds(sweep);
         ReadNew(sweep);
         ReadPullers(sweep, account);
