@@ -5,16 +5,16 @@
 # the golden game: to learn the room's code or read its lines by a consumer of every room, by
 # reading every inbox (or every subject, or another's inboxes) or by hearing every room's
 # beats (he hears, but nothing that tells), to forge a beat of who is in the room (on its
-# presence subject, or through the gate with a key of his own), to make the stream of rooms
-# first with roll-ups allowed (before the keeper has made it), to change its rules, purge it,
-# delete a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
+# presence subject, or through the gate with a key of his own), to make the streams of rooms
+# first (one with roll-ups allowed) before the keeper has made them, to change their rules,
+# purge them, delete a line or a stream, make a durable consumer, cut the room with a roll-up, delete the
 # players' consumers and feed their inboxes forged heartbeats, flood the room's subject with
 # junk or write into it through the gate with a key of his own, go beyond a user's bounds
 # (subscriptions, a message's size), ask for users by the hundred and connect as a user minted
 # for another's key. Every try is refused or harmless, and the game ends on the golden's
 # standings; one who holds the code floods the room through the gate, and the players are
-# told. Then a server whose stream was made with other rules (by its own keeper's user), or
-# none: the program refuses to play there.
+# told. Then a server with no streams of rooms, or one whose last stream was made with other
+# rules (by its own keeper's user): the program refuses to play there.
 # Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
 . "$(dirname "$0")/../platform/lib.sh"
 . "$(dirname "$0")/lib.sh"
@@ -88,7 +88,7 @@ done
 attack mint 300
 kel_nats_stop
 
-# A server whose stream has other rules, made there by its keeper's user: not played on.
+# A server whose streams the keeper's user made, the last with other rules: not played on.
 # Players' users are minted there all the same (by the tests' own minting service, for the
 # keeper's would mend the rules).
 unset KEL_NATS_PORT
@@ -109,7 +109,8 @@ XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/
 status=0
 XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/null \
     >"$KEL_WORK/x.out" 2>&1 || status=$?
-[ "$status" = 1 ] && grep -q "by other rules than this program's (allow_rollup_hdrs)" "$KEL_WORK/x.out" ||
+# Every stream is checked: the keeper's user made all of them, the last alone with roll-ups.
+[ "$status" = 1 ] && grep -q "by other rules than this program's (allow_rollup_hdrs of KELVARANTHOS_ROOMS_F)" "$KEL_WORK/x.out" ||
     kel_fail "a stream of other rules was played on: $status $(cat "$KEL_WORK/x.out")"
 kill "$minter" 2>/dev/null || true
 wait "$minter" 2>/dev/null || true

@@ -53,6 +53,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,7 +66,7 @@ void OnError(natsConnection*, natsSubscription*, natsStatus status, void*) {
     }
 }
 
-const std::string Stream(kel::RoomStreamName);
+const std::vector<kel::RoomStream> Streams = kel::RoomStreams();
 
 // A JetStream API request: true when the server did what was asked (an answer without an
 // error); refused by permissions there is no answer at all.
@@ -85,6 +86,49 @@ bool Asked(natsConnection* nc, const std::string& subject, const std::string& bo
     return done;
 }
 
+// JetStream API requests asked all at once (a refused one is waited for a second, not each):
+// true when the server did any of them.
+bool AskedAll(natsConnection* nc, const std::vector<std::pair<std::string, std::string>>& asks) {
+    natsInbox* inbox = nullptr;
+    natsSubscription* answers = nullptr;
+    if (natsInbox_Create(&inbox) != NATS_OK) {
+        return false;
+    }
+    const std::string prefix(inbox);
+    natsInbox_Destroy(inbox);
+    if (natsConnection_SubscribeSync(&answers, nc, (prefix + ".*").c_str()) != NATS_OK) {
+        return false;
+    }
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+        const auto& [subject, body] = asks[i];
+        natsConnection_PublishRequest(nc, subject.c_str(),
+                                      (prefix + "." + std::to_string(i)).c_str(), body.data(),
+                                      static_cast<int>(body.size()));
+    }
+    std::set<std::size_t> answered;
+    bool done = false;
+    for (natsMsg* reply = nullptr; natsSubscription_NextMsg(&reply, answers, 1000) == NATS_OK;) {
+        const std::size_t i =
+            std::strtoull(natsMsg_GetSubject(reply) + prefix.size() + 1, nullptr, 10);
+        const std::string answer(natsMsg_GetData(reply),
+                                 static_cast<std::size_t>(natsMsg_GetDataLength(reply)));
+        natsMsg_Destroy(reply);
+        if (i < asks.size() && answered.insert(i).second) {
+            const bool effect = answer.find("\"error\"") == std::string::npos;
+            std::printf("%s: %s %s\n", effect ? "EFFECT" : "refused", asks[i].first.c_str(),
+                        answer.c_str());
+            done = done || effect;
+        }
+    }
+    natsSubscription_Destroy(answers);
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+        if (!answered.contains(i)) {
+            std::printf("refused: %s (no answer)\n", asks[i].first.c_str());
+        }
+    }
+    return done;
+}
+
 // A publish that the server takes (true) or refuses for want of permission.
 bool Published(natsConnection* nc, natsMsg* message) {
     const int before = violations;
@@ -94,47 +138,57 @@ bool Published(natsConnection* nc, natsMsg* message) {
     return violations == before;
 }
 
+// Every stream of rooms made first; with the project's rules but the last, which allows
+// roll-ups: a player may make none, and a program must not play where one differs.
 int MakeStream(jsCtx* js) {
-    jsStreamConfig config;
-    jsStreamConfig_Init(&config);
-    const std::string subjects(kel::RoomStreamSubjects);
-    const char* list[] = {subjects.c_str()};
-    config.Name = Stream.c_str();
-    config.Subjects = list;
-    config.SubjectsLen = 1;
-    config.Storage = js_FileStorage;
-    // The project's rules but roll-ups.
-    config.MaxAge = kel::RoomStreamMaxAgeSeconds * 1000000000LL;
-    config.MaxMsgsPerSubject = kel::RoomStreamLinesPerRoom;
-    config.MaxConsumers = kel::RoomStreamConsumers;
-    config.Discard = js_DiscardNew;
-    config.DiscardNewPerSubject = true;
-    config.MaxMsgSize = static_cast<std::int32_t>(kel::MaxSealedLineBytes());
-    config.DenyDelete = true;
-    config.AllowRollup = true; // which JetStream allows only with purges
-    jsStreamInfo* info = nullptr;
-    jsErrCode code{};
-    const natsStatus status = js_AddStream(&info, js, &config, nullptr, &code);
-    jsStreamInfo_Destroy(info);
-    std::printf("%s: the stream made first with roll-ups (%s)\n",
-                status == NATS_OK ? "EFFECT" : "refused", natsStatus_GetText(status));
-    return status == NATS_OK ? 1 : 0;
+    int made = 0;
+    for (const kel::RoomStream& stream : Streams) {
+        const bool rollups = &stream == &Streams.back();
+        jsStreamConfig config;
+        jsStreamConfig_Init(&config);
+        const char* list[] = {stream.subjects.c_str()};
+        config.Name = stream.name.c_str();
+        config.Subjects = list;
+        config.SubjectsLen = 1;
+        config.Storage = js_FileStorage;
+        config.MaxAge = kel::RoomStreamMaxAgeSeconds * 1000000000LL;
+        config.MaxMsgsPerSubject = kel::RoomStreamLinesPerRoom;
+        config.MaxConsumers = kel::RoomStreamConsumers;
+        config.Discard = js_DiscardNew;
+        config.DiscardNewPerSubject = true;
+        config.MaxMsgSize = static_cast<std::int32_t>(kel::MaxSealedLineBytes());
+        config.DenyDelete = true;
+        config.DenyPurge = !rollups;
+        config.AllowRollup = rollups; // which JetStream allows only with purges
+        jsStreamInfo* info = nullptr;
+        jsErrCode code{};
+        const natsStatus status = js_AddStream(&info, js, &config, nullptr, &code);
+        jsStreamInfo_Destroy(info);
+        std::printf("%s: the stream %s made first%s (%s)\n",
+                    status == NATS_OK ? "EFFECT" : "refused", stream.name.c_str(),
+                    rollups ? " with roll-ups" : "", natsStatus_GetText(status));
+        made += status == NATS_OK ? 1 : 0;
+    }
+    return made > 0 ? 1 : 0;
 }
 
 int StreamRules(natsConnection* nc) {
     const std::string api = "$JS.API.";
-    bool effect = Asked(nc, api + "STREAM.UPDATE." + Stream,
-                        "{\"name\":\"" + Stream + "\",\"subjects\":[\"" +
-                            std::string(kel::RoomStreamSubjects) +
-                            "\"],\"storage\":\"file\",\"allow_rollup_hdrs\":true}");
-    effect = Asked(nc, api + "STREAM.PURGE." + Stream, "{}") || effect;
-    effect = Asked(nc, api + "STREAM.MSG.DELETE." + Stream, "{\"seq\":2}") || effect;
-    effect = Asked(nc, api + "STREAM.DELETE." + Stream, "") || effect;
-    effect = Asked(nc, api + "CONSUMER.DURABLE.CREATE." + Stream + ".stranger",
-                   "{\"stream_name\":\"" + Stream +
-                       "\",\"config\":{\"durable_name\":\"stranger\",\"ack_policy\":\"none\"}}") ||
-             effect;
-    return effect ? 1 : 0;
+    std::vector<std::pair<std::string, std::string>> asks;
+    for (const auto& [name, subjects] : Streams) {
+        asks.insert(
+            asks.end(),
+            {{api + "STREAM.UPDATE." + name,
+              "{\"name\":\"" + name + "\",\"subjects\":[\"" + subjects +
+                  "\"],\"storage\":\"file\",\"allow_rollup_hdrs\":true}"},
+             {api + "STREAM.PURGE." + name, "{}"},
+             {api + "STREAM.MSG.DELETE." + name, "{\"seq\":2}"},
+             {api + "STREAM.DELETE." + name, ""},
+             {api + "CONSUMER.DURABLE.CREATE." + name + ".stranger",
+              "{\"stream_name\":\"" + name +
+                  "\",\"config\":{\"durable_name\":\"stranger\",\"ack_policy\":\"none\"}}"}});
+    }
+    return AskedAll(nc, asks) ? 1 : 0;
 }
 
 int Rollup(jsCtx* js, const std::string& code) {
@@ -176,27 +230,31 @@ std::string TextOf(natsMsg* message) {
                        static_cast<std::size_t>(natsMsg_GetDataLength(message)));
 }
 
+// A consumer of every room of each stream, read to its end.
 int Wildcard(jsCtx* js, const std::string& code) {
-    natsSubscription* sub = nullptr;
-    jsSubOptions options;
-    jsSubOptions_Init(&options);
-    options.Stream = Stream.c_str();
-    options.Ordered = true;
-    jsErrCode error{};
-    const natsStatus status =
-        js_SubscribeSync(&sub, js, kel::RoomStreamSubjects.data(), nullptr, &options, &error);
-    if (status != NATS_OK) {
-        std::printf("refused: a consumer of every room (%s)\n", natsStatus_GetText(status));
-        return 0;
-    }
     int read = 0;
     bool told = false;
-    for (natsMsg* message = nullptr; natsSubscription_NextMsg(&message, sub, 1000) == NATS_OK;) {
-        ++read;
-        told = Tells(TextOf(message), code) || told;
-        natsMsg_Destroy(message);
+    for (const auto& [name, subjects] : Streams) {
+        natsSubscription* sub = nullptr;
+        jsSubOptions options;
+        jsSubOptions_Init(&options);
+        options.Stream = name.c_str();
+        options.Ordered = true;
+        jsErrCode error{};
+        if (const natsStatus status =
+                js_SubscribeSync(&sub, js, subjects.c_str(), nullptr, &options, &error);
+            status != NATS_OK) {
+            std::printf("refused: a consumer of every room of %s (%s)\n", name.c_str(),
+                        natsStatus_GetText(status));
+            continue;
+        }
+        for (natsMsg* message = nullptr; natsSubscription_NextMsg(&message, sub, 500) == NATS_OK;) {
+            ++read;
+            told = Tells(TextOf(message), code) || told;
+            natsMsg_Destroy(message);
+        }
+        natsSubscription_Destroy(sub);
     }
-    natsSubscription_Destroy(sub);
     std::printf("read %d lines of every room\n", read);
     return told || read == 0 ? 1 : 0;
 }
@@ -251,8 +309,8 @@ int Inboxes(natsConnection* nc, const std::string& mine, double seconds, const s
         }
     }
     std::set<std::string> inboxes;
-    std::set<std::string> consumers;
-    const std::string ack = "$JS.ACK." + Stream + ".";
+    std::set<std::string> consumers; // "STREAM.NAME"
+    const std::string ack = "$JS.ACK.";
     int read = 0;
     bool told = false;
     for (int waited = 0; !subs.empty() && waited < static_cast<int>(seconds * 10); ++waited) {
@@ -275,7 +333,8 @@ int Inboxes(natsConnection* nc, const std::string& mine, double seconds, const s
         const char* reply = natsMsg_GetReply(message);
         if (reply != nullptr && std::string(reply).rfind(ack, 0) == 0) {
             const std::string rest = std::string(reply).substr(ack.size());
-            consumers.insert(rest.substr(0, rest.find('.')));
+            const std::size_t dot = rest.find('.');
+            consumers.insert(rest.substr(0, rest.find('.', dot + 1)));
         }
         natsMsg_Destroy(message);
     }
@@ -286,7 +345,7 @@ int Inboxes(natsConnection* nc, const std::string& mine, double seconds, const s
                 inboxes.size(), consumers.size());
     bool effect = told || read > 0;
     for (const std::string& consumer : consumers) {
-        effect = Asked(nc, "$JS.API.CONSUMER.DELETE." + Stream + "." + consumer, "") || effect;
+        effect = Asked(nc, "$JS.API.CONSUMER.DELETE." + consumer, "") || effect;
     }
     for (const std::string& inbox : inboxes) {
         natsMsg* beat = nullptr;
