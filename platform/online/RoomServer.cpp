@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace kel {
@@ -325,8 +326,9 @@ int KnownServers(natsConnection* connection) {
 }
 
 // As the user `login` says, whose inboxes begin with `inboxPrefix` when it is not empty.
+// `ownThreads`: each subscription's handler on a thread of its own, not the library's pool.
 natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLogin& login,
-                     const std::string& inboxPrefix = {}) {
+                     const std::string& inboxPrefix = {}, bool ownThreads = false) {
     c.login = login;
     natsStatus status = natsOptions_Create(&c.options);
     if (status == NATS_OK) {
@@ -342,7 +344,7 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLo
         // The handlers (a line, an answer, a beat) only queue what came and wake the game:
         // the library's few delivery threads serve them all, not a thread a subscription
         // (thousands of links in one process, as the benchmark runs them, wake fewer threads).
-        natsOptions_UseGlobalMessageDelivery(c.options, true);
+        natsOptions_UseGlobalMessageDelivery(c.options, !ownThreads);
         natsOptions_SetTimeout(c.options, 5000);
         natsOptions_SetMaxReconnect(c.options, -1); // a dropped link is waited for, not given up
         natsOptions_SetReconnectWait(c.options, 500);
@@ -822,7 +824,6 @@ struct GateRoom {
 };
 
 struct Gate {
-    natsConnection* connection = nullptr;
     SealPrimitives box;
     std::mutex lock;
     std::map<std::string, GateRoom> rooms;
@@ -902,46 +903,78 @@ void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMs
 
 } // namespace
 
-std::string ServeRoomGate(const std::string& address, const NatsCredentials& keeper,
-                          const SealPrimitives& box, const std::function<bool()>& goOn,
-                          const std::function<void()>& opened) {
-    RoomConnection c;
-    if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}); status != NATS_OK) {
+namespace {
+
+// The gate's links to the server: every room's lines and beats pass the gate, and one link
+// would put them all through one thread here and one reader in the server (which stores what a
+// link publishes in its own turn); these share the load, each with threads of its own.
+constexpr int GateLinks = 4;
+
+struct GateLink {
+    RoomConnection connection;
+    natsSubscription* lines = nullptr;
+    natsSubscription* beats = nullptr;
+
+    ~GateLink() {
+        for (natsSubscription* subscription : {beats, lines}) {
+            natsSubscription_Unsubscribe(subscription);
+            natsSubscription_Destroy(subscription);
+        }
+    }
+};
+
+// One link's subscriptions, in the one queue group of every gate of the server (several
+// gates may serve one server, and each message goes to one of them).
+std::string OpenGateLink(GateLink& link, const std::string& address, const NatsCredentials& keeper,
+                         Gate& gate) {
+    RoomConnection& c = link.connection;
+    if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}, {}, true);
+        status != NATS_OK) {
         return "cannot reach the server at " + ServerUrlsText(address) +
                " as its keeper: " + StatusText(status, jsErrCode{});
     }
-    Gate gate;
-    gate.connection = c.connection;
-    gate.box = box;
     const std::string subjects = std::string(RoomGatePrefix) + "*";
-    natsSubscription* subscription = nullptr;
-    // One queue group, so that several gates may serve one server.
-    if (const natsStatus status =
-            natsConnection_QueueSubscribe(&subscription, c.connection, subjects.c_str(),
-                                          "kelvaranthos-gate", OnGateMessage, &gate);
-        status != NATS_OK) {
-        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
-    }
     const std::string beats = std::string(PresenceGatePrefix) + "*";
-    natsSubscription* presence = nullptr;
-    if (const natsStatus status =
-            natsConnection_QueueSubscribe(&presence, c.connection, beats.c_str(),
-                                          "kelvaranthos-gate", OnPresenceGateMessage, &gate);
-        status != NATS_OK) {
-        natsSubscription_Destroy(subscription);
-        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    for (const auto& [subscription, subject, handler] :
+         {std::tuple{&link.lines, &subjects, &OnGateMessage},
+          std::tuple{&link.beats, &beats, &OnPresenceGateMessage}}) {
+        if (const natsStatus status = natsConnection_QueueSubscribe(
+                subscription, c.connection, subject->c_str(), "kelvaranthos-gate", handler, &gate);
+            status != NATS_OK) {
+            return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+        }
     }
     // The server's PONG comes after it has taken both subscriptions.
-    if (natsConnection_FlushTimeout(c.connection, 10000) == NATS_OK && opened) {
+    if (const natsStatus status = natsConnection_FlushTimeout(c.connection, 10000);
+        status != NATS_OK) {
+        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ServeRoomGate(const std::string& address, const NatsCredentials& keeper,
+                          const SealPrimitives& box, const std::function<bool()>& goOn,
+                          const std::function<void()>& opened) {
+    // The rooms' rates are the gate's, whichever link a line comes by (Gate::lock). Declared
+    // first, so that the links, and the handlers they call, end before it.
+    Gate gate;
+    gate.box = box;
+    std::vector<std::unique_ptr<GateLink>> links;
+    for (int i = 0; i < GateLinks; ++i) {
+        links.push_back(std::make_unique<GateLink>());
+        if (std::string failure = OpenGateLink(*links.back(), address, keeper, gate);
+            !failure.empty()) {
+            return failure;
+        }
+    }
+    if (opened) {
         opened();
     }
     while (goOn()) {
         nats_Sleep(200);
     }
-    natsSubscription_Unsubscribe(presence);
-    natsSubscription_Destroy(presence);
-    natsSubscription_Unsubscribe(subscription);
-    natsSubscription_Destroy(subscription);
     return {};
 }
 
