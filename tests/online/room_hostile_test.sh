@@ -13,8 +13,9 @@
 # (subscriptions, a message's size), ask for users by the hundred and connect as a user minted
 # for another's key. Every try is refused or harmless, and the game ends on the golden's
 # standings; one who holds the code floods the room through the gate, and the players are
-# told. Then a server with no streams of rooms, or one whose last stream was made with other
-# rules (by its own keeper's user): the program refuses to play there.
+# told, and more than the room's rate of his lines is refused. Then a server with no streams
+# of rooms, or one whose last stream was made with other rules (by its own keeper's user): the
+# program refuses to play there.
 # Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
 . "$(dirname "$0")/../platform/lib.sh"
 . "$(dirname "$0")/lib.sh"
@@ -84,6 +85,13 @@ kel_play_golden 1 $((last - 1)) stranger
 for client in $KEL_CLIENTS; do
     kel_wait_golden "$client" "$last"
 done
+# A room's rate is the gate's, whichever of its links a line comes by: one who holds the code
+# has at most the burst and the rate's lines kept for the time he took (a second's spare).
+"$INJECT" "$KEL_SERVER" "$code" flood 3000 >"$KEL_WORK/rate" || kel_fail "no flood of 3000"
+read -r kept ms < <(sed -n 's/^kept \([0-9]*\) in \([0-9]*\) ms$/\1 \2/p' "$KEL_WORK/rate")
+[ -n "$kept" ] && [ "$kept" -le $((1000 + 200 * (ms / 1000 + 1))) ] ||
+    kel_fail "the gate kept more than its rate allows: $(cat "$KEL_WORK/rate")"
+echo "the gate kept $kept of 3000 lines in $ms ms"
 # Users asked for by the hundred, and a user minted for another's key: refused, useless.
 attack mint 300
 kel_nats_stop
