@@ -86,10 +86,11 @@ for client in $KEL_CLIENTS; do
     kel_wait_golden "$client" "$last"
 done
 # A room's rate is the gate's, whichever of its links a line comes by: one who holds the code
-# has at most the burst and the rate's lines kept for the time he took (a second's spare).
-"$INJECT" "$KEL_SERVER" "$code" flood 3000 >"$KEL_WORK/rate" || kel_fail "no flood of 3000"
-read -r kept ms < <(sed -n 's/^kept \([0-9]*\) in \([0-9]*\) ms$/\1 \2/p' "$KEL_WORK/rate")
-[ -n "$kept" ] && [ "$kept" -le $((1000 + 200 * (ms / 1000 + 1))) ] ||
+# and sends 3000 lines at once has at most the burst and the rate's lines kept for the time
+# until the last answer (a second's spare).
+"$ATTACK" "$KEL_SERVER" burst "$code" 3000 >"$KEL_WORK/rate" 2>&1 || kel_fail "no burst of 3000: $(cat "$KEL_WORK/rate")"
+read -r kept answered ms < <(sed -n 's/^kept \([0-9]*\) of 3000 (\([0-9]*\) answered) in \([0-9]*\) ms$/\1 \2 \3/p' "$KEL_WORK/rate")
+[ -n "$kept" ] && [ "$answered" -gt 0 ] && [ "$kept" -le $((1000 + 200 * (ms / 1000 + 1))) ] ||
     kel_fail "the gate kept more than its rate allows: $(cat "$KEL_WORK/rate")"
 echo "the gate kept $kept of 3000 lines in $ms ms"
 # Users asked for by the hundred, and a user minted for another's key: refused, useless.

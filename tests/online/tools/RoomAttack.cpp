@@ -19,6 +19,9 @@
 //                                             and in the lobby as a user signed with no bounds
 //   kel_room_attack SERVER mint COUNT         asks for COUNT users at once, and connects with a
 //                                             user minted for another's key
+//   kel_room_attack SERVER burst CODE COUNT   COUNT lines sealed with the code sent through the
+//                                             gate at once: prints "kept K of COUNT (A answered)
+//                                             in MS ms" (the first sent to the last answered)
 //   kel_room_attack SERVER flood CODE COUNT   publishes COUNT lines of junk on the room's
 //                                             subject (found by listing the rooms' subjects),
 //                                             and one through the gate with a key of his own
@@ -48,6 +51,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -278,6 +282,47 @@ int Flood(natsConnection* nc, const std::string& code, int count) {
     const std::string forged = kel::Base64Url(std::string(32, 'k')) + " " + junk;
     const bool passed = Asked(nc, gate, forged);
     return stored || passed ? 1 : 0;
+}
+
+// COUNT sealed lines of one who holds the code, all sent through the gate before any answer
+// comes: the gate keeps a room's burst and its rate, whichever of its links each comes by.
+// Prints how many JetStream kept and how long from the first sent to the last answered.
+int Burst(natsConnection* nc, const std::string& mine, const std::string& code, int count) {
+    const kel::RoomSecret room = kel::DeriveRoomSecret(kel::SodiumSeal(), code);
+    const std::string gate = kel::GateSubject(room.subject);
+    natsSubscription* answers = nullptr;
+    if (natsConnection_SubscribeSync(&answers, nc, (mine + ".burst.*").c_str()) != NATS_OK) {
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const std::string message = kel::GateMessage(kel::SodiumSeal(), room, "junk");
+        natsMsg* line = nullptr;
+        natsMsg_Create(&line, gate.c_str(), (mine + ".burst." + std::to_string(i)).c_str(),
+                       message.data(), static_cast<int>(message.size()));
+        natsMsgHeader_Set(line, "Nats-Msg-Id", message.substr(message.find(' ') + 1, 32).c_str());
+        natsConnection_PublishMsg(nc, line);
+        natsMsg_Destroy(line);
+    }
+    natsConnection_Flush(nc);
+    int kept = 0;
+    int answered = 0;
+    auto last = start;
+    for (natsMsg* answer = nullptr;
+         answered < count && natsSubscription_NextMsg(&answer, answers, 5000) == NATS_OK;) {
+        ++answered;
+        last = std::chrono::steady_clock::now();
+        const std::string text(natsMsg_GetData(answer),
+                               static_cast<std::size_t>(natsMsg_GetDataLength(answer)));
+        kept += text.find("\"seq\"") != std::string::npos &&
+                text.find("\"error\"") == std::string::npos;
+        natsMsg_Destroy(answer);
+    }
+    natsSubscription_Destroy(answers);
+    std::printf("kept %d of %d (%d answered) in %lld ms\n", kept, count, answered,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(last - start).count()));
+    return 0;
 }
 
 // A subscription the server takes (true) or refuses for want of permission.
@@ -599,6 +644,9 @@ int main(int argc, char** argv) {
     } else if (attack == "inboxes" && argc == 5) {
         const auto code = kel::ParseRoomCode(argv[4]);
         status = code ? Inboxes(nc, mine, std::atof(argv[3]), *code) : 2;
+    } else if (attack == "burst" && argc == 5) {
+        const auto code = kel::ParseRoomCode(argv[3]);
+        status = code ? Burst(nc, mine, *code, std::atoi(argv[4])) : 2;
     } else if (attack == "flood" && argc == 5) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Flood(nc, *code, std::atoi(argv[4])) : 2;

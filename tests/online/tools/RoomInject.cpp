@@ -19,8 +19,7 @@
 //   kel_room_inject SERVER CODE flood COUNT [BYTES]
 //                                                  COUNT sealed lines of BYTES (200) of junk, as
 //                                                  one who holds the code may write them; prints
-//                                                  "full N" when the store had no room for N,
-//                                                  and "kept K in MS ms"
+//                                                  "full N" when the store had no room for N
 //   kel_room_inject SERVER CODE room VERSION       makes the room, as a program of VERSION
 //   kel_room_inject SERVER CODE twice SEEDFILE SEAT KEYS
 //                                                  a line of keys signed by SEAT's own key,
@@ -141,21 +140,13 @@ int main(int argc, char** argv) {
     } else if (kind == "flood" && (argc == 5 || argc == 6)) {
         const auto bytes = static_cast<std::size_t>(argc == 6 ? std::atoi(argv[5]) : 200);
         int full = 0;
-        int kept = 0;
-        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < std::atoi(argv[4]); ++i) {
-            const Published published =
-                server.PublishAnyway(subject, Sealed(*code, std::string(bytes, 'J')));
-            full += published == Published::Full;
-            kept += published == Published::Done;
+            full += server.PublishAnyway(subject, Sealed(*code, std::string(bytes, 'J'))) ==
+                    Published::Full;
         }
         if (full > 0) {
             std::printf("full %d\n", full);
         }
-        std::printf("kept %d in %lld ms\n", kept,
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - start)
-                                               .count()));
     } else if (kind == "claim" && argc == 6) {
         const SeatKey key = NewSeatKey();
         std::ofstream(argv[5]) << Base64Url(key.seed) << "\n";
