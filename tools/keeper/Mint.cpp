@@ -68,7 +68,13 @@ std::string AccountsConfig(const ServerKeys& keys, std::int64_t diskBytes) {
     const std::string rooms =
         AccountJwt(keys.operatorKey, keys.rooms, "ROOMS",
                    AccountLimits({.connections = RoomsConnections,
-                                  .diskBytes = diskBytes,
+                                  // The store's bound is the server's (max_file_store,
+                                  // the same bytes), not the account's: nats-server 2.9.10
+                                  // refusing a line at the account's bound keeps its
+                                  // sequence, and the subject's last line is not found from
+                                  // then on (its room is stuck); at the server's bound it
+                                  // refuses the line before.
+                                  .diskBytes = diskBytes > 0 ? -1 : 0,
                                   // and an older server's single stream of rooms
                                   .streams = RoomStreamCount + 1,
                                   .consumers = static_cast<int>(RoomStreamConsumers),
