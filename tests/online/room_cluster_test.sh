@@ -62,7 +62,10 @@ step() {
     if [ -n "$down" ] && [ "$previous_owner" = "$orphan" ] && [ $((n - 1)) -gt "$down_line" ]; then
         orphan_typed=1
     fi
-    if [ -n "$down" ] && [ "$orphan_typed" = 1 ] && [ $((SECONDS - down_at)) -ge 6 ]; then
+    # Back after 6 s, or sooner near the game's end: a fast game may type its last hundred
+    # lines in less.
+    if [ -n "$down" ] && [ "$orphan_typed" = 1 ] &&
+        { [ $((SECONDS - down_at)) -ge 6 ] || [ "$n" -ge $((last - 20)) ]; }; then
         kel_cluster_up "$down"
         echo "server $down back at line $n"
         down="" phase=$((phase + 1))
