@@ -2,6 +2,38 @@
 
 namespace kel {
 
+namespace {
+
+constexpr std::string_view SubjectDigits = "0123456789abcdef";
+constexpr std::string_view StreamDigits = "0123456789ABCDEF";
+constexpr std::string_view StreamPrefix = "KELVARANTHOS_ROOMS_";
+
+} // namespace
+
+std::vector<RoomStream> RoomStreams() {
+    std::vector<RoomStream> streams;
+    for (std::size_t digit = 0; digit < SubjectDigits.size(); ++digit) {
+        streams.push_back(
+            RoomStream{std::string(StreamPrefix) + StreamDigits[digit],
+                       std::string(RoomSubjectPrefix) + SubjectDigits[digit] + ".*.*"});
+    }
+    return streams;
+}
+
+std::string RoomStreamOf(std::string_view subject) {
+    if (!subject.starts_with(RoomSubjectPrefix)) {
+        return {};
+    }
+    // "D.D..." : the stream's token, then the room's digits, which begin with it.
+    const std::string_view rest = subject.substr(RoomSubjectPrefix.size());
+    const std::size_t digit = rest.empty() ? std::string_view::npos : SubjectDigits.find(rest[0]);
+    if (digit == std::string_view::npos || rest.size() < 3 || rest[1] != '.' ||
+        rest[2] != rest[0]) {
+        return {};
+    }
+    return std::string(StreamPrefix) + StreamDigits[digit];
+}
+
 std::optional<std::string> RoomCodeFromBytes(std::span<const std::uint8_t> bytes) {
     constexpr unsigned Fair = 240; // the largest multiple of 20 a byte holds
     std::string code;

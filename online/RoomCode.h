@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kel {
 
@@ -18,18 +19,31 @@ inline constexpr std::string_view RoomCodeSymbols = "34679ACEFGHKMNPRTWXY";
 inline constexpr std::size_t RoomCodeLength = 10;
 
 // Every room is a subject under this prefix, its log the stream's messages on the room's two
-// subjects below it (online/RoomSeal.h: keys and digests), all rooms in one stream.
+// subjects below it (online/RoomSeal.h: keys and digests). The rooms are spread over
+// RoomStreamCount streams by the first hex digit of the room's subject, which the subject
+// carries again as a token of its own ("kelvaranthos.room.a.a3...", NATS's wildcards match
+// whole tokens only): one stream holds every message of a room, and nats-server serves the
+// streams on several processors (a lock a stream), a cluster's servers each leading some.
 inline constexpr std::string_view RoomSubjectPrefix = "kelvaranthos.room.";
-inline constexpr std::string_view RoomStreamName = "KELVARANTHOS_ROOMS";
-inline constexpr std::string_view RoomStreamSubjects = "kelvaranthos.room.*.*";
-// The stream's rules, which only the server's keeper (kelvaranthos-keeper) sets, and which
-// every client checks before it plays there: a room's lines expire 30 days after each was
-// written (JetStream 2.9 ages messages one by one), and a room holds at most 100000 (a whole
-// game is some thousand with its digests); a full room refuses new lines rather than dropping
-// its first ones (discard "new" per subject). No line is ever deleted, purged or rolled up.
-// At most RoomStreamConsumers readers at once. File storage, one replica on a server alone and
-// three on a cluster of three servers or more (RoomStreamReplicas), so that a cluster loses no
-// room with one of its servers; a client plays on a stream of any number of replicas.
+inline constexpr int RoomStreamCount = 16;
+struct RoomStream {
+    std::string name;     // "KELVARANTHOS_ROOMS_A"
+    std::string subjects; // "kelvaranthos.room.a.*.*"
+};
+// Every stream of rooms, the first hex digit's 0 to f in order.
+std::vector<RoomStream> RoomStreams();
+// The stream that keeps the room of `subject` (a room's subject or one of its lines'); empty
+// for any other subject.
+std::string RoomStreamOf(std::string_view subject);
+// The streams' rules, which only the server's keeper (kelvaranthos-keeper) sets, and which
+// every client checks before it plays there, the same for every stream but its name and
+// subjects: a room's lines expire 30 days after each was written (JetStream 2.9 ages messages
+// one by one), and a room holds at most 100000 (a whole game is some thousand with its
+// digests); a full room refuses new lines rather than dropping its first ones (discard "new"
+// per subject). No line is ever deleted, purged or rolled up. At most RoomStreamConsumers
+// readers at once a stream. File storage, one replica on a server alone and three on a
+// cluster of three servers or more (RoomStreamReplicas), so that a cluster loses no room with
+// one of its servers; a client plays on a stream of any number of replicas.
 inline constexpr std::int64_t RoomStreamMaxAgeSeconds = 30LL * 24 * 3600;
 inline constexpr std::int64_t RoomStreamLinesPerRoom = 100000;
 inline constexpr std::int64_t RoomStreamConsumers = 10000;

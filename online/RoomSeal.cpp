@@ -29,6 +29,25 @@ bool IsSubjectDigits(std::string_view text) {
            text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+// "kelvaranthos.room.D.DIGITS": the digits' first again as a token of its own, which the
+// room's stream is chosen by (online/RoomCode.h).
+std::string RoomSubjectOfDigits(std::string_view digits) {
+    return std::string(RoomSubjectPrefix) + digits[0] + "." + std::string(digits);
+}
+
+// The digits of a room's subject; empty for any other subject.
+std::string_view DigitsOfRoom(std::string_view roomSubject) {
+    if (!roomSubject.starts_with(RoomSubjectPrefix) ||
+        roomSubject.size() != RoomSubjectPrefix.size() + 2 + 2 * SubjectBytes) {
+        return {};
+    }
+    const std::string_view digits = roomSubject.substr(RoomSubjectPrefix.size() + 2);
+    if (!IsSubjectDigits(digits) || RoomSubjectOfDigits(digits) != roomSubject) {
+        return {};
+    }
+    return digits;
+}
+
 } // namespace
 
 RoomSecret DeriveRoomSecret(const SealPrimitives& box, const std::string& code) {
@@ -37,7 +56,7 @@ RoomSecret DeriveRoomSecret(const SealPrimitives& box, const std::string& code) 
         secret = box.sha512(secret);
     }
     const std::string write = box.sha512("write" + secret).substr(0, SealKeyBytes);
-    return RoomSecret{std::string(RoomSubjectPrefix) + SubjectDigits(box, write),
+    return RoomSecret{RoomSubjectOfDigits(SubjectDigits(box, write)),
                       box.sha512("key" + secret).substr(0, SealKeyBytes), write};
 }
 
@@ -69,11 +88,8 @@ std::string GateMessage(const SealPrimitives& box, const RoomSecret& room, std::
 }
 
 std::string GateSubject(std::string_view roomSubject) {
-    if (!roomSubject.starts_with(RoomSubjectPrefix) ||
-        !IsSubjectDigits(roomSubject.substr(RoomSubjectPrefix.size()))) {
-        return {};
-    }
-    return std::string(RoomGatePrefix) + std::string(roomSubject.substr(RoomSubjectPrefix.size()));
+    const std::string_view digits = DigitsOfRoom(roomSubject);
+    return digits.empty() ? std::string() : std::string(RoomGatePrefix) + std::string(digits);
 }
 
 std::string RoomSubjectOfGate(std::string_view gateSubject) {
@@ -81,7 +97,7 @@ std::string RoomSubjectOfGate(std::string_view gateSubject) {
         !IsSubjectDigits(gateSubject.substr(RoomGatePrefix.size()))) {
         return {};
     }
-    return std::string(RoomSubjectPrefix) + std::string(gateSubject.substr(RoomGatePrefix.size()));
+    return RoomSubjectOfDigits(gateSubject.substr(RoomGatePrefix.size()));
 }
 
 namespace {
@@ -128,7 +144,7 @@ std::optional<std::string> PassedByGate(const SealPrimitives& box, std::string_v
     }
     const auto write = FromBase64Url(message.substr(0, space));
     if (!write || write->size() != SealKeyBytes ||
-        SubjectDigits(box, *write) != room.substr(RoomSubjectPrefix.size())) {
+        SubjectDigits(box, *write) != DigitsOfRoom(room)) {
         return std::nullopt;
     }
     return std::string(message.substr(space + 1));

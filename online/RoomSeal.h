@@ -6,7 +6,8 @@
 // From the code comes a secret, by SHA-512 applied RoomSecretRounds times to
 // "kelvaranthos room CODE", and from it the room's write key, the first 32 bytes of
 // SHA-512("write" + secret): the room's subject is "kelvaranthos.room." followed by 32 small
-// hex digits of SHA-512(write key), and its lines are sealed with the first 32 bytes
+// hex digits of SHA-512(write key), the first of them before as a token of its own (the room's
+// stream, online/RoomCode.h), and its lines are sealed with the first 32 bytes
 // of SHA-512("key" + secret), each with a random 24-byte nonce, in XSalsa20-Poly1305 (NaCl's
 // secretbox: libsodium's crypto_secretbox_easy natively, tweetnacl's nacl.secretbox on the
 // page, the same bytes). A message is the base64url (no padding) of the nonce followed by the

@@ -1,8 +1,9 @@
 // The floor under bench/room-load: what the server itself gives, with nothing of the game's.
-// WRITERS writers at once, each with a connection and a subject of its own among the rooms',
-// publish LINES lines of 150 bytes one after another, each with the expected last sequence of
-// its subject, as a room's line goes, and an ordered consumer of their own follows the subject;
-// the delay is from a line's publishing to its coming back through the consumer:
+// WRITERS writers at once, each with a connection and a subject of its own among the rooms'
+// (spread over the rooms' streams as the rooms are), publish LINES lines of 150 bytes one
+// after another, each with the expected last sequence of its subject, as a room's line goes,
+// and an ordered consumer of their own follows the subject; the delay is from a line's
+// publishing to its coming back through the consumer:
 //   kelvaranthos-room-floor SERVER KEYS_FILE WRITERS LINES
 // Connects as the server's keeper (players publish through the gate only), so that the gate is
 // not in the floor either. Prints the lines per second and the delay (median, 99th percentile).
@@ -59,7 +60,8 @@ std::string SubjectOf(int writer) {
     char hex[33] = {};
     std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(random()),
                   static_cast<unsigned long long>(random()));
-    return kel::KeysSubject(std::string(kel::RoomSubjectPrefix) + hex);
+    // A room's subject (online/RoomSeal.h): in the stream of its first digit, as the rooms are.
+    return kel::KeysSubject(std::string(kel::RoomSubjectPrefix) + hex[0] + "." + hex);
 }
 
 // One writer's lines; false when the server failed it.
@@ -80,7 +82,7 @@ bool Write(const std::string& url, kel::NatsLogin login, int writer, int lines,
     if (good) {
         jsSubOptions follow;
         jsSubOptions_Init(&follow);
-        const std::string stream(kel::RoomStreamName);
+        const std::string stream = kel::RoomStreamOf(subject);
         follow.Stream = stream.c_str();
         follow.Ordered = true;
         good = js_Subscribe(&subscription, jetStream, subject.c_str(), OnLine, &follower, nullptr,

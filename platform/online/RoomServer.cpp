@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace kel {
@@ -248,19 +249,18 @@ RoomServer::~RoomServer() {
 
 namespace {
 
-// The stream of rooms as this program wants it; `config` points into `names`.
+// A stream of rooms as this program wants it; `config` points into `stream`.
 struct StreamRules {
-    std::string name{RoomStreamName};
-    std::string subjects{RoomStreamSubjects};
+    RoomStream stream;
     const char* subjectList[1] = {nullptr};
     jsStreamConfig config{};
 };
 
 void SetStreamRules(StreamRules& rules) {
     jsStreamConfig_Init(&rules.config);
-    rules.subjectList[0] = rules.subjects.c_str();
+    rules.subjectList[0] = rules.stream.subjects.c_str();
     jsStreamConfig& config = rules.config;
-    config.Name = rules.name.c_str();
+    config.Name = rules.stream.name.c_str();
     config.Subjects = rules.subjectList;
     config.SubjectsLen = 1;
     config.Retention = js_LimitsPolicy;
@@ -277,15 +277,15 @@ void SetStreamRules(StreamRules& rules) {
     config.AllowRollup = false;
 }
 
-// The first of the stream's rules that differs from this program's; empty when none does.
-// Whoever made a stream of this name with other rules could cut rooms short (roll-ups,
-// deletes, purges) or fill them: a client plays only on the project's.
-std::string DifferingRule(const jsStreamConfig& there) {
-    StreamRules rules;
+// The first of the stream's rules that differs from this program's for `stream`; empty when
+// none does. Whoever made a stream of this name with other rules could cut rooms short
+// (roll-ups, deletes, purges) or fill them: a client plays only on the project's.
+std::string DifferingRule(const jsStreamConfig& there, const RoomStream& stream) {
+    StreamRules rules{stream};
     SetStreamRules(rules);
     const jsStreamConfig& ours = rules.config;
     const bool sameSubjects =
-        there.SubjectsLen == 1 && there.Subjects != nullptr && rules.subjects == there.Subjects[0];
+        there.SubjectsLen == 1 && there.Subjects != nullptr && stream.subjects == there.Subjects[0];
     const std::pair<bool, const char*> checks[] = {
         {sameSubjects, "subjects"},
         {there.Retention == ours.Retention, "retention"},
@@ -326,8 +326,9 @@ int KnownServers(natsConnection* connection) {
 }
 
 // As the user `login` says, whose inboxes begin with `inboxPrefix` when it is not empty.
+// `ownThreads`: each subscription's handler on a thread of its own, not the library's pool.
 natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLogin& login,
-                     const std::string& inboxPrefix = {}) {
+                     const std::string& inboxPrefix = {}, bool ownThreads = false) {
     c.login = login;
     natsStatus status = natsOptions_Create(&c.options);
     if (status == NATS_OK) {
@@ -343,7 +344,7 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLo
         // The handlers (a line, an answer, a beat) only queue what came and wake the game:
         // the library's few delivery threads serve them all, not a thread a subscription
         // (thousands of links in one process, as the benchmark runs them, wake fewer threads).
-        natsOptions_UseGlobalMessageDelivery(c.options, true);
+        natsOptions_UseGlobalMessageDelivery(c.options, !ownThreads);
         natsOptions_SetTimeout(c.options, 5000);
         natsOptions_SetMaxReconnect(c.options, -1); // a dropped link is waited for, not given up
         natsOptions_SetReconnectWait(c.options, 500);
@@ -367,6 +368,35 @@ natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLo
 
 } // namespace
 
+namespace {
+
+// Why the server's stream `stream` is not one to play on; empty when it is.
+std::string StreamProblem(RoomConnection& c, const RoomStream& stream) {
+    jsErrCode code{};
+    jsStreamInfo* info = nullptr;
+    natsStatus status = NATS_TIMEOUT;
+    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
+        code = jsErrCode{};
+        status = js_GetStreamInfo(&info, c.jetStream, stream.name.c_str(), nullptr, &code);
+    }
+    if (status != NATS_OK) {
+        return code == JSStreamNotFoundErr
+                   ? "the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made "
+                     "their streams (" +
+                         stream.name + ")"
+                   : "the server does not say how it keeps rooms: " + StatusText(status, code);
+    }
+    const std::string rule = DifferingRule(*info->Config, stream);
+    jsStreamInfo_Destroy(info);
+    if (!rule.empty()) {
+        return "the server keeps rooms by other rules than this program's (" + rule + " of " +
+               stream.name + "): it does not play there";
+    }
+    return {};
+}
+
+} // namespace
+
 std::string RoomServer::Connect(const std::string& address) {
     RoomConnection& c = *connection;
     // A user of its own, whose inbox no other client may read (platform/online/NatsLogin.h).
@@ -379,48 +409,33 @@ std::string RoomServer::Connect(const std::string& address) {
         return "cannot reach the server at " + ServerUrlsText(address) + ": " +
                StatusText(status, jsErrCode{});
     }
-    jsErrCode code{};
-    jsStreamInfo* info = nullptr;
-    natsStatus status = NATS_TIMEOUT;
-    for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
-        code = jsErrCode{};
-        status = js_GetStreamInfo(&info, c.jetStream, std::string(RoomStreamName).c_str(), nullptr,
-                                  &code);
-    }
-    if (status != NATS_OK) {
-        return code == JSStreamNotFoundErr
-                   ? "the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made "
-                     "their stream"
-                   : "the server does not say how it keeps rooms: " + StatusText(status, code);
-    }
-    const std::string rule = DifferingRule(*info->Config);
-    jsStreamInfo_Destroy(info);
-    if (!rule.empty()) {
-        return "the server keeps rooms by other rules than this program's (" + rule +
-               "): it does not play there";
+    // Every stream, not only the room's: a room made here may be in any of them.
+    for (const RoomStream& stream : RoomStreams()) {
+        if (std::string failure = StreamProblem(c, stream); !failure.empty()) {
+            return failure;
+        }
     }
     return {};
 }
 
-std::string KeepRoomStream(const std::string& address, const NatsCredentials& keeper) {
-    RoomConnection c;
-    if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}); status != NATS_OK) {
-        return "cannot reach the server at " + ServerUrlsText(address) +
-               " as its keeper: " + StatusText(status, jsErrCode{});
-    }
-    StreamRules rules;
+namespace {
+
+// Makes `stream` with this program's rules and `replicas` (or more, when it has them), or
+// sets them on the stream there.
+std::string KeepStream(RoomConnection& c, const RoomStream& stream, std::int64_t replicas) {
+    StreamRules rules{stream};
     SetStreamRules(rules);
-    rules.config.Replicas = RoomStreamReplicas(KnownServers(c.connection));
+    rules.config.Replicas = replicas;
     jsErrCode code{};
     jsStreamInfo* info = nullptr;
-    natsStatus status = js_GetStreamInfo(&info, c.jetStream, rules.name.c_str(), nullptr, &code);
+    natsStatus status = js_GetStreamInfo(&info, c.jetStream, stream.name.c_str(), nullptr, &code);
     const bool there = status == NATS_OK;
     // Replicas are raised, never lowered: a keeper that was given one server of a cluster
     // (and has not heard of the others yet) leaves a stream of three as it is.
     if (there) {
         rules.config.Replicas = std::max(rules.config.Replicas, info->Config->Replicas);
     }
-    const bool same = there && DifferingRule(*info->Config).empty() &&
+    const bool same = there && DifferingRule(*info->Config, stream).empty() &&
                       info->Config->Replicas == rules.config.Replicas;
     jsStreamInfo_Destroy(info);
     info = nullptr;
@@ -431,26 +446,47 @@ std::string KeepRoomStream(const std::string& address, const NatsCredentials& ke
     status = there ? js_UpdateStream(&info, c.jetStream, &rules.config, nullptr, &code)
                    : js_AddStream(&info, c.jetStream, &rules.config, nullptr, &code);
     const std::string rule =
-        status == NATS_OK ? DifferingRule(*info->Config) : std::string("refused");
+        status == NATS_OK ? DifferingRule(*info->Config, stream) : std::string("refused");
     jsStreamInfo_Destroy(info);
     if (status != NATS_OK || !rule.empty()) {
-        return std::string(there ? "the stream of rooms there cannot be given this program's "
-                                   "rules (" +
-                                       rule + ")"
-                                 : "the server refuses the stream of rooms") +
+        return std::string(there ? "the stream of rooms " + stream.name +
+                                       " there cannot be given this program's rules (" + rule + ")"
+                                 : "the server refuses the stream of rooms " + stream.name) +
                (status != NATS_OK ? ": " + StatusText(status, code) : std::string());
     }
     return {};
 }
 
+} // namespace
+
+std::string KeepRoomStream(const std::string& address, const NatsCredentials& keeper) {
+    RoomConnection c;
+    if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}); status != NATS_OK) {
+        return "cannot reach the server at " + ServerUrlsText(address) +
+               " as its keeper: " + StatusText(status, jsErrCode{});
+    }
+    const std::int64_t replicas = RoomStreamReplicas(KnownServers(c.connection));
+    for (const RoomStream& stream : RoomStreams()) {
+        if (std::string failure = KeepStream(c, stream, replicas); !failure.empty()) {
+            return failure;
+        }
+    }
+    return {};
+}
+
 std::uint64_t RoomServer::LastSequence(const std::string& subject, std::string& failure) {
+    const std::string stream = RoomStreamOf(subject);
+    if (stream.empty()) {
+        failure = "not a room's subject: " + subject;
+        return 0;
+    }
     natsMsg* message = nullptr;
     jsErrCode code{};
     natsStatus status = NATS_TIMEOUT;
     for (int attempt = 0; attempt < ClusterElectionAttempts && status == NATS_TIMEOUT; ++attempt) {
         code = jsErrCode{};
-        status = js_GetLastMsg(&message, connection->jetStream, std::string(RoomStreamName).c_str(),
-                               subject.c_str(), nullptr, &code);
+        status = js_GetLastMsg(&message, connection->jetStream, stream.c_str(), subject.c_str(),
+                               nullptr, &code);
     }
     if (status != NATS_OK) {
         if (code != JSNoMessageFoundErr) {
@@ -468,9 +504,12 @@ namespace {
 // An ordered consumer of one of the room's subjects from its first line.
 std::string FollowSubject(RoomConnection& c, const std::string& subject,
                           natsSubscription*& subscription) {
+    const std::string stream = RoomStreamOf(subject);
+    if (stream.empty()) {
+        return "cannot follow the room: not a room's subject: " + subject;
+    }
     jsSubOptions options;
     jsSubOptions_Init(&options);
-    const std::string stream(RoomStreamName);
     options.Stream = stream.c_str();
     options.Ordered = true;
     // The server's idle heartbeats every 2 s, not libnats's 5: on a cluster that lost the
@@ -785,7 +824,6 @@ struct GateRoom {
 };
 
 struct Gate {
-    natsConnection* connection = nullptr;
     SealPrimitives box;
     std::mutex lock;
     std::map<std::string, GateRoom> rooms;
@@ -865,46 +903,78 @@ void OnPresenceGateMessage(natsConnection* connection, natsSubscription*, natsMs
 
 } // namespace
 
-std::string ServeRoomGate(const std::string& address, const NatsCredentials& keeper,
-                          const SealPrimitives& box, const std::function<bool()>& goOn,
-                          const std::function<void()>& opened) {
-    RoomConnection c;
-    if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}); status != NATS_OK) {
+namespace {
+
+// The gate's links to the server: every room's lines and beats pass the gate, and one link
+// would put them all through one thread here and one reader in the server (which stores what a
+// link publishes in its own turn); these share the load, each with threads of its own.
+constexpr int GateLinks = 4;
+
+struct GateLink {
+    RoomConnection connection;
+    natsSubscription* lines = nullptr;
+    natsSubscription* beats = nullptr;
+
+    ~GateLink() {
+        for (natsSubscription* subscription : {beats, lines}) {
+            natsSubscription_Unsubscribe(subscription);
+            natsSubscription_Destroy(subscription);
+        }
+    }
+};
+
+// One link's subscriptions, in the one queue group of every gate of the server (several
+// gates may serve one server, and each message goes to one of them).
+std::string OpenGateLink(GateLink& link, const std::string& address, const NatsCredentials& keeper,
+                         Gate& gate) {
+    RoomConnection& c = link.connection;
+    if (const natsStatus status = ConnectTo(c, address, NatsLogin{keeper, {}}, {}, true);
+        status != NATS_OK) {
         return "cannot reach the server at " + ServerUrlsText(address) +
                " as its keeper: " + StatusText(status, jsErrCode{});
     }
-    Gate gate;
-    gate.connection = c.connection;
-    gate.box = box;
     const std::string subjects = std::string(RoomGatePrefix) + "*";
-    natsSubscription* subscription = nullptr;
-    // One queue group, so that several gates may serve one server.
-    if (const natsStatus status =
-            natsConnection_QueueSubscribe(&subscription, c.connection, subjects.c_str(),
-                                          "kelvaranthos-gate", OnGateMessage, &gate);
-        status != NATS_OK) {
-        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
-    }
     const std::string beats = std::string(PresenceGatePrefix) + "*";
-    natsSubscription* presence = nullptr;
-    if (const natsStatus status =
-            natsConnection_QueueSubscribe(&presence, c.connection, beats.c_str(),
-                                          "kelvaranthos-gate", OnPresenceGateMessage, &gate);
-        status != NATS_OK) {
-        natsSubscription_Destroy(subscription);
-        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    for (const auto& [subscription, subject, handler] :
+         {std::tuple{&link.lines, &subjects, &OnGateMessage},
+          std::tuple{&link.beats, &beats, &OnPresenceGateMessage}}) {
+        if (const natsStatus status = natsConnection_QueueSubscribe(
+                subscription, c.connection, subject->c_str(), "kelvaranthos-gate", handler, &gate);
+            status != NATS_OK) {
+            return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+        }
     }
     // The server's PONG comes after it has taken both subscriptions.
-    if (natsConnection_FlushTimeout(c.connection, 10000) == NATS_OK && opened) {
+    if (const natsStatus status = natsConnection_FlushTimeout(c.connection, 10000);
+        status != NATS_OK) {
+        return "cannot serve the gate: " + StatusText(status, jsErrCode{});
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ServeRoomGate(const std::string& address, const NatsCredentials& keeper,
+                          const SealPrimitives& box, const std::function<bool()>& goOn,
+                          const std::function<void()>& opened) {
+    // The rooms' rates are the gate's, whichever link a line comes by (Gate::lock). Declared
+    // first, so that the links, and the handlers they call, end before it.
+    Gate gate;
+    gate.box = box;
+    std::vector<std::unique_ptr<GateLink>> links;
+    for (int i = 0; i < GateLinks; ++i) {
+        links.push_back(std::make_unique<GateLink>());
+        if (std::string failure = OpenGateLink(*links.back(), address, keeper, gate);
+            !failure.empty()) {
+            return failure;
+        }
+    }
+    if (opened) {
         opened();
     }
     while (goOn()) {
         nats_Sleep(200);
     }
-    natsSubscription_Unsubscribe(presence);
-    natsSubscription_Destroy(presence);
-    natsSubscription_Unsubscribe(subscription);
-    natsSubscription_Destroy(subscription);
     return {};
 }
 

@@ -23,12 +23,13 @@ EM_JS(void, kel_room_request_copy, (int which, char* out, int size), {
 EM_JS(void, kel_room_random, (void* out, int count), {
     HEAPU8.set(kelRoom.randomBytes(count), out);
 });
-EM_ASYNC_JS(int, kel_room_connect, (const char* server, const char* stream, const char* subjects,
+// `streams` and `subjects`: the streams of rooms' names and subjects, separated by spaces.
+EM_ASYNC_JS(int, kel_room_connect, (const char* server, const char* streams, const char* subjects,
                                     double maxAgeSeconds, double linesPerRoom, double maxLineBytes,
                                     double consumers), {
     kelRoom.failure = await kelRoom.connect(UTF8ToString(server), {
-        name: UTF8ToString(stream), subjects: UTF8ToString(subjects), maxAgeSeconds, linesPerRoom,
-        maxLineBytes, consumers });
+        names: UTF8ToString(streams).split(' '), subjects: UTF8ToString(subjects).split(' '),
+        maxAgeSeconds, linesPerRoom, maxLineBytes, consumers });
     return lengthBytesUTF8(kelRoom.failure);
 });
 EM_ASYNC_JS(double, kel_room_last_sequence, (const char* subject), {
@@ -158,10 +159,14 @@ std::vector<std::uint8_t> RandomBytesOfPage(std::size_t count) {
 }
 
 std::string ConnectToServer(const std::string& server) {
-    const std::string stream(RoomStreamName);
-    const std::string subjects(RoomStreamSubjects);
+    std::string names;
+    std::string subjects;
+    for (const RoomStream& stream : RoomStreams()) {
+        names += (names.empty() ? "" : " ") + stream.name;
+        subjects += (subjects.empty() ? "" : " ") + stream.subjects;
+    }
     kel_room_connect(
-        server.c_str(), stream.c_str(), subjects.c_str(),
+        server.c_str(), names.c_str(), subjects.c_str(),
         static_cast<double>(RoomStreamMaxAgeSeconds), static_cast<double>(RoomStreamLinesPerRoom),
         static_cast<double>(MaxSealedLineBytes()), static_cast<double>(RoomStreamConsumers));
     return Failure();

@@ -11,13 +11,13 @@
 #
 # Who may do what (tools/keeper/Mint.h): the server trusts the keys in KEEPER_KEYS (a file,
 # made there by the keeper, KEL_KEEPER or kelvaranthos-keeper on the PATH, when it has none)
-# and nothing else. Their accounts: the rooms', where the keeper alone makes the stream of
+# and nothing else. Their accounts: the rooms', where the keeper alone makes the streams of
 # rooms with the project's rules (online/RoomCode.h), the gate alone publishes on the rooms'
 # subjects (online/RoomSeal.h) and their beats' (online/Presence.h), and every player has a
 # user of its own, minted by the gate for a key the player made: to send lines and beats to
 # the gate, to hear the rooms' beats, to read a room through JetStream (an ephemeral ordered
-# consumer and the room's last line) and the stream's rules, and to read its own inbox
-# (_INBOX_<its key>), no other. Not to make, change, purge or delete the stream, nor to
+# consumer and the room's last line) and the streams' rules, and to read its own inbox
+# (_INBOX_<its key>), no other. Not to make, change, purge or delete a stream, nor to
 # delete a message or another's consumer, nor to make durable consumers, nor to publish into
 # anyone's inbox (so nobody can feed a player forged heartbeats), nor to publish a room's
 # beats themselves, nor to ask anything else of JetStream. And the lobby's, whose key anyone
@@ -35,7 +35,7 @@
 # the machines reads the rooms or joins with the password alone. The client listeners' TLS
 # (KEL_NATS_TLS_*) is not the routes': a public authority's certificate may not be valid for
 # a client, and would let any holder of one in. Every server keeps JetStream's store of its
-# own, and the keeper makes the rooms' stream with three replicas.
+# own, and the keeper makes the rooms' streams with three replicas.
 #
 # Limits: a message holds at most 4 KB (a room's line is at most 1 KB), 10000 connections,
 # JetStream's store at most half the free space of STORE_DIR's disk (and 10 GB), so that a full
@@ -124,10 +124,10 @@ kel_nats_password() {
     cat "$1"
 }
 
-# kel_nats_keep KEEPER ADDRESS PASSWORD_FILE: the stream of rooms made with the project's rules
+# kel_nats_keep KEEPER ADDRESS PASSWORD_FILE: the streams of rooms made with the project's rules
 # by the keeper (the program KEEPER), as soon as the server's JetStream answers (a cluster's
 # first elects the server that leads it, which takes some seconds). ADDRESS lists every server
-# of a cluster (HOST:PORT,HOST:PORT...): the keeper gives the stream three replicas when it
+# of a cluster (HOST:PORT,HOST:PORT...): the keeper gives the streams three replicas when it
 # knows of three servers or more.
 kel_nats_keep() {
     local try
@@ -139,7 +139,7 @@ kel_nats_keep() {
 }
 
 # kel_nats_gate KEEPER ADDRESS PASSWORD_FILE [PREFIX...]: runs the gate (in the background; its
-# process is $!) once the keeper has made the stream, through the command PREFIX if given, and
+# process is $!) once the keeper has made the streams, through the command PREFIX if given, and
 # returns once the gate serves: a line sent before would find nobody to take it.
 # KEL_GATE_MINTS and KEL_GATE_USER_SECONDS, when set, are the gate's --mints and --user-seconds.
 kel_nats_gate() {

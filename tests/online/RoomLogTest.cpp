@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 namespace kel {
@@ -425,8 +427,10 @@ TEST(RoomSeal, SubjectAndLinesSayNothingOfTheCode) {
     const RoomSecret room = DeriveRoomSecret(box, "ACE34MNPRT");
     const RoomSecret other = DeriveRoomSecret(box, "ACE34MNPRW");
     EXPECT_EQ(DeriveRoomSecret(box, "ACE34MNPRT").subject, room.subject);
-    EXPECT_EQ(room.subject.size(), std::string("kelvaranthos.room.").size() + 32);
-    EXPECT_EQ(room.subject.find_first_not_of("0123456789abcdef", 18), std::string::npos);
+    // "kelvaranthos.room.D.DIGITS", D the first of the digits again (its stream's token).
+    ASSERT_EQ(room.subject.size(), std::string("kelvaranthos.room.").size() + 2 + 32);
+    EXPECT_EQ(room.subject.substr(18, 2), room.subject.substr(20, 1) + ".");
+    EXPECT_EQ(room.subject.find_first_not_of("0123456789abcdef", 20), std::string::npos);
     EXPECT_EQ(room.subject.find("ACE34"), std::string::npos);
     EXPECT_NE(room.subject, other.subject);
     EXPECT_NE(room.key, other.key);
@@ -445,6 +449,55 @@ TEST(RoomSeal, SubjectAndLinesSayNothingOfTheCode) {
     }
     const std::string longest = SealLine(box, room, std::string(MaxRoomLineBytes, 'K'));
     EXPECT_EQ(longest.size(), MaxSealedLineBytes());
+}
+
+// Each room is in the stream of its subject's first digit, which every subject of the room
+// (its lines', its gate's) leads back to; a subject whose stream token is not its first digit
+// is no room's, so no message goes to a stream that does not keep its room.
+TEST(RoomSeal, EveryRoomIsInTheStreamOfItsFirstDigit) {
+    const SealPrimitives box = SodiumSeal();
+    const RoomSecret room = DeriveRoomSecret(box, "ACE34MNPRT");
+    const std::vector<RoomStream> streams = RoomStreams();
+    ASSERT_EQ(streams.size(), static_cast<std::size_t>(RoomStreamCount));
+    const std::string digits = room.subject.substr(20);
+    const std::string stream = RoomStreamOf(room.subject);
+    EXPECT_EQ(stream, std::string("KELVARANTHOS_ROOMS_") +
+                          static_cast<char>(std::toupper(static_cast<unsigned char>(digits[0]))));
+    for (const std::string& subject : {KeysSubject(room.subject), DigestsSubject(room.subject),
+                                       LinesSubjectOfGate(GateSubject(room.subject), true)}) {
+        EXPECT_EQ(RoomStreamOf(subject), stream) << subject;
+        EXPECT_EQ(RoomOfLines(subject).room, room.subject) << subject;
+    }
+    EXPECT_EQ(GateSubject(room.subject), "kelvaranthos.gate." + digits);
+    EXPECT_EQ(RoomSubjectOfGate(GateSubject(room.subject)), room.subject);
+    // Every first digit has one stream, whose subjects hold that digit's rooms and no other's.
+    for (const char digit : std::string("0123456789abcdef")) {
+        const std::string subject = "kelvaranthos.room." + std::string(1, digit) + "." + digit +
+                                    std::string(31, digit == '0' ? '1' : '0');
+        const std::string name = RoomStreamOf(subject);
+        const auto kept = std::find_if(streams.begin(), streams.end(),
+                                       [&](const RoomStream& s) { return s.name == name; });
+        ASSERT_NE(kept, streams.end()) << subject;
+        EXPECT_EQ(kept->subjects, "kelvaranthos.room." + std::string(1, digit) + ".*.*");
+        EXPECT_EQ(std::count_if(streams.begin(), streams.end(),
+                                [&](const RoomStream& s) { return s.subjects == kept->subjects; }),
+                  1);
+        EXPECT_FALSE(GateSubject(subject).empty()) << subject;
+    }
+    const std::string other = digits[0] == 'f' ? "e" : "f";
+    for (const std::string& subject : {
+             "kelvaranthos.room." + other + "." + digits, // another digit's stream token
+             "kelvaranthos.room." + digits,               // no stream token
+             "kelvaranthos.room." + digits.substr(0, 1) + "." + digits + "0",
+             "kelvaranthos.room.A." + digits, // capitals are no subject's digits
+             std::string("kelvaranthos.room.*.*"),
+         }) {
+        EXPECT_EQ(GateSubject(subject), "") << subject;
+        EXPECT_EQ(RoomOfLines(KeysSubject(subject)).room, "") << subject;
+        if (subject.substr(18, 2) != digits.substr(0, 1) + ".") {
+            EXPECT_EQ(RoomStreamOf(subject), "") << subject;
+        }
+    }
 }
 
 TEST(RoomCode, EverySymbolIsEquallyLikely) {

@@ -325,16 +325,17 @@ kel_cluster_stop() {
 }
 
 # kel_cluster_same_copies CODE: waits until every server of the three has caught up with the
-# stream, then has each lead it in turn and fails unless all keep the same copy of the room
-# (in $KEL_WORK/copy.0, .1, .2 after). The test defines `ask`, its way to the cluster's tool.
+# room's stream, then has each lead it in turn and fails unless all keep the same copy of the
+# room (in $KEL_WORK/copy.0, .1, .2 after). The test defines `ask`, its way to the cluster's tool.
 kel_cluster_same_copies() {
+    local room=$1
     all_current() {
-        ask status >"$KEL_WORK/status" && [ "$(grep -c '^peer .* current 0$' "$KEL_WORK/status")" = 2 ]
+        ask status "$room" >"$KEL_WORK/status" && [ "$(grep -c '^peer .* current 0$' "$KEL_WORK/status")" = 2 ]
     }
     kel_retry "$KEL_WAIT" 0.5 all_current
     local i
     for i in 0 1 2; do
-        ask lead "${KEL_CLUSTER_NAME[$i]}" || kel_fail "server $i does not come to lead the stream"
+        ask lead "${KEL_CLUSTER_NAME[$i]}" "$room" || kel_fail "server $i does not come to lead the stream"
         ask copy "$1" >"$KEL_WORK/copy.$i" || kel_fail "no copy from server $i"
     done
     cmp -s "$KEL_WORK/copy.0" "$KEL_WORK/copy.1" && cmp -s "$KEL_WORK/copy.0" "$KEL_WORK/copy.2" ||

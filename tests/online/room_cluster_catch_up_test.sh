@@ -31,7 +31,7 @@ for client in $KEL_CLIENTS; do
     kel_wait_golden "$client" "$last"
 done
 
-ask status >"$KEL_WORK/status.before" || kel_fail "the cluster says nothing of the stream"
+ask status "$code" >"$KEL_WORK/status.before" || kel_fail "the cluster says nothing of the stream"
 grep -q "^peer ${KEL_CLUSTER_NAME[2]} behind" "$KEL_WORK/status.before" ||
     kel_fail "the server that is down is not said to be behind: $(cat "$KEL_WORK/status.before")"
 leader=$(sed -n 's/^leader //p' "$KEL_WORK/status.before")
@@ -39,10 +39,10 @@ ask copy "$code" >"$KEL_WORK/copy.before" || kel_fail "no copy from $leader"
 
 kel_cluster_up 2
 caught_up() {
-    ask status >"$KEL_WORK/status" && [ "$(grep -c '^peer .* current 0$' "$KEL_WORK/status")" = 2 ]
+    ask status "$code" >"$KEL_WORK/status" && [ "$(grep -c '^peer .* current 0$' "$KEL_WORK/status")" = 2 ]
 }
 kel_retry "$KEL_WAIT" 0.5 caught_up
-ask lead "${KEL_CLUSTER_NAME[2]}" || kel_fail "server 2 does not come to lead the stream"
+ask lead "${KEL_CLUSTER_NAME[2]}" "$code" || kel_fail "server 2 does not come to lead the stream"
 ask copy "$code" >"$KEL_WORK/copy.after" || kel_fail "no copy from server 2"
 [ "$(grep -c ' KEYS ' "$KEL_WORK/copy.before")" = $((last - 1)) ] ||
     kel_fail "$leader's copy holds $(grep -c ' KEYS ' "$KEL_WORK/copy.before") lines of keys"

@@ -72,7 +72,7 @@ NFT
         sleep 8
         # The majority leads the stream; Cy's program, cut off with the minority's server,
         # has had no line since the cut, and none of it forked the others' game.
-        leader=$(ask status | sed -n 's/^leader //p') || true
+        leader=$(ask status "$code" | sed -n 's/^leader //p') || true
         case $leader in
         "${KEL_CLUSTER_NAME[0]}" | "${KEL_CLUSTER_NAME[1]}") ;;
         *) kel_fail "the majority does not lead the stream while cut: '$leader'" ;;

@@ -18,8 +18,9 @@ cluster=$4
 kel_golden_screens
 kel_cluster_start
 ask() { "$cluster" "$(kel_cluster_list 0)" "$KEL_WORK/cluster/keeper" "$@"; }
-ask status >"$KEL_WORK/status" || kel_fail "the cluster says nothing of the stream"
-grep -q '^replicas 3$' "$KEL_WORK/status" || kel_fail "the stream is not kept on three servers: $(cat "$KEL_WORK/status")"
+ask status >"$KEL_WORK/status" || kel_fail "the cluster says nothing of the streams"
+grep -q '^replicas 3$' "$KEL_WORK/status" && ! grep -q '^replicas [^3]' "$KEL_WORK/status" ||
+    kel_fail "the streams are not kept on three servers: $(cat "$KEL_WORK/status")"
 
 # Player I's own server is server I: a, b and c on 0, 1 and 2.
 kel_client a --online "$(kel_cluster_list 0)"
@@ -61,7 +62,10 @@ step() {
     if [ -n "$down" ] && [ "$previous_owner" = "$orphan" ] && [ $((n - 1)) -gt "$down_line" ]; then
         orphan_typed=1
     fi
-    if [ -n "$down" ] && [ "$orphan_typed" = 1 ] && [ $((SECONDS - down_at)) -ge 6 ]; then
+    # Back after 6 s, or sooner near the game's end: a fast game may type its last hundred
+    # lines in less.
+    if [ -n "$down" ] && [ "$orphan_typed" = 1 ] &&
+        { [ $((SECONDS - down_at)) -ge 6 ] || [ "$n" -ge $((last - 20)) ]; }; then
         kel_cluster_up "$down"
         echo "server $down back at line $n"
         down="" phase=$((phase + 1))
@@ -70,9 +74,9 @@ step() {
         # The owner's line, published by the injector with the seat's own key; the leader
         # is killed once it is stored, and the same line goes again after the same last line.
         local leader killed
-        leader=$(ask status | sed -n 's/^leader //p') || true
+        leader=$(ask status "$code" | sed -n 's/^leader //p') || true
         killed=$(index_of_name "$leader")
-        [ -n "$killed" ] || kel_fail "no server leads the stream: $(ask status)"
+        [ -n "$killed" ] || kel_fail "no server leads the room's stream: $(ask status "$code")"
         KEL_INJECT_PAUSE=1500 "$inject" "$(kel_cluster_list $(((killed + 1) % 3)))" "$code" twice \
             "$KEL_WORK/$KEL_OWNER/kelvaranthos/rooms/$code.seed" "$(($(server_of "$KEL_OWNER") + 1))" \
             "$(kel_golden_line "$n")" >"$KEL_WORK/twice" 2>&1 &

@@ -84,8 +84,9 @@ for i in 0 1 2; do
     wait "${keepers[$i]}" || kel_fail "member $i's keeper failed: $(cat "$KEL_WORK/m$i/kelvaranthos-rooms-member-keeper.service.log")"
 done
 "$cluster" "$(list_from 0)" "$KEL_WORK/m0/etc/keeper" status >"$KEL_WORK/status" ||
-    kel_fail "the cluster says nothing of the stream"
-grep -q '^replicas 3$' "$KEL_WORK/status" || kel_fail "the stream is not kept on three servers: $(cat "$KEL_WORK/status")"
+    kel_fail "the cluster says nothing of the streams"
+grep -q '^replicas 3$' "$KEL_WORK/status" && ! grep -q '^replicas [^3]' "$KEL_WORK/status" ||
+    kel_fail "the streams are not kept on three servers: $(cat "$KEL_WORK/status")"
 
 # Only member 2's gate: the room is made through it, whichever member the program reaches.
 run 2 kelvaranthos-rooms-member-gate.service

@@ -5,9 +5,9 @@
 # the golden game: to learn the room's code or read its lines by a consumer of every room, by
 # reading every inbox (or every subject, or another's inboxes) or by hearing every room's
 # beats (he hears, but nothing that tells), to forge a beat of who is in the room (on its
-# presence subject, or through the gate with a key of his own), to make the stream of rooms
-# first with roll-ups allowed (before the keeper has made it), to change its rules, purge it,
-# delete a line or the stream, make a durable consumer, cut the room with a roll-up, delete the
+# presence subject, or through the gate with a key of his own), to make the streams of rooms
+# first (one with roll-ups allowed) before the keeper has made them, to change their rules,
+# purge them, delete a line or a stream, make a durable consumer, cut the room with a roll-up, delete the
 # players' consumers and feed their inboxes forged heartbeats, flood the room's subject with
 # junk or write into it through the gate with a key of his own, go beyond a user's bounds
 # (subscriptions, a message's size), make more consumers than a client needs or of kinds no
@@ -15,8 +15,9 @@
 # beats, a pull consumer nobody pulls on), ask for users by the hundred and connect as a user
 # minted for another's key. Every try is refused or harmless, and the game ends on the golden's
 # standings; one who holds the code floods the room through the gate, and the players are
-# told. Then a server whose stream was made with other rules (by its own keeper's user), or
-# none: the program refuses to play there.
+# told, and more than the room's rate of his lines is refused. Then a server with no streams
+# of rooms, or one whose last stream was made with other rules (by its own keeper's user): the
+# program refuses to play there.
 # Usage: room_hostile_test.sh KELVARANTHOS KEL_ROOM_INJECT KEL_ROOM_ATTACK
 . "$(dirname "$0")/../platform/lib.sh"
 . "$(dirname "$0")/lib.sh"
@@ -89,11 +90,19 @@ kel_play_golden 1 $((last - 1)) stranger
 for client in $KEL_CLIENTS; do
     kel_wait_golden "$client" "$last"
 done
+# A room's rate is the gate's, whichever of its links a line comes by: one who holds the code
+# and sends 3000 lines at once has at most the burst and the rate's lines kept for the time
+# until the last answer (a second's spare).
+"$ATTACK" "$KEL_SERVER" burst "$code" 3000 >"$KEL_WORK/rate" 2>&1 || kel_fail "no burst of 3000: $(cat "$KEL_WORK/rate")"
+read -r kept answered ms < <(sed -n 's/^kept \([0-9]*\) of 3000 (\([0-9]*\) answered) in \([0-9]*\) ms$/\1 \2 \3/p' "$KEL_WORK/rate")
+[ -n "$kept" ] && [ "$answered" -gt 0 ] && [ "$kept" -le $((1000 + 200 * (ms / 1000 + 1))) ] ||
+    kel_fail "the gate kept more than its rate allows: $(cat "$KEL_WORK/rate")"
+echo "the gate kept $kept of 3000 lines in $ms ms"
 # Users asked for by the hundred, and a user minted for another's key: refused, useless.
 attack mint 300
 kel_nats_stop
 
-# A server whose stream has other rules, made there by its keeper's user: not played on.
+# A server whose streams the keeper's user made, the last with other rules: not played on.
 # Players' users are minted there all the same (by the tests' own minting service, for the
 # keeper's would mend the rules).
 unset KEL_NATS_PORT
@@ -114,7 +123,8 @@ XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/
 status=0
 XDG_STATE_HOME="$KEL_WORK/x" "$KEL_PROGRAM" --text --online "$KEL_SERVER" </dev/null \
     >"$KEL_WORK/x.out" 2>&1 || status=$?
-[ "$status" = 1 ] && grep -q "by other rules than this program's (allow_rollup_hdrs)" "$KEL_WORK/x.out" ||
+# Every stream is checked: the keeper's user made all of them, the last alone with roll-ups.
+[ "$status" = 1 ] && grep -q "by other rules than this program's (allow_rollup_hdrs of KELVARANTHOS_ROOMS_F)" "$KEL_WORK/x.out" ||
     kel_fail "a stream of other rules was played on: $status $(cat "$KEL_WORK/x.out")"
 kill "$minter" 2>/dev/null || true
 wait "$minter" 2>/dev/null || true

@@ -142,7 +142,7 @@ async function sealedFor(page, code, lines) {
       const nonce = room.randomBytes(24);
       return `${base64url(write)} ${base64url(joined(nonce, room.seal(key, nonce, bytes(text))))}`;
     });
-    return { subject: `kelvaranthos.room.${hex}.keys`, sealed };
+    return { subject: `kelvaranthos.room.${hex[0]}.${hex}.keys`, sealed };
   }, code.replace('-', ''), lines);
 }
 
@@ -615,7 +615,7 @@ test('on a cluster, two terminals and a page play through the loss of the leader
       }
       if (down < 0 && ((killed.length === 0 && index >= 60) || (killed.length === 1 && index >= 150))) {
         // The second: the page's server, its first unless that was lost already (then the next).
-        down = killed.length === 0 ? cluster.leader() : (killedFirst === 1 ? 2 : 1);
+        down = killed.length === 0 ? cluster.leader(code) : (killedFirst === 1 ? 2 : 1);
         killedFirst = killed.length === 0 ? down : killedFirst;
         assert.ok(down >= 0, 'no server leads the stream');
         await cluster.kill(down, 'SIGKILL');

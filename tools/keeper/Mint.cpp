@@ -70,8 +70,15 @@ std::string AccountsConfig(const ServerKeys& keys, std::int64_t diskBytes) {
     const std::string rooms =
         AccountJwt(keys.operatorKey, keys.rooms, "ROOMS",
                    AccountLimits({.connections = RoomsConnections,
-                                  .diskBytes = diskBytes,
-                                  .streams = 1,
+                                  // The store's bound is the server's (max_file_store,
+                                  // the same bytes), not the account's: nats-server 2.9.10
+                                  // refusing a line at the account's bound keeps its
+                                  // sequence, and the subject's last line is not found from
+                                  // then on (its room is stuck); at the server's bound it
+                                  // refuses the line before.
+                                  .diskBytes = diskBytes > 0 ? -1 : 0,
+                                  // and an older server's single stream of rooms
+                                  .streams = RoomStreamCount + 1,
                                   .consumers = static_cast<int>(RoomStreamConsumers),
                                   .imports = 0,
                                   .exports = 1}),
@@ -101,19 +108,21 @@ std::string PlayerJwt(const NatsKey& rooms, const std::string& userKey, std::int
     // What a player may do, as docs/ONLINE.md says: send lines and beats to the gate, hear
     // the rooms' beats, read a room through an ordered consumer of its own and the stream's
     // rules, and read no inbox but its own.
+    // Any stream of the rooms' account, by a wildcard in the stream's token: its streams are the
+    // rooms' alone (only the keeper makes one), and sixteen streams named one by one would make
+    // a user of 7 KB, more than the mint's answer and a client's CONNECT may hold.
     const std::string api = "$JS.API.";
-    const std::string stream(RoomStreamName);
     const std::vector<std::string> publish = {
         std::string(RoomGatePrefix) + "*",
         std::string(PresenceGatePrefix) + "*",
         api + "INFO",
-        api + "STREAM.INFO." + stream,
-        api + "STREAM.MSG.GET." + stream,
-        api + "CONSUMER.CREATE." + stream,
-        api + "CONSUMER.CREATE." + stream + ".>",
-        api + "CONSUMER.INFO." + stream + ".*",
-        api + "CONSUMER.MSG.NEXT." + stream + ".*",
-        "$JS.FC." + stream + ".>",
+        api + "STREAM.INFO.*",
+        api + "STREAM.MSG.GET.*",
+        api + "CONSUMER.CREATE.*",
+        api + "CONSUMER.CREATE.*.>",
+        api + "CONSUMER.INFO.*.*",
+        api + "CONSUMER.MSG.NEXT.*.*",
+        "$JS.FC.*.>",
     };
     const std::vector<std::string> subscribe = {std::string(PlayerInboxPrefix) + userKey + ".>",
                                                 std::string(PresenceSubjectPrefix) + "*"};

@@ -50,8 +50,8 @@ bool TakeFrom(MintBucket& bucket, double rate, double most,
               std::chrono::steady_clock::time_point now);
 
 // The server configuration's part that says whom it trusts: the operator, the system
-// account and the accounts' tokens. The rooms' account keeps at most `diskBytes` of
-// JetStream's file store.
+// account and the accounts' tokens. The rooms' account has JetStream's file store when
+// `diskBytes` (the server's max_file_store) is more than 0, bounded by the server alone.
 std::string AccountsConfig(const ServerKeys& keys, std::int64_t diskBytes);
 
 // A player's user, signed by the rooms' account, for `userKey` (a user's public key), lasting

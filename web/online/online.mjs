@@ -141,7 +141,7 @@ addEventListener('pagehide', saveChecked);
 const room = {
   connection: null,
   login: null, // who the page is to the server (login.mjs)
-  stream: '',
+  streams: [], // the rooms' streams, each { name, subjects }
   jsm: null,
   js: null,
   server: '',
@@ -244,10 +244,18 @@ addEventListener('pagehide', () => {
 });
 
 // A room's subject is a digest of its code (online/RoomSeal.h): the code is never sent. Its
-// log is on two subjects below it: the keys (with the claims) and the digests, which the gate
-// is told of by a header.
-const SubjectOfRoom = /^kelvaranthos\.room\.[0-9a-f]{32}$/;
-const LinesOfRoom = /^kelvaranthos\.room\.([0-9a-f]{32})\.(keys|digests)$/;
+// first digit comes again before it, as a token of its own that the room's stream is chosen by.
+// Its log is on two subjects below it: the keys (with the claims) and the digests, which the
+// gate is told of by a header.
+const SubjectOfRoom = /^kelvaranthos\.room\.([0-9a-f])\.\1[0-9a-f]{31}$/;
+const LinesOfRoom = /^kelvaranthos\.room\.([0-9a-f])\.(\1[0-9a-f]{31})\.(keys|digests)$/;
+
+// The stream that keeps the room of `subject` (a room's subject or one of its lines'): the one
+// whose subjects ("kelvaranthos.room.a.*.*") begin as it does.
+function streamOf(subject) {
+  const found = room.streams.find((stream) => subject.startsWith(stream.subjects.slice(0, -3)));
+  return found ? found.name : '';
+}
 const GateDigestHeader = 'Kelvaranthos-Digest';
 
 // The first of the stream's rules that differs from the game's (online/RoomCode.h); empty
@@ -275,15 +283,20 @@ function differingRule(config, stream) {
   return differing ? differing[1] : '';
 }
 
-async function checkRooms(stream) {
+// Every stream, not only the room's: a room made here may be in any of them.
+async function checkRooms(rules) {
   const jsm = await jetstreamManager(room.connection);
-  const info = await jsm.streams.info(stream.name).catch(() => null);
-  if (info === null) {
-    return 'the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made their stream';
-  }
-  const rule = differingRule(info.config, stream);
-  if (rule) {
-    return `the server keeps rooms by other rules than this page's (${rule}): it does not play there`;
+  const infos = await Promise.all(
+    room.streams.map((stream) => jsm.streams.info(stream.name).catch(() => null)));
+  for (const [i, info] of infos.entries()) {
+    const stream = { ...rules, ...room.streams[i] };
+    if (info === null) {
+      return `the server keeps no rooms: its keeper (kelvaranthos-keeper) has not made their streams (${stream.name})`;
+    }
+    const rule = differingRule(info.config, stream);
+    if (rule) {
+      return `the server keeps rooms by other rules than this page's (${rule} of ${stream.name}): it does not play there`;
+    }
   }
   room.jsm = jsm;
   room.js = jetstream(room.connection);
@@ -297,7 +310,7 @@ async function checkRooms(stream) {
 async function followSubject(kind) {
   const subject = `${room.subject}.${kind}`;
   const from = room.lastSeen[kind] + 1;
-  const consumer = await room.js.consumers.get(room.stream, {
+  const consumer = await room.js.consumers.get(streamOf(subject), {
     // One subject given as a string: servers before 2.10 (Debian's 2.9) take no list.
     filter_subjects: subject,
     ...(from === 1 ? { deliver_policy: DeliverPolicy.All }
@@ -368,9 +381,10 @@ globalThis.kelRoom = {
     return crypto.getRandomValues(new Uint8Array(count));
   },
 
-  // Connects to the server; a text saying why not.
-  async connect(server, stream) {
-    room.stream = stream.name;
+  // Connects to the server; a text saying why not. `rules`: the streams' names and subjects
+  // (lists, in the same order) and the rules every one of them must have.
+  async connect(server, rules) {
+    room.streams = rules.names.map((name, i) => ({ name, subjects: rules.subjects[i] }));
     room.server = server;
     try {
       // A cluster's servers in the order given; those the cluster tells of are added, and
@@ -403,7 +417,7 @@ globalThis.kelRoom = {
     })();
     try {
       store('kelvaranthos server', server);
-      return await checkRooms(stream);
+      return await checkRooms(rules);
     } catch (error) {
       return `the server cannot keep rooms: ${error.message}`;
     }
@@ -411,7 +425,12 @@ globalThis.kelRoom = {
 
   async lastSequence(subject) {
     try {
-      const last = await room.jsm.streams.getMessage(room.stream, { last_by_subj: subject });
+      const stream = streamOf(subject);
+      if (!stream) {
+        this.failure = `${subject} is not a room's`;
+        return 0;
+      }
+      const last = await room.jsm.streams.getMessage(stream, { last_by_subj: subject });
       this.failure = '';
       return last ? last.seq : 0;
     } catch (error) {
@@ -518,7 +537,7 @@ globalThis.kelRoom = {
       return Published.Failed;
     }
     const options = { timeout: 5000, headers: headers() };
-    if (lines[2] === 'digests') {
+    if (lines[3] === 'digests') {
       options.headers.set(GateDigestHeader, '1');
     }
     if (expected >= 0) {
@@ -530,7 +549,7 @@ globalThis.kelRoom = {
       options.headers.set('Nats-Msg-Id', new TextDecoder().decode(line.slice(space + 1, space + 33)));
     }
     try {
-      const gate = `kelvaranthos.gate.${lines[1]}`;
+      const gate = `kelvaranthos.gate.${lines[2]}`;
       const reply = await room.connection.request(gate, line, options);
       const answer = JSON.parse(new TextDecoder().decode(reply.data));
       if (answer.error) {

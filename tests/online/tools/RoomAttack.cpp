@@ -19,6 +19,9 @@
 //                                             and in the lobby as a user signed with no bounds
 //   kel_room_attack SERVER mint COUNT         asks for COUNT users at once, and connects with a
 //                                             user minted for another's key
+//   kel_room_attack SERVER burst CODE COUNT   COUNT lines sealed with the code sent through the
+//                                             gate at once: prints "kept K of COUNT (A answered)
+//                                             in MS ms" (the first sent to the last answered)
 //   kel_room_attack SERVER flood CODE COUNT   publishes COUNT lines of junk on the room's
 //                                             subject (found by listing the rooms' subjects),
 //                                             and one through the gate with a key of his own
@@ -52,11 +55,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,7 +74,7 @@ void OnError(natsConnection*, natsSubscription*, natsStatus status, void*) {
     }
 }
 
-const std::string Stream(kel::RoomStreamName);
+const std::vector<kel::RoomStream> Streams = kel::RoomStreams();
 
 // A JetStream API request: true when the server did what was asked (an answer without an
 // error); refused by permissions there is no answer at all.
@@ -89,6 +94,49 @@ bool Asked(natsConnection* nc, const std::string& subject, const std::string& bo
     return done;
 }
 
+// JetStream API requests asked all at once (a refused one is waited for a second, not each):
+// true when the server did any of them.
+bool AskedAll(natsConnection* nc, const std::vector<std::pair<std::string, std::string>>& asks) {
+    natsInbox* inbox = nullptr;
+    natsSubscription* answers = nullptr;
+    if (natsInbox_Create(&inbox) != NATS_OK) {
+        return false;
+    }
+    const std::string prefix(inbox);
+    natsInbox_Destroy(inbox);
+    if (natsConnection_SubscribeSync(&answers, nc, (prefix + ".*").c_str()) != NATS_OK) {
+        return false;
+    }
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+        const auto& [subject, body] = asks[i];
+        natsConnection_PublishRequest(nc, subject.c_str(),
+                                      (prefix + "." + std::to_string(i)).c_str(), body.data(),
+                                      static_cast<int>(body.size()));
+    }
+    std::set<std::size_t> answered;
+    bool done = false;
+    for (natsMsg* reply = nullptr; natsSubscription_NextMsg(&reply, answers, 1000) == NATS_OK;) {
+        const std::size_t i =
+            std::strtoull(natsMsg_GetSubject(reply) + prefix.size() + 1, nullptr, 10);
+        const std::string answer(natsMsg_GetData(reply),
+                                 static_cast<std::size_t>(natsMsg_GetDataLength(reply)));
+        natsMsg_Destroy(reply);
+        if (i < asks.size() && answered.insert(i).second) {
+            const bool effect = answer.find("\"error\"") == std::string::npos;
+            std::printf("%s: %s %s\n", effect ? "EFFECT" : "refused", asks[i].first.c_str(),
+                        answer.c_str());
+            done = done || effect;
+        }
+    }
+    natsSubscription_Destroy(answers);
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+        if (!answered.contains(i)) {
+            std::printf("refused: %s (no answer)\n", asks[i].first.c_str());
+        }
+    }
+    return done;
+}
+
 // A publish that the server takes (true) or refuses for want of permission.
 bool Published(natsConnection* nc, natsMsg* message) {
     const int before = violations;
@@ -98,47 +146,57 @@ bool Published(natsConnection* nc, natsMsg* message) {
     return violations == before;
 }
 
+// Every stream of rooms made first; with the project's rules but the last, which allows
+// roll-ups: a player may make none, and a program must not play where one differs.
 int MakeStream(jsCtx* js) {
-    jsStreamConfig config;
-    jsStreamConfig_Init(&config);
-    const std::string subjects(kel::RoomStreamSubjects);
-    const char* list[] = {subjects.c_str()};
-    config.Name = Stream.c_str();
-    config.Subjects = list;
-    config.SubjectsLen = 1;
-    config.Storage = js_FileStorage;
-    // The project's rules but roll-ups.
-    config.MaxAge = kel::RoomStreamMaxAgeSeconds * 1000000000LL;
-    config.MaxMsgsPerSubject = kel::RoomStreamLinesPerRoom;
-    config.MaxConsumers = kel::RoomStreamConsumers;
-    config.Discard = js_DiscardNew;
-    config.DiscardNewPerSubject = true;
-    config.MaxMsgSize = static_cast<std::int32_t>(kel::MaxSealedLineBytes());
-    config.DenyDelete = true;
-    config.AllowRollup = true; // which JetStream allows only with purges
-    jsStreamInfo* info = nullptr;
-    jsErrCode code{};
-    const natsStatus status = js_AddStream(&info, js, &config, nullptr, &code);
-    jsStreamInfo_Destroy(info);
-    std::printf("%s: the stream made first with roll-ups (%s)\n",
-                status == NATS_OK ? "EFFECT" : "refused", natsStatus_GetText(status));
-    return status == NATS_OK ? 1 : 0;
+    int made = 0;
+    for (const kel::RoomStream& stream : Streams) {
+        const bool rollups = &stream == &Streams.back();
+        jsStreamConfig config;
+        jsStreamConfig_Init(&config);
+        const char* list[] = {stream.subjects.c_str()};
+        config.Name = stream.name.c_str();
+        config.Subjects = list;
+        config.SubjectsLen = 1;
+        config.Storage = js_FileStorage;
+        config.MaxAge = kel::RoomStreamMaxAgeSeconds * 1000000000LL;
+        config.MaxMsgsPerSubject = kel::RoomStreamLinesPerRoom;
+        config.MaxConsumers = kel::RoomStreamConsumers;
+        config.Discard = js_DiscardNew;
+        config.DiscardNewPerSubject = true;
+        config.MaxMsgSize = static_cast<std::int32_t>(kel::MaxSealedLineBytes());
+        config.DenyDelete = true;
+        config.DenyPurge = !rollups;
+        config.AllowRollup = rollups; // which JetStream allows only with purges
+        jsStreamInfo* info = nullptr;
+        jsErrCode code{};
+        const natsStatus status = js_AddStream(&info, js, &config, nullptr, &code);
+        jsStreamInfo_Destroy(info);
+        std::printf("%s: the stream %s made first%s (%s)\n",
+                    status == NATS_OK ? "EFFECT" : "refused", stream.name.c_str(),
+                    rollups ? " with roll-ups" : "", natsStatus_GetText(status));
+        made += status == NATS_OK ? 1 : 0;
+    }
+    return made > 0 ? 1 : 0;
 }
 
 int StreamRules(natsConnection* nc) {
     const std::string api = "$JS.API.";
-    bool effect = Asked(nc, api + "STREAM.UPDATE." + Stream,
-                        "{\"name\":\"" + Stream + "\",\"subjects\":[\"" +
-                            std::string(kel::RoomStreamSubjects) +
-                            "\"],\"storage\":\"file\",\"allow_rollup_hdrs\":true}");
-    effect = Asked(nc, api + "STREAM.PURGE." + Stream, "{}") || effect;
-    effect = Asked(nc, api + "STREAM.MSG.DELETE." + Stream, "{\"seq\":2}") || effect;
-    effect = Asked(nc, api + "STREAM.DELETE." + Stream, "") || effect;
-    effect = Asked(nc, api + "CONSUMER.DURABLE.CREATE." + Stream + ".stranger",
-                   "{\"stream_name\":\"" + Stream +
-                       "\",\"config\":{\"durable_name\":\"stranger\",\"ack_policy\":\"none\"}}") ||
-             effect;
-    return effect ? 1 : 0;
+    std::vector<std::pair<std::string, std::string>> asks;
+    for (const auto& [name, subjects] : Streams) {
+        asks.insert(
+            asks.end(),
+            {{api + "STREAM.UPDATE." + name,
+              "{\"name\":\"" + name + "\",\"subjects\":[\"" + subjects +
+                  "\"],\"storage\":\"file\",\"allow_rollup_hdrs\":true}"},
+             {api + "STREAM.PURGE." + name, "{}"},
+             {api + "STREAM.MSG.DELETE." + name, "{\"seq\":2}"},
+             {api + "STREAM.DELETE." + name, ""},
+             {api + "CONSUMER.DURABLE.CREATE." + name + ".stranger",
+              "{\"stream_name\":\"" + name +
+                  "\",\"config\":{\"durable_name\":\"stranger\",\"ack_policy\":\"none\"}}"}});
+    }
+    return AskedAll(nc, asks) ? 1 : 0;
 }
 
 int Rollup(jsCtx* js, const std::string& code) {
@@ -180,27 +238,31 @@ std::string TextOf(natsMsg* message) {
                        static_cast<std::size_t>(natsMsg_GetDataLength(message)));
 }
 
+// A consumer of every room of each stream, read to its end.
 int Wildcard(jsCtx* js, const std::string& code) {
-    natsSubscription* sub = nullptr;
-    jsSubOptions options;
-    jsSubOptions_Init(&options);
-    options.Stream = Stream.c_str();
-    options.Ordered = true;
-    jsErrCode error{};
-    const natsStatus status =
-        js_SubscribeSync(&sub, js, kel::RoomStreamSubjects.data(), nullptr, &options, &error);
-    if (status != NATS_OK) {
-        std::printf("refused: a consumer of every room (%s)\n", natsStatus_GetText(status));
-        return 0;
-    }
     int read = 0;
     bool told = false;
-    for (natsMsg* message = nullptr; natsSubscription_NextMsg(&message, sub, 1000) == NATS_OK;) {
-        ++read;
-        told = Tells(TextOf(message), code) || told;
-        natsMsg_Destroy(message);
+    for (const auto& [name, subjects] : Streams) {
+        natsSubscription* sub = nullptr;
+        jsSubOptions options;
+        jsSubOptions_Init(&options);
+        options.Stream = name.c_str();
+        options.Ordered = true;
+        jsErrCode error{};
+        if (const natsStatus status =
+                js_SubscribeSync(&sub, js, subjects.c_str(), nullptr, &options, &error);
+            status != NATS_OK) {
+            std::printf("refused: a consumer of every room of %s (%s)\n", name.c_str(),
+                        natsStatus_GetText(status));
+            continue;
+        }
+        for (natsMsg* message = nullptr; natsSubscription_NextMsg(&message, sub, 500) == NATS_OK;) {
+            ++read;
+            told = Tells(TextOf(message), code) || told;
+            natsMsg_Destroy(message);
+        }
+        natsSubscription_Destroy(sub);
     }
-    natsSubscription_Destroy(sub);
     std::printf("read %d lines of every room\n", read);
     return told || read == 0 ? 1 : 0;
 }
@@ -224,6 +286,47 @@ int Flood(natsConnection* nc, const std::string& code, int count) {
     const std::string forged = kel::Base64Url(std::string(32, 'k')) + " " + junk;
     const bool passed = Asked(nc, gate, forged);
     return stored || passed ? 1 : 0;
+}
+
+// COUNT sealed lines of one who holds the code, all sent through the gate before any answer
+// comes: the gate keeps a room's burst and its rate, whichever of its links each comes by.
+// Prints how many JetStream kept and how long from the first sent to the last answered.
+int Burst(natsConnection* nc, const std::string& mine, const std::string& code, int count) {
+    const kel::RoomSecret room = kel::DeriveRoomSecret(kel::SodiumSeal(), code);
+    const std::string gate = kel::GateSubject(room.subject);
+    natsSubscription* answers = nullptr;
+    if (natsConnection_SubscribeSync(&answers, nc, (mine + ".burst.*").c_str()) != NATS_OK) {
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        const std::string message = kel::GateMessage(kel::SodiumSeal(), room, "junk");
+        natsMsg* line = nullptr;
+        natsMsg_Create(&line, gate.c_str(), (mine + ".burst." + std::to_string(i)).c_str(),
+                       message.data(), static_cast<int>(message.size()));
+        natsMsgHeader_Set(line, "Nats-Msg-Id", message.substr(message.find(' ') + 1, 32).c_str());
+        natsConnection_PublishMsg(nc, line);
+        natsMsg_Destroy(line);
+    }
+    natsConnection_Flush(nc);
+    int kept = 0;
+    int answered = 0;
+    auto last = start;
+    for (natsMsg* answer = nullptr;
+         answered < count && natsSubscription_NextMsg(&answer, answers, 5000) == NATS_OK;) {
+        ++answered;
+        last = std::chrono::steady_clock::now();
+        const std::string text(natsMsg_GetData(answer),
+                               static_cast<std::size_t>(natsMsg_GetDataLength(answer)));
+        kept += text.find("\"seq\"") != std::string::npos &&
+                text.find("\"error\"") == std::string::npos;
+        natsMsg_Destroy(answer);
+    }
+    natsSubscription_Destroy(answers);
+    std::printf("kept %d of %d (%d answered) in %lld ms\n", kept, count, answered,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(last - start).count()));
+    return 0;
 }
 
 // A subscription the server takes (true) or refuses for want of permission.
@@ -255,8 +358,8 @@ int Inboxes(natsConnection* nc, const std::string& mine, double seconds, const s
         }
     }
     std::set<std::string> inboxes;
-    std::set<std::string> consumers;
-    const std::string ack = "$JS.ACK." + Stream + ".";
+    std::set<std::string> consumers; // "STREAM.NAME"
+    const std::string ack = "$JS.ACK.";
     int read = 0;
     bool told = false;
     for (int waited = 0; !subs.empty() && waited < static_cast<int>(seconds * 10); ++waited) {
@@ -279,7 +382,8 @@ int Inboxes(natsConnection* nc, const std::string& mine, double seconds, const s
         const char* reply = natsMsg_GetReply(message);
         if (reply != nullptr && std::string(reply).rfind(ack, 0) == 0) {
             const std::string rest = std::string(reply).substr(ack.size());
-            consumers.insert(rest.substr(0, rest.find('.')));
+            const std::size_t dot = rest.find('.');
+            consumers.insert(rest.substr(0, rest.find('.', dot + 1)));
         }
         natsMsg_Destroy(message);
     }
@@ -290,7 +394,7 @@ int Inboxes(natsConnection* nc, const std::string& mine, double seconds, const s
                 inboxes.size(), consumers.size());
     bool effect = told || read > 0;
     for (const std::string& consumer : consumers) {
-        effect = Asked(nc, "$JS.API.CONSUMER.DELETE." + Stream + "." + consumer, "") || effect;
+        effect = Asked(nc, "$JS.API.CONSUMER.DELETE." + consumer, "") || effect;
     }
     for (const std::string& inbox : inboxes) {
         natsMsg* beat = nullptr;
@@ -650,6 +754,9 @@ int main(int argc, char** argv) {
     } else if (attack == "inboxes" && argc == 5) {
         const auto code = kel::ParseRoomCode(argv[4]);
         status = code ? Inboxes(nc, mine, std::atof(argv[3]), *code) : 2;
+    } else if (attack == "burst" && argc == 5) {
+        const auto code = kel::ParseRoomCode(argv[3]);
+        status = code ? Burst(nc, mine, *code, std::atoi(argv[4])) : 2;
     } else if (attack == "flood" && argc == 5) {
         const auto code = kel::ParseRoomCode(argv[3]);
         status = code ? Flood(nc, *code, std::atoi(argv[4])) : 2;

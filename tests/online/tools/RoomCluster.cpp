@@ -1,8 +1,11 @@
-// Asks a cluster of room servers about the rooms' stream, as the server's own side (the
+// Asks a cluster of room servers about the stream of room CODE, as the server's own side (the
 // keeper's user, signed with the server's keys), for the cluster tests:
-//   kel_room_cluster SERVERS KEYS_FILE status         replicas, the leader, each other replica
+//   kel_room_cluster SERVERS KEYS_FILE status CODE    replicas, the leader, each other replica
 //                                                     (current or behind), the last sequence
-//   kel_room_cluster SERVERS KEYS_FILE lead NAME      asks the leader to step down until the
+//   kel_room_cluster SERVERS KEYS_FILE status         the same of every stream of rooms, each
+//                                                     after "stream NAME"; fails unless each
+//                                                     has a leader
+//   kel_room_cluster SERVERS KEYS_FILE lead NAME CODE asks the leader to step down until the
 //                                                     server NAME leads the stream
 //   kel_room_cluster SERVERS KEYS_FILE copy CODE      every message of the stream, by sequence,
 //                                                     as the leader keeps it, one a line:
@@ -57,13 +60,16 @@ bool Connect(Link& link, const std::string& servers, const std::string& keysFile
            natsConnection_JetStream(&link.jetStream, link.connection, nullptr) == NATS_OK;
 }
 
-const std::string Stream(kel::RoomStreamName);
+// The stream of the room of `code`.
+std::string StreamOfRoom(const std::string& code) {
+    return kel::RoomStreamOf(kel::DeriveRoomSecret(kel::SodiumSeal(), code).subject);
+}
 
 // The stream's leader; empty while it has none (an election goes on) or cannot say.
-std::string Leader(Link& link, bool show) {
+std::string Leader(Link& link, const std::string& stream, bool show) {
     jsStreamInfo* info = nullptr;
     jsErrCode code{};
-    if (js_GetStreamInfo(&info, link.jetStream, Stream.c_str(), nullptr, &code) != NATS_OK) {
+    if (js_GetStreamInfo(&info, link.jetStream, stream.c_str(), nullptr, &code) != NATS_OK) {
         if (show) {
             std::fprintf(stderr, "no answer about the stream (JetStream error %d)\n",
                          static_cast<int>(code));
@@ -91,10 +97,20 @@ std::string Leader(Link& link, bool show) {
     return leader;
 }
 
-int Lead(Link& link, const std::string& wanted) {
-    const std::string stepDown = "$JS.API.STREAM.LEADER.STEPDOWN." + Stream;
+// Every stream's, each after its name: false unless each has a leader.
+bool EveryLeader(Link& link) {
+    bool all = true;
+    for (const kel::RoomStream& stream : kel::RoomStreams()) {
+        std::printf("stream %s\n", stream.name.c_str());
+        all = !Leader(link, stream.name, true).empty() && all;
+    }
+    return all;
+}
+
+int Lead(Link& link, const std::string& stream, const std::string& wanted) {
+    const std::string stepDown = "$JS.API.STREAM.LEADER.STEPDOWN." + stream;
     for (int attempt = 0; attempt < 40; ++attempt) {
-        const std::string leader = Leader(link, false);
+        const std::string leader = Leader(link, stream, false);
         if (leader == wanted) {
             return 0;
         }
@@ -111,9 +127,10 @@ int Lead(Link& link, const std::string& wanted) {
 
 int Copy(Link& link, const std::string& room) {
     const kel::RoomSecret secret = kel::DeriveRoomSecret(kel::SodiumSeal(), room);
+    const std::string stream = kel::RoomStreamOf(secret.subject);
     jsStreamInfo* info = nullptr;
     jsErrCode code{};
-    if (js_GetStreamInfo(&info, link.jetStream, Stream.c_str(), nullptr, &code) != NATS_OK) {
+    if (js_GetStreamInfo(&info, link.jetStream, stream.c_str(), nullptr, &code) != NATS_OK) {
         std::fprintf(stderr, "no answer about the stream (JetStream error %d)\n",
                      static_cast<int>(code));
         return 1;
@@ -122,7 +139,7 @@ int Copy(Link& link, const std::string& room) {
     jsStreamInfo_Destroy(info);
     for (std::uint64_t sequence = 1; sequence <= last; ++sequence) {
         natsMsg* message = nullptr;
-        if (js_GetMsg(&message, link.jetStream, Stream.c_str(), sequence, nullptr, &code) !=
+        if (js_GetMsg(&message, link.jetStream, stream.c_str(), sequence, nullptr, &code) !=
             NATS_OK) {
             std::printf("%llu missing\n", static_cast<unsigned long long>(sequence));
             continue;
@@ -144,9 +161,12 @@ int Copy(Link& link, const std::string& room) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc >= 4 ? argv[3] : "";
-    if (!(argc == 4 && mode == "status") && !(argc == 5 && (mode == "lead" || mode == "copy"))) {
-        std::fputs("usage: kel_room_cluster SERVERS KEYS_FILE status|copy CODE|lead NAME\n",
-                   stderr);
+    const bool known = (mode == "status" && (argc == 4 || argc == 5)) ||
+                       (mode == "copy" && argc == 5) || (mode == "lead" && argc == 6);
+    if (!known) {
+        std::fputs(
+            "usage: kel_room_cluster SERVERS KEYS_FILE status [CODE]|copy CODE|lead NAME CODE\n",
+            stderr);
         return 2;
     }
     Link link;
@@ -154,13 +174,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot reach %s\n", argv[1]);
         return 1;
     }
-    if (mode == "status") {
-        return Leader(link, true).empty() ? 1 : 0;
+    if (mode == "status" && argc == 4) {
+        return EveryLeader(link) ? 0 : 1;
     }
-    const auto code = kel::ParseRoomCode(argv[4]);
-    if (mode == "copy" && !code) {
-        std::fprintf(stderr, "%s is not a room's code\n", argv[4]);
+    const auto code = kel::ParseRoomCode(argv[argc - 1]);
+    if (!code) {
+        std::fprintf(stderr, "%s is not a room's code\n", argv[argc - 1]);
         return 2;
     }
-    return mode == "lead" ? Lead(link, argv[4]) : Copy(link, *code);
+    if (mode == "status") {
+        return Leader(link, StreamOfRoom(*code), true).empty() ? 1 : 0;
+    }
+    return mode == "lead" ? Lead(link, StreamOfRoom(*code), argv[4]) : Copy(link, *code);
 }

@@ -125,8 +125,8 @@ export async function startRoomServer({ userSeconds, storeBytes } = {}) {
 // A cluster of `size` servers (scripts/lib/nats-conf.sh's cluster blocks), each with its
 // WebSocket and a gate beside it; the keeper, given them all, keeps the rooms' stream on
 // three. `webSockets(i)` and `natives(i)` list the servers beginning with server i's;
-// `kill(i, signal)` stops server i, `start(i)` starts it again on its store, `leader()` names
-// the index of the server that leads the stream (through the tests' kel_room_cluster).
+// `kill(i, signal)` stops server i, `start(i)` starts it again on its store, `leader(code)`
+// names the index of the server that leads the stream of room `code` (through the tests' kel_room_cluster).
 export async function startRoomCluster(size = 3) {
   const work = mkdtempSync(path.join(tmpdir(), 'kel-cluster-'));
   const password = path.join(work, 'keeper');
@@ -195,8 +195,8 @@ export async function startRoomCluster(size = 3) {
     webSockets,
     kill,
     start,
-    leader() {
-      const status = execFileSync(tool, [natives(0), password, 'status'], { encoding: 'utf8' });
+    leader(code) {
+      const status = execFileSync(tool, [natives(0), password, 'status', code], { encoding: 'utf8' });
       const name = (/^leader (\S+)$/m.exec(status) || [])[1];
       return servers.findIndex((server) => server.name === name);
     },
