@@ -31,7 +31,13 @@ std::string MintedAddress(MintedAddresses& minted, const std::string& user) {
 }
 
 std::vector<std::string> SweptStreams() {
-    return {std::string(RoomStreamName)};
+    // A server of an earlier version kept every room in one stream, which players may still
+    // read (their permissions take any stream of the account) until its lines expire.
+    std::vector<std::string> streams = {"KELVARANTHOS_ROOMS"};
+    for (const RoomStream& stream : RoomStreams()) {
+        streams.push_back(stream.name);
+    }
+    return streams;
 }
 
 ConsumerSweep::~ConsumerSweep() {

@@ -472,6 +472,11 @@ std::string MadeName(const std::string& answer) {
     return answer.substr(from, answer.find('"', from) - from);
 }
 
+// The stream the consumers' attack makes its consumers on, and a subject of it.
+const std::string Stream = Streams.front().name;
+const std::string StreamSubject =
+    Streams.front().subjects.substr(0, Streams.front().subjects.size() - 3) + "consumers.keys";
+
 std::string MadeConsumer(natsConnection* nc, const std::string& subject,
                          const std::string& config) {
     natsMsg* reply = nullptr;
@@ -520,7 +525,7 @@ int Consumers(natsConnection* nc, const std::string& mine, int count) {
             natsSubscription_Destroy(inbox);
         }
     };
-    const std::string filter = "kelvaranthos.room.consumers.keys";
+    const std::string& filter = StreamSubject;
     const std::string create = "$JS.API.CONSUMER.CREATE." + Stream;
     const std::string plain = "\"ack_policy\":\"none\",\"filter_subject\":\"" + filter + "\"";
     std::vector<std::string> own;
