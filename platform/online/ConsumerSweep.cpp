@@ -456,15 +456,8 @@ void Sweep(ConsumerSweep& sweep, const std::string& account) {
 
 natsStatus ConnectAs(const std::string& address, NatsLogin& login, natsOptions*& options,
                      natsConnection*& connection) {
-    const std::vector<std::string> urls = ServerUrls(address);
-    std::vector<const char*> servers;
-    for (const std::string& url : urls) {
-        servers.push_back(url.c_str());
-    }
-    natsStatus status = natsOptions_Create(&options);
+    natsStatus status = OptionsForServers(options, ServerUrls(address));
     if (status == NATS_OK) {
-        natsOptions_SetServers(options, servers.data(), static_cast<int>(servers.size()));
-        natsOptions_SetNoRandomize(options, true);
         natsOptions_SetMaxReconnect(options, -1);
         natsOptions_SetReconnectWait(options, 500);
         UseLogin(options, login);

@@ -88,6 +88,21 @@ natsStatus UseLogin(natsOptions* options, NatsLogin& login) {
     return natsOptions_SetUserCredentialsCallbacks(options, OnUserJwt, &login, OnSignNonce, &login);
 }
 
+natsStatus OptionsForServers(natsOptions*& options, const std::vector<std::string>& urls) {
+    std::vector<const char*> servers;
+    for (const std::string& url : urls) {
+        servers.push_back(url.c_str());
+    }
+    natsStatus status = natsOptions_Create(&options);
+    if (status == NATS_OK) {
+        status = natsOptions_SetServers(options, servers.data(), static_cast<int>(servers.size()));
+    }
+    if (status == NATS_OK) {
+        status = natsOptions_SetNoRandomize(options, true);
+    }
+    return status;
+}
+
 natsStatus ConnectSigned(natsConnection** connection, natsOptions* options) {
     natsStatus status = NATS_CONNECTION_AUTH_FAILED;
     for (int attempt = 0; attempt < 4 && status == NATS_CONNECTION_AUTH_FAILED; ++attempt) {
@@ -102,14 +117,8 @@ std::string MintUser(const std::vector<std::string>& urls, const NatsKey& key,
     natsOptions* options = nullptr;
     natsConnection* connection = nullptr;
     natsMsg* reply = nullptr;
-    std::vector<const char*> servers;
-    for (const std::string& url : urls) {
-        servers.push_back(url.c_str());
-    }
-    natsStatus status = natsOptions_Create(&options);
+    natsStatus status = OptionsForServers(options, urls);
     if (status == NATS_OK) {
-        natsOptions_SetServers(options, servers.data(), static_cast<int>(servers.size()));
-        natsOptions_SetNoRandomize(options, true);
         natsOptions_SetTimeout(options, 5000);
         natsOptions_SetMaxReconnect(options, 0);
         UseLogin(options, lobby);

@@ -31,6 +31,9 @@ struct NatsLogin {
 // first when this one is about to expire.
 natsStatus UseLogin(natsOptions* options, NatsLogin& login);
 
+// New options for the servers of `urls`, tried in their order (libnats copies the URLs).
+natsStatus OptionsForServers(natsOptions*& options, const std::vector<std::string>& urls);
+
 // natsConnection_Connect as the options' user. libnats 3.4.1 sends the signature of the
 // server's nonce wrongly when its first byte is zero, and the server refuses the link (one in
 // 256): a new link has a new nonce, so a refused one is tried again a few times. (A link

@@ -72,7 +72,7 @@ struct RoomConnection {
     std::deque<RoomMessage> lines;
     std::vector<std::string> beats;
     std::atomic<bool> connected{false};
-    NatsLogin login; // who the connection is: read by libnats's thread at each reconnection
+    NatsLogin login;     // who the connection is: read by libnats's thread at each reconnection
     bool closed = false; // libnats's closed callback has come: no news of the link after it
     // The subscriptions whose handler libnats calls, and those it has said it calls no more.
     std::atomic<int> subscribed{0};
@@ -330,17 +330,10 @@ int KnownServers(natsConnection* connection) {
 natsStatus ConnectTo(RoomConnection& c, const std::string& address, const NatsLogin& login,
                      const std::string& inboxPrefix = {}, bool ownThreads = false) {
     c.login = login;
-    natsStatus status = natsOptions_Create(&c.options);
+    // The servers of a cluster in the order given, so that a player's own comes first;
+    // libnats adds those the cluster tells of, and goes to the next when one is lost.
+    natsStatus status = OptionsForServers(c.options, ServerUrls(address));
     if (status == NATS_OK) {
-        // The servers of a cluster in the order given, so that a player's own comes first;
-        // libnats adds those the cluster tells of, and goes to the next when one is lost.
-        const std::vector<std::string> urls = ServerUrls(address);
-        std::vector<const char*> servers;
-        for (const std::string& url : urls) {
-            servers.push_back(url.c_str());
-        }
-        natsOptions_SetServers(c.options, servers.data(), static_cast<int>(servers.size()));
-        natsOptions_SetNoRandomize(c.options, true);
         // The handlers (a line, an answer, a beat) only queue what came and wake the game:
         // the library's few delivery threads serve them all, not a thread a subscription
         // (thousands of links in one process, as the benchmark runs them, wake fewer threads).

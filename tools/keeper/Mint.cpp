@@ -247,15 +247,8 @@ std::string StartMint(const std::string& address, const NatsCredentials& keeper,
                       const NatsKey& rooms, MintService& service) {
     service.login.credentials = keeper;
     service.rooms = rooms;
-    const std::vector<std::string> urls = ServerUrls(address);
-    std::vector<const char*> servers;
-    for (const std::string& url : urls) {
-        servers.push_back(url.c_str());
-    }
-    natsStatus status = natsOptions_Create(&service.options);
+    natsStatus status = OptionsForServers(service.options, ServerUrls(address));
     if (status == NATS_OK) {
-        natsOptions_SetServers(service.options, servers.data(), static_cast<int>(servers.size()));
-        natsOptions_SetNoRandomize(service.options, true);
         natsOptions_SetMaxReconnect(service.options, -1);
         natsOptions_SetReconnectWait(service.options, 500);
         UseLogin(service.options, service.login);
