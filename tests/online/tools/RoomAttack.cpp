@@ -558,8 +558,10 @@ int Consumers(natsConnection* nc, const std::string& mine, int count) {
     }
     std::size_t ownLeft = own.size();
     std::size_t othersLeft = others.size();
+    // The sweep deletes within some 6 s (its 5 s of grace for what nobody reads, then its next
+    // round); 30 s leaves a loaded machine room, and a sweep that does nothing fails all the same.
     int waited = 0;
-    for (; waited < 30 && (ownLeft > kel::ConsumersPerUser || othersLeft > 0); ++waited) {
+    for (; waited < 60 && (ownLeft > kel::ConsumersPerUser || othersLeft > 0); ++waited) {
         nats_Sleep(500);
         ownLeft = Standing(nc, own);
         othersLeft = Standing(nc, others);
